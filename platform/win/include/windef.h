@@ -132,7 +132,8 @@ typedef HANDLE HGLOBAL;
 typedef HANDLE HLOCAL;
 typedef HANDLE HRSRCDATA;
 typedef HANDLE HDROP;
-typedef int (*FARPROC)();
+// Generic function pointer; void(void) so casts to the real type stay warning-free.
+typedef void (*FARPROC)(void);
 typedef int (*PROC)();
 
 #define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)

@@ -1,0 +1,269 @@
+// Internal state of the window manager, shared by its source files.
+//
+// Locking: one process-wide recursive mutex (`wm_mutex()`) guards the window
+// table, the tree links, the queues, the timers and the input state. It is
+// never held while a window procedure, hook or idle hook runs, so a procedure
+// may call any API and another thread may send to us meanwhile. A window's
+// other fields belong to the thread that owns the window.
+#pragma once
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "standin_win.h"
+#include "windows.h"
+
+namespace standin {
+
+using Lock = std::unique_lock<std::recursive_mutex>;
+std::recursive_mutex& wm_mutex();
+
+struct WindowClass {
+  std::wstring name_;
+  ATOM atom_ = 0;
+  UINT style_ = 0;
+  WNDPROC proc_ = nullptr;
+  int cls_extra_ = 0;
+  int wnd_extra_ = 0;
+  HINSTANCE instance_ = nullptr;
+  HICON icon_ = nullptr;
+  HICON icon_small_ = nullptr;
+  HCURSOR cursor_ = nullptr;
+  HBRUSH background_ = nullptr;
+  LPCWSTR menu_name_ = nullptr;  // points into menu_name_text_ or is an integer resource
+  std::wstring menu_name_text_;
+  std::vector<BYTE> extra_;  // cbClsExtra bytes
+  int windows_ = 0;          // live windows of this class
+};
+
+struct ScrollBar {
+  SCROLLINFO info_{sizeof(SCROLLINFO), 0, 0, 100, 0, 0, 0};
+  bool disabled_ = false;
+};
+
+struct Window {
+  HWND handle_ = nullptr;
+  DWORD thread_ = 0;
+  WindowClass* cls_ = nullptr;
+  WNDPROC proc_ = nullptr;
+  DWORD style_ = 0;
+  DWORD ex_style_ = 0;
+  HINSTANCE instance_ = nullptr;
+  UINT_PTR id_ = 0;       // control id of a child window
+  HMENU menu_ = nullptr;  // menu bar of a top-level window
+  LONG_PTR user_data_ = 0;
+  std::vector<BYTE> extra_;  // cbWndExtra bytes
+  std::wstring text_;
+  DWORD help_id_ = 0;
+  HICON icon_big_ = nullptr;
+  HICON icon_small_ = nullptr;
+
+  Window* parent_ = nullptr;  // desktop for top-level windows, null for the desktop itself
+  Window* owner_ = nullptr;
+  std::vector<Window*> children_;  // z-order: front is the top
+
+  RECT rect_{};    // window rectangle in the parent's client coordinates
+  RECT client_{};  // client rectangle in window coordinates (relative to rect_ top-left)
+  RECT normal_{};  // restored rectangle while minimized or maximized
+
+  bool has_update_ = false;
+  RECT update_{};  // client coordinates
+  bool erase_ = false;
+  bool internal_paint_ = false;
+  bool redraw_off_ = false;  // WM_SETREDRAW FALSE
+
+  bool destroying_ = false;
+  bool message_only_ = false;
+  std::map<std::wstring, HANDLE> props_;
+  ScrollBar hscroll_, vscroll_;
+};
+
+struct SentMessage {
+  HWND hwnd = nullptr;
+  UINT msg = 0;
+  WPARAM wparam = 0;
+  LPARAM lparam = 0;
+  LRESULT result = 0;
+  bool done = false;
+  bool notify = false;  // no one waits for the result
+  struct ThreadQueue* sender = nullptr;
+};
+
+struct QueuedMessage {
+  MSG msg;
+  LPARAM extra_info;
+};
+
+struct ThreadQueue {
+  DWORD tid_ = 0;
+  bool alive_ = true;
+  std::deque<std::shared_ptr<SentMessage>> sent_;  // from other threads
+  std::deque<QueuedMessage> posted_;
+  bool quit_ = false;
+  int quit_code_ = 0;
+  std::condition_variable_any cv_;
+  uint64_t activity_ = 0;  // bumped whenever something arrives
+
+  DWORD last_time_ = 0;
+  POINT last_pos_{};
+  LPARAM last_extra_ = 0;
+  std::vector<SentMessage*> receiving_;  // cross-thread sends being handled, innermost last
+  int idle_clock_jumps_ = 0;
+};
+
+struct Timer {
+  HWND hwnd;
+  UINT_PTR id;
+  DWORD thread;
+  UINT elapse;
+  TIMERPROC proc;
+  uint64_t due;
+};
+
+struct Hook {
+  HHOOK handle;
+  int type;
+  HOOKPROC proc;
+  DWORD thread;  // 0 for all threads
+};
+
+// A raw hardware event waiting to be routed to a window.
+struct RawInput {
+  uint64_t seq;
+  bool keyboard;
+  // keyboard
+  WORD vk;
+  WORD scan;
+  bool up;
+  bool extended;
+  WCHAR ch;  // VK_PACKET character
+  // mouse
+  UINT mouse_msg;  // WM_MOUSEMOVE, WM_LBUTTONDOWN, ..., WM_MOUSEWHEEL
+  WORD mk;         // MK_* state at the time of the event
+  short wheel;
+  WORD xbutton;
+  POINT pt;
+  DWORD time;
+  LPARAM extra;
+  bool synthetic;
+};
+
+struct Desktop {
+  std::map<HWND, Window*> windows_;
+  uintptr_t next_handle_ = 0x10000;
+  Window* desktop_ = nullptr;
+  Window* message_root_ = nullptr;
+
+  std::map<DWORD, std::shared_ptr<ThreadQueue>> queues_;
+  std::vector<Timer> timers_;
+  UINT_PTR next_thread_timer_ = 0x7FFE;
+  std::vector<Hook> hooks_;
+  uintptr_t next_hook_ = 1;
+
+  HWND focus_ = nullptr;
+  HWND active_ = nullptr;
+  HWND capture_ = nullptr;
+
+  std::deque<RawInput> input_;
+  uint64_t input_seq_ = 0;
+  BYTE async_keys_[256]{};
+  BYTE sync_keys_[256]{};
+  POINT cursor_pos_{};
+  RECT clip_cursor_{};
+  bool clip_cursor_on_ = false;
+
+  // double-click detection
+  UINT last_click_msg_ = 0;
+  HWND last_click_hwnd_ = nullptr;
+  DWORD last_click_time_ = 0;
+  POINT last_click_pt_{};
+  bool last_was_dblclk_ = false;
+  UINT double_click_time_ = 500;
+  UINT wheel_lines_ = 3;
+};
+
+Desktop& desk();  // requires wm_mutex() for access
+
+// --- Queues and threads -----------------------------------------------------
+ThreadQueue* current_queue();                      // created on first use
+std::shared_ptr<ThreadQueue> queue_of(DWORD tid);  // null if none; lock held
+void wake_queue(DWORD tid);                        // lock held
+void wake_all_queues();                            // lock held
+bool is_ui_thread_now();
+
+// --- Classes -------------------------------------------------------------------
+WindowClass* find_class(LPCWSTR name, HINSTANCE instance);  // lock NOT held (may call providers)
+
+// --- Windows -------------------------------------------------------------------
+Window* window_from_handle(HWND hwnd);  // lock held; null if not a live window
+// Looks up a window and sets ERROR_INVALID_WINDOW_HANDLE when it is not one.
+Window* checked_window(HWND hwnd);
+bool is_desktop(const Window* w);
+Window* root_of(Window* w);  // top-level ancestor (itself for a top-level)
+bool is_descendant(const Window* ancestor, const Window* w);
+bool visible_chain(const Window* w);  // WS_VISIBLE on it and on every ancestor
+bool enabled_chain(const Window* w);
+// Screen position of the window's rectangle and of its client area.
+RECT window_rect_screen(const Window* w);
+RECT client_rect_screen(const Window* w);
+POINT client_origin_screen(const Window* w);
+LRESULT call_window_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp);  // lock NOT held
+LRESULT send_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+void destroy_thread_windows(DWORD tid);  // on thread exit, without messages
+
+// --- Geometry --------------------------------------------------------------------
+struct FrameMetrics {
+  int left, top, right, bottom;  // non-client thickness
+};
+FrameMetrics frame_metrics(DWORD style, DWORD ex_style);
+void update_client_rect_default(Window* w);
+RECT default_client_from_window(Window* w, const RECT& window_rect);
+LRESULT default_hit_test(Window* w, POINT screen);
+// Deepest visible window at a screen point, ignoring enabled state.
+Window* window_at_point(POINT screen);
+
+// --- Painting ----------------------------------------------------------------------
+void invalidate_window(Window* w, const RECT* client_rect, bool erase, bool children);
+void invalidate_parent_area(Window* w, const RECT& rect_in_parent);
+Window* find_paint_window(DWORD tid, HWND filter);  // lock held
+void drop_window_dcs(HWND hwnd);
+
+// --- Timers -----------------------------------------------------------------------
+void kill_window_timers(HWND hwnd);                                  // lock held
+bool next_timer_due(DWORD tid, uint64_t* due);                       // lock held
+bool take_due_timer(DWORD tid, HWND filter, bool remove, MSG* out);  // lock held
+bool timer_proc_valid(HWND hwnd, UINT_PTR id, TIMERPROC proc);
+
+// --- Focus and activation -----------------------------------------------------------
+void window_destroyed_state(Window* w);  // clears focus/active/capture pointing into w
+void activate_window(HWND hwnd, bool by_mouse);
+
+// --- Input ---------------------------------------------------------------------------
+void push_key_event(WORD vk, WORD scan, bool up, WCHAR ch, bool synthetic);
+void push_mouse_event(UINT msg, POINT pt, short wheel, WORD xbutton, bool synthetic);
+// Finds the next hardware message for this thread matching the filter.
+bool take_input(ThreadQueue* q, MSG* out, HWND filter, UINT min, UINT max, bool remove);
+void reset_input_state();
+void note_real_input();
+
+// --- Hooks -----------------------------------------------------------------------
+LRESULT call_hooks(int type, int code, WPARAM wp, LPARAM lp, bool* handled);
+bool has_hooks(int type);
+void clear_hooks();
+
+// --- Misc ----------------------------------------------------------------------------
+bool message_matches(const MSG& m, HWND filter, UINT min, UINT max);
+void clear_cursor_and_caret();
+void clear_system_state();
+void reset_idle_state();
+void reset_class_state_for_desktop();
+LPARAM keyboard_lparam(WORD vk, WORD scan, bool up, bool extended, bool was_down, bool alt);
+
+}  // namespace standin

@@ -1,0 +1,264 @@
+// Collections: arrays, lists and maps, with pointer-sized values kept whole.
+#include <afxcoll.h>
+#include <gtest/gtest.h>
+
+#include "framework_test_util.h"
+
+#include <map>
+#include <random>
+
+namespace {
+
+template <class ARRAY>
+std::vector<typename std::decay<decltype(std::declval<ARRAY&>()[0])>::type> contents(ARRAY& a) {
+  std::vector<typename std::decay<decltype(a[0])>::type> out;
+  for (INT_PTR i = 0; i < a.GetSize(); ++i) out.push_back(a[i]);
+  return out;
+}
+
+TEST(ArrayTest, GrowInsertAndRemoveKeepOrder) {
+  CArray<int, int> a;
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(i, a.Add(i * 10));
+  a.InsertAt(2, -1, 3);
+  a.RemoveAt(0, 2);
+  a.InsertAt(20, 99);  // past the end: grows with default elements
+  EXPECT_EQ(21, a.GetSize());
+  EXPECT_EQ(20, a.GetUpperBound());
+  std::vector<int> expected = {-1, -1, -1, 20, 30, 40, 50, 60, 70, 80, 90, 0, 0, 0, 0, 0, 0, 0, 0, 0, 99};
+  EXPECT_EQ(expected, contents(a));
+  a.SetSize(4, 100);
+  EXPECT_EQ((std::vector<int>{-1, -1, -1, 20}), contents(a));
+  a.FreeExtra();
+  a.Add(5);
+  EXPECT_EQ(5, a.GetAt(4));
+}
+
+TEST(ArrayTest, MatchesAReferenceModelUnderRandomEdits) {
+  std::mt19937 rng(12345);
+  CArray<CString, LPCWSTR> a;
+  std::vector<CString> model;
+  for (int step = 0; step < 2000; ++step) {
+    int op = static_cast<int>(rng() % 4);
+    CString value;
+    value.Format(L"v%d", step);
+    if (op == 0 || model.empty()) {
+      a.Add(value);
+      model.push_back(value);
+    } else if (op == 1) {
+      INT_PTR at = static_cast<INT_PTR>(rng() % (model.size() + 1));
+      a.InsertAt(at, value);
+      model.insert(model.begin() + at, value);
+    } else if (op == 2) {
+      INT_PTR at = static_cast<INT_PTR>(rng() % model.size());
+      a.RemoveAt(at);
+      model.erase(model.begin() + at);
+    } else {
+      INT_PTR at = static_cast<INT_PTR>(rng() % model.size());
+      a[at] = value;
+      model[static_cast<size_t>(at)] = value;
+    }
+  }
+  ASSERT_EQ(static_cast<INT_PTR>(model.size()), a.GetCount());
+  for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(model[i], a[static_cast<INT_PTR>(i)]);
+}
+
+TEST(ArrayTest, IndexOutsideThrowsInvalidArgument) {
+  CDWordArray a;
+  a.Add(1);
+  auto expect_invalid = [](auto&& action) {
+    bool thrown = false;
+    try {
+      action();
+    } catch (CInvalidArgException* e) {
+      thrown = true;
+      e->Delete();
+    }
+    EXPECT_TRUE(thrown);
+  };
+  expect_invalid([&] { (void)a.GetAt(1); });
+  expect_invalid([&] { (void)a[-1]; });
+  expect_invalid([&] { a.SetAt(5, 2); });
+  expect_invalid([&] { a.RemoveAt(0, 2); });
+  EXPECT_EQ(1, a.GetSize());
+  EXPECT_EQ(1u, a[0]);
+}
+
+TEST(ArrayTest, CopyAndAppendAreDeep) {
+  CStringArray a;
+  a.Add(L"one");
+  a.Add(CString(L"two"));
+  CStringArray b;
+  b.Copy(a);
+  b.Append(a);
+  b[0] = L"changed";
+  EXPECT_EQ(CString(L"one"), a[0]);
+  EXPECT_EQ(4, b.GetSize());
+  EXPECT_EQ(CString(L"two"), b[3]);
+  a.Append(a);  // appending to itself doubles it
+  EXPECT_EQ(4, a.GetSize());
+}
+
+TEST(ArrayTest, PointerSizedArrayKeepsAddressesWhole) {
+  CDWordPtrArray a;
+  DWORD_PTR high = static_cast<DWORD_PTR>(0x00007F12345678F0ull);
+  a.Add(high);
+  a.Add(reinterpret_cast<DWORD_PTR>(&a));
+  EXPECT_EQ(high, a[0]);
+  EXPECT_EQ(&a, reinterpret_cast<CDWordPtrArray*>(a[1]));
+}
+
+class CItem : public CObject {
+ public:
+  explicit CItem(int n) : m_n(n) {}
+  int m_n;
+};
+
+TEST(ArrayTest, TypedPointerArrayGivesTheElementType) {
+  CTypedPtrArray<CObArray, CItem*> items;
+  CItem a(1), b(2);
+  items.Add(&a);
+  items.Add(&b);
+  int sum = 0;
+  for (INT_PTR i = 0; i < items.GetSize(); ++i) sum += items[i]->m_n;
+  EXPECT_EQ(3, sum);
+  items.ElementAt(0) = &b;
+  EXPECT_EQ(2, items.GetAt(0)->m_n);
+}
+
+TEST(ListTest, PositionsWalkBothWaysAndSurviveEdits) {
+  CList<int, int> list;
+  POSITION two = list.AddTail(2);
+  list.AddHead(1);
+  list.AddTail(4);
+  list.InsertAfter(two, 3);
+  list.InsertBefore(list.GetHeadPosition(), 0);
+  std::vector<int> forward;
+  for (POSITION pos = list.GetHeadPosition(); pos != NULL;) forward.push_back(list.GetNext(pos));
+  EXPECT_EQ((std::vector<int>{0, 1, 2, 3, 4}), forward);
+  list.RemoveAt(two);
+  std::vector<int> backward;
+  for (POSITION pos = list.GetTailPosition(); pos != NULL;) backward.push_back(list.GetPrev(pos));
+  EXPECT_EQ((std::vector<int>{4, 3, 1, 0}), backward);
+  EXPECT_EQ(0, list.RemoveHead());
+  EXPECT_EQ(4, list.RemoveTail());
+  EXPECT_EQ(2, list.GetCount());
+  POSITION three = list.Find(3);
+  ASSERT_NE(nullptr, three);
+  EXPECT_EQ(3, list.GetAt(three));
+  EXPECT_EQ(nullptr, list.Find(3, three));
+  EXPECT_EQ(three, list.FindIndex(1));
+  EXPECT_EQ(nullptr, list.FindIndex(2));
+}
+
+TEST(ListTest, EmptyListHeadThrowsInsteadOfCrashing) {
+  CPtrList list;
+  bool thrown = false;
+  try {
+    (void)list.GetHead();
+  } catch (CInvalidArgException* e) {
+    thrown = true;
+    e->Delete();
+  }
+  EXPECT_TRUE(thrown);
+}
+
+TEST(ListTest, StringListFindsByContents) {
+  CStringList list;
+  list.AddTail(L"red");
+  list.AddTail(L"green");
+  WCHAR probe[] = L"green";
+  POSITION pos = list.Find(probe);
+  ASSERT_NE(nullptr, pos);
+  EXPECT_EQ(CString(L"green"), list.GetAt(pos));
+}
+
+TEST(ListTest, TypedPointerList) {
+  CTypedPtrList<CObList, CItem*> list;
+  CItem a(5), b(6);
+  list.AddTail(&a);
+  list.AddTail(&b);
+  int sum = 0;
+  for (POSITION pos = list.GetHeadPosition(); pos != NULL;) sum += list.GetNext(pos)->m_n;
+  EXPECT_EQ(11, sum);
+  EXPECT_EQ(&a, list.GetHead());
+}
+
+TEST(MapTest, PointerKeysFourGigabytesApartStayDistinct) {
+  CMapPtrToPtr map;
+  map.InitHashTable(31);
+  // Keys that share their low 32 bits differ only above 4 GiB.
+  std::vector<void*> keys;
+  for (ULONGLONG k = 0; k < 64; ++k) keys.push_back(reinterpret_cast<void*>((k << 32) | 0x1000ull));
+  for (size_t i = 0; i < keys.size(); ++i) map[keys[i]] = reinterpret_cast<void*>(i + 1);
+  EXPECT_EQ(64, map.GetCount());
+  for (size_t i = 0; i < keys.size(); ++i) {
+    void* value = nullptr;
+    ASSERT_TRUE(map.Lookup(keys[i], value));
+    EXPECT_EQ(reinterpret_cast<void*>(i + 1), value);
+  }
+  EXPECT_TRUE(map.RemoveKey(keys[5]));
+  EXPECT_FALSE(map.RemoveKey(keys[5]));
+  void* value = nullptr;
+  EXPECT_FALSE(map.Lookup(keys[5], value));
+  EXPECT_TRUE(map.Lookup(keys[6], value));
+  // Iteration gives every remaining key at full width.
+  std::map<void*, void*> seen;
+  POSITION pos = map.GetStartPosition();
+  while (pos != NULL) {
+    void* k = nullptr;
+    void* v = nullptr;
+    map.GetNextAssoc(pos, k, v);
+    seen[k] = v;
+  }
+  EXPECT_EQ(63u, seen.size());
+  EXPECT_EQ(reinterpret_cast<void*>(64), seen[keys[63]]);
+}
+
+TEST(MapTest, SetAtReplacesAndOperatorIndexInserts) {
+  CMap<DWORD_PTR, DWORD_PTR, CString, LPCWSTR> map;
+  map.SetAt(0x100000001ull, L"a");
+  map.SetAt(0x100000001ull, L"b");
+  map[1] = L"low";
+  EXPECT_EQ(2, map.GetCount());
+  CString s;
+  ASSERT_TRUE(map.Lookup(0x100000001ull, s));
+  EXPECT_EQ(CString(L"b"), s);
+  ASSERT_TRUE(map.Lookup(1, s));
+  EXPECT_EQ(CString(L"low"), s);
+  EXPECT_TRUE(map[7].IsEmpty());
+  EXPECT_EQ(3, map.GetCount());
+  map.RemoveAll();
+  EXPECT_TRUE(map.IsEmpty());
+  EXPECT_EQ(nullptr, map.GetStartPosition());
+}
+
+TEST(MapTest, ManyEntriesRehashWithoutLosingAny) {
+  CMapWordToPtr map;
+  for (UINT i = 0; i < 5000; ++i)
+    map.SetAt(static_cast<WORD>(i), reinterpret_cast<void*>(static_cast<UINT_PTR>(i) + 1));
+  EXPECT_EQ(5000, map.GetCount());
+  EXPECT_GT(map.GetHashTableSize(), 17u);
+  for (UINT i = 0; i < 5000; i += 37) {
+    void* v = nullptr;
+    ASSERT_TRUE(map.Lookup(static_cast<WORD>(i), v));
+    EXPECT_EQ(static_cast<UINT_PTR>(i) + 1, reinterpret_cast<UINT_PTR>(v));
+  }
+}
+
+TEST(MapTest, StringKeysCompareByContents) {
+  CMapStringToPtr map;
+  int marker = 0;
+  map.SetAt(L"Key", &marker);
+  WCHAR other[] = L"Key";
+  void* v = nullptr;
+  EXPECT_TRUE(map.Lookup(other, v));
+  EXPECT_EQ(&marker, v);
+  EXPECT_FALSE(map.Lookup(L"key", v));
+  CTypedPtrMap<CMapStringToPtr, CString, int*> typed;
+  typed.SetAt(L"n", &marker);
+  int* p = nullptr;
+  EXPECT_TRUE(typed.Lookup(L"n", p));
+  EXPECT_EQ(&marker, p);
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Message maps: handlers are called with the framework's signatures, the
+// most derived class's entry wins, and base classes serve what it leaves.
+#include <string>
+
+#include "win_test_util.h"
+
+namespace {
+
+using fwtest::note;
+
+UINT g_registered_message = 0;
+
+class BaseWnd : public CWnd {
+ public:
+  int create_result = 0;
+  CPoint last_point{-999, -999};
+  short last_delta = 0;
+  UINT last_key = 0;
+  CWnd* context_wnd = nullptr;
+  CPoint context_pos{-999, -999};
+
+  afx_msg int OnCreate(LPCREATESTRUCTW cs) {
+    note("base create " + std::to_string(cs->cx) + "x" + std::to_string(cs->cy));
+    if (create_result != 0) return create_result;
+    return CWnd::OnCreate(cs);
+  }
+  afx_msg void OnSize(UINT, int cx, int cy) { note("base size " + std::to_string(cx) + "," + std::to_string(cy)); }
+  afx_msg void OnLButtonDown(UINT, CPoint point) {
+    last_point = point;
+    note("lbuttondown");
+  }
+  afx_msg BOOL OnMouseWheel(UINT, short zDelta, CPoint) {
+    last_delta = zDelta;
+    return TRUE;
+  }
+  afx_msg void OnKeyDown(UINT nChar, UINT, UINT) { last_key = nChar; }
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint pos) {
+    context_wnd = pWnd;
+    context_pos = pos;
+  }
+  afx_msg void OnTimer(UINT_PTR id) { note("timer " + std::to_string(id)); }
+  afx_msg LRESULT OnPrivate(WPARAM w, LPARAM l) { return static_cast<LRESULT>(w) + l; }
+  afx_msg LRESULT OnRegistered(WPARAM w, LPARAM) { return static_cast<LRESULT>(w) * 2; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(BaseWnd, CWnd)
+  ON_WM_CREATE()
+  ON_WM_SIZE()
+  ON_WM_LBUTTONDOWN()
+  ON_WM_MOUSEWHEEL()
+  ON_WM_KEYDOWN()
+  ON_WM_CONTEXTMENU()
+  ON_WM_TIMER()
+  ON_MESSAGE(WM_USER + 7, OnPrivate)
+  ON_REGISTERED_MESSAGE(g_registered_message, OnRegistered)
+END_MESSAGE_MAP()
+
+class DerivedWnd : public BaseWnd {
+ public:
+  afx_msg void OnSize(UINT, int cx, int cy) { note("derived size " + std::to_string(cx) + "," + std::to_string(cy)); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
+  ON_WM_SIZE()
+END_MESSAGE_MAP()
+
+class MessageMapTest : public fwtest::WindowTest {
+ protected:
+  // A visible top-level window at (100, 100), 200 x 150, with the focus.
+  template <typename W>
+  void create(W& wnd) {
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"test", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr));
+    own(wnd.m_hWnd);
+    wnd.SetFocus();
+    fwtest::pump();
+  }
+  standin::SimulatedUser user_;
+};
+
+TEST_F(MessageMapTest, OnCreateRunsInsideCreationWithTheCreationParameters) {
+  BaseWnd wnd;
+  create(wnd);
+  ASSERT_FALSE(fwtest::log().empty());
+  EXPECT_EQ(fwtest::log().front(), "base create 200x150");
+  EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_hWnd), &wnd);
+}
+
+TEST_F(MessageMapTest, CreationFailsWhenOnCreateRefusesAndLeavesTheObjectUnbound) {
+  BaseWnd wnd;
+  wnd.create_result = -1;
+  EXPECT_FALSE(wnd.CreateEx(0, nullptr, L"refused", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr));
+  EXPECT_EQ(wnd.m_hWnd, nullptr);
+  EXPECT_EQ(fwtest::log().size(), 1u);
+}
+
+TEST_F(MessageMapTest, DerivedEntryWinsAndBaseEntryServesWhatTheDerivedMapLeaves) {
+  DerivedWnd wnd;
+  create(wnd);
+  fwtest::log().clear();
+  wnd.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(40, 30));
+  wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(-5, 7));
+  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"derived size 40,30", "lbuttondown"}));
+  // Coordinates are signed 16-bit values.
+  EXPECT_EQ(wnd.last_point, CPoint(-5, 7));
+}
+
+TEST_F(MessageMapTest, UserInputReachesHandlersWithUnpackedParameters) {
+  BaseWnd wnd;
+  create(wnd);
+  user_.click(POINT{150, 130});
+  user_.wheel(-WHEEL_DELTA, POINT{150, 130});
+  user_.press(VK_F5);
+  fwtest::pump();
+  EXPECT_EQ(wnd.last_point, CPoint(50, 30));
+  EXPECT_EQ(wnd.last_delta, -WHEEL_DELTA);
+  EXPECT_EQ(wnd.last_key, static_cast<UINT>(VK_F5));
+}
+
+TEST_F(MessageMapTest, RightClickGivesTheContextMenuHandlerTheWindowAndScreenPoint) {
+  BaseWnd wnd;
+  create(wnd);
+  user_.right_click(POINT{160, 140});
+  fwtest::pump();
+  EXPECT_EQ(wnd.context_wnd, &wnd);
+  EXPECT_EQ(wnd.context_pos, CPoint(160, 140));
+}
+
+TEST_F(MessageMapTest, PrivateAndRegisteredMessagesReturnTheirHandlersResults) {
+  g_registered_message = ::RegisterWindowMessageW(L"fwwin.test.registered");
+  ASSERT_GE(g_registered_message, 0xC000u);
+  BaseWnd wnd;
+  create(wnd);
+  EXPECT_EQ(wnd.SendMessage(WM_USER + 7, 3, 4), 7);
+  EXPECT_EQ(wnd.SendMessage(g_registered_message, 21, 0), 42);
+  // A message nobody maps goes to the default procedure.
+  EXPECT_EQ(wnd.SendMessage(WM_USER + 8, 3, 4), 0);
+}
+
+TEST_F(MessageMapTest, TimerMessagesCarryTheTimerId) {
+  BaseWnd wnd;
+  create(wnd);
+  fwtest::log().clear();
+  ASSERT_NE(wnd.SetTimer(17, 100, nullptr), 0u);
+  user_.wait(150);
+  fwtest::pump();
+  wnd.KillTimer(17);
+  ASSERT_FALSE(fwtest::log().empty());
+  EXPECT_EQ(fwtest::log().front(), "timer 17");
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+// Messages and queues: sending across threads, filters, retrieval order,
+// timers on the virtual clock and the idle rule of blocking loops.
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "fixture.h"
+
+using namespace wintest;
+
+namespace {
+
+class MessageQueues : public DesktopTest {};
+class CrossThread : public DesktopTest {};
+class Timers : public DesktopTest {};
+class IdleRule : public DesktopTest {};
+
+std::atomic<DWORD> g_handled_on{0};
+std::atomic<bool> g_in_send{false};
+std::atomic<HWND> g_main_window{nullptr};
+
+LRESULT CALLBACK worker_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_USER:
+      g_handled_on = standin::current_thread_id();
+      g_in_send = InSendMessage() != FALSE;
+      return static_cast<LRESULT>(wp * 2);
+    case WM_USER + 1:
+      // While the main thread waits for this answer, ask it something.
+      return SendMessageW(g_main_window, WM_USER + 2, 0, 0) + 1;
+    case WM_DESTROY:
+      PostQuitMessage(3);
+      return 0;
+    default:
+      return DefWindowProcW(h, msg, wp, lp);
+  }
+}
+
+const wchar_t* worker_class() {
+  static bool once = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = worker_proc;
+    wc.lpszClassName = L"WinTestWorker";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  (void)once;
+  return L"WinTestWorker";
+}
+
+// A thread that owns one window and pumps its messages until WM_QUIT.
+struct Worker {
+  std::promise<HWND> ready;
+  std::thread thread;
+  int exit_code = -1;
+  Worker() {
+    thread = std::thread([this] {
+      HWND h =
+          CreateWindowExW(0, worker_class(), L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+      ready.set_value(h);
+      MSG m;
+      while (GetMessageW(&m, nullptr, 0, 0) > 0) DispatchMessageW(&m);
+      exit_code = static_cast<int>(m.wParam);
+    });
+  }
+};
+
+}  // namespace
+
+TEST_F(CrossThread, SendRunsOnTheOwnersThreadWhileTheSenderWaits) {
+  Worker worker;
+  HWND remote = worker.ready.get_future().get();
+  ASSERT_NE(remote, nullptr);
+  EXPECT_NE(GetWindowThreadProcessId(remote, nullptr), standin::current_thread_id());
+  EXPECT_EQ(SendMessageW(remote, WM_USER, 21, 0), 42);
+  EXPECT_EQ(g_handled_on.load(), GetWindowThreadProcessId(remote, nullptr));
+  EXPECT_TRUE(g_in_send.load());
+
+  // The sender handles a message sent to it while it waits for its own answer.
+  HWND local = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  g_main_window = local;
+  DWORD local_handled_on = 0;
+  set_behaviour([&](HWND h, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    if (h == local && msg == WM_USER + 2) {
+      local_handled_on = standin::current_thread_id();
+      return 7;
+    }
+    return std::nullopt;
+  });
+  EXPECT_EQ(SendMessageW(remote, WM_USER + 1, 0, 0), 8);
+  EXPECT_EQ(local_handled_on, standin::current_thread_id());
+  EXPECT_FALSE(InSendMessage());
+
+  EXPECT_TRUE(PostMessageW(remote, WM_CLOSE, 0, 0));
+  worker.thread.join();
+  EXPECT_EQ(worker.exit_code, 3);
+  EXPECT_FALSE(IsWindow(remote));
+  EXPECT_EQ(SendMessageW(remote, WM_USER, 1, 0), 0) << "a window of an ended thread is gone";
+}
+
+TEST_F(CrossThread, NotifyMessagesFromOtherThreadsAreHandledBeforePostedOnes) {
+  HWND h = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  PostMessageW(h, WM_USER + 1, 0, 0);
+  std::thread([h] { SendNotifyMessageW(h, WM_USER + 2, 0, 0); }).join();
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+  EXPECT_EQ(log().count(h, WM_USER + 2), 1)
+      << "the sent message ran inside PeekMessageW and was not returned";
+}
+
+TEST_F(MessageQueues, PeekFiltersByWindowFamilyThreadMessagesAndRange) {
+  HWND a = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  HWND a_child = create_recorder(WS_CHILD, a, 0, 0, 5, 5);
+  HWND b = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  pump();
+  PostMessageW(b, WM_USER + 1, 0, 0);
+  PostMessageW(a_child, WM_USER + 2, 0, 0);
+  PostThreadMessageW(standin::current_thread_id(), WM_USER + 3, 0, 0);
+  PostMessageW(a, WM_USER + 4, 0, 0);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, a, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.hwnd, a_child) << "a window filter takes its children's messages too";
+  ASSERT_TRUE(PeekMessageW(&m, a, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 2)) << "PM_NOREMOVE left it in place";
+  ASSERT_TRUE(PeekMessageW(&m, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 3));
+  EXPECT_EQ(m.hwnd, nullptr);
+  EXPECT_FALSE(PeekMessageW(&m, reinterpret_cast<HWND>(-1), 0, 0, PM_REMOVE));
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_USER + 4, WM_USER + 10, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 4)) << "the range skips the earlier WM_USER+1";
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER + 1));
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(MessageQueues, PostedComeBeforeInputBeforePaintBeforeTimers) {
+  HWND h = create_recorder(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+  SetFocus(h);
+  SetTimer(h, 1, 10, nullptr);
+  standin::advance_clock(10);
+  tap('A');
+  PostMessageW(h, WM_USER, 0, 0);
+  std::vector<UINT> order;
+  MSG m;
+  while (order.size() < 10 && PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    order.push_back(m.message);
+    if (m.message == WM_PAINT) ValidateRect(m.hwnd, nullptr);
+  }
+  EXPECT_EQ(order, (std::vector<UINT>{WM_USER, WM_KEYDOWN, WM_KEYUP, WM_PAINT, WM_TIMER}));
+}
+
+TEST_F(MessageQueues, QuitComesAfterPostedMessagesWithItsExitCode) {
+  HWND h = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  PostQuitMessage(9);
+  PostMessageW(h, WM_USER, 0, 0);
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_USER));
+  EXPECT_FALSE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(m.wParam, 9u);
+}
+
+TEST_F(MessageQueues, MessagePositionAndTimeComeFromTheLastRetrievedMessage) {
+  HWND h = create_recorder(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 200, 200);
+  pump();
+  mouse_move(30, 40);
+  DWORD t = GetTickCount();
+  standin::advance_clock(500);
+  MSG m;
+  ASSERT_TRUE(PeekMessageW(&m, h, WM_MOUSEMOVE, WM_MOUSEMOVE, PM_REMOVE));
+  EXPECT_EQ(GET_X_LPARAM(GetMessagePos()), 30);
+  EXPECT_EQ(GET_Y_LPARAM(GetMessagePos()), 40);
+  EXPECT_EQ(static_cast<DWORD>(GetMessageTime()), t);
+}
+
+TEST_F(Timers, FireOnTheVirtualClockOncePerRetrievalUntilKilled) {
+  HWND h = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  ASSERT_EQ(SetTimer(h, 7, 100, nullptr), 7u);
+  MSG m;
+  standin::advance_clock(99);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  standin::advance_clock(1);
+  ASSERT_TRUE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_EQ(m.hwnd, h);
+  EXPECT_EQ(m.wParam, 7u);
+  standin::advance_clock(1000);
+  int fired = 0;
+  while (PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE)) ++fired;
+  EXPECT_EQ(fired, 1) << "missed periods do not pile up";
+  EXPECT_TRUE(KillTimer(h, 7));
+  standin::advance_clock(1000);
+  EXPECT_FALSE(PeekMessageW(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+  EXPECT_FALSE(KillTimer(h, 7));
+}
+
+namespace {
+std::vector<UINT_PTR> g_timer_ids;
+void CALLBACK on_timer(HWND, UINT msg, UINT_PTR id, DWORD) {
+  if (msg == WM_TIMER) g_timer_ids.push_back(id);
+}
+}  // namespace
+
+TEST_F(Timers, ThreadTimersCallTheirProcedureFromDispatch) {
+  g_timer_ids.clear();
+  UINT_PTR id = SetTimer(nullptr, 0, 50, on_timer);
+  ASSERT_NE(id, 0u);
+  DWORD before = GetTickCount();
+  standin::advance_clock(50);
+  EXPECT_EQ(GetTickCount() - before, 50u);
+  EXPECT_EQ(pump(), 1);
+  EXPECT_EQ(g_timer_ids, (std::vector<UINT_PTR>{id}));
+  KillTimer(nullptr, id);
+}
+
+TEST_F(IdleRule, BlockingLoopJumpsTheClockToTheNextTimer) {
+  HWND h = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  SetTimer(h, 1, 5000, nullptr);
+  uint64_t before = standin::now_ms();
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_TIMER));
+  EXPECT_GE(standin::now_ms() - before, 5000u);
+  EXPECT_EQ(standin::synthetic_escapes_total(), 0);
+}
+
+TEST_F(IdleRule, EmptyLoopGetsEscapesAtTheFocusThenQuit) {
+  HWND h = create_recorder(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 10, 10);
+  SetFocus(h);
+  int escapes = 0;
+  set_behaviour([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_KEYDOWN && wp == VK_ESCAPE) ++escapes;
+    return std::nullopt;
+  });
+  MSG m;
+  int guard = 0;
+  while (GetMessageW(&m, nullptr, 0, 0) && ++guard < 100000) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(escapes, 64);
+  EXPECT_EQ(standin::synthetic_escapes_total(), 64);
+}
+
+TEST_F(IdleRule, ALoopThatEndsOnEscapeEndsAfterOne) {
+  HWND h = create_recorder(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 10, 10);
+  SetFocus(h);
+  bool done = false;
+  set_behaviour([&](HWND, UINT msg, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+    if (msg == WM_KEYDOWN && wp == VK_ESCAPE) done = true;
+    return std::nullopt;
+  });
+  MSG m;
+  while (!done && GetMessageW(&m, nullptr, 0, 0)) DispatchMessageW(&m);
+  EXPECT_TRUE(done);
+  EXPECT_EQ(standin::synthetic_escapes_total(), 1);
+}
+
+TEST_F(IdleRule, IdleHookInputComesBeforeAnyEscape) {
+  HWND h = create_recorder(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 10, 10);
+  SetFocus(h);
+  pump();
+  int calls = 0;
+  standin::set_idle_hook([&] {
+    if (calls++ > 0) return false;
+    tap('Q');
+    return true;
+  });
+  MSG m;
+  ASSERT_TRUE(GetMessageW(&m, nullptr, 0, 0));
+  EXPECT_EQ(m.message, static_cast<UINT>(WM_KEYDOWN));
+  EXPECT_EQ(m.wParam, static_cast<WPARAM>('Q'));
+  EXPECT_EQ(standin::synthetic_escapes_total(), 0);
+  standin::set_idle_hook(nullptr);
+}

@@ -1,0 +1,540 @@
+// The in-memory model: what each change sends, what nodes answer, reference
+// counting, fault injection and the drop interfaces.
+#include <atlbase.h>
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <vromodel.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring name_of(IVroNode* node) {
+  BSTR name = nullptr;
+  if (!node || FAILED(node->GetName(&name))) return L"<error>";
+  std::wstring text(name, SysStringLen(name));
+  SysFreeString(name);
+  return text;
+}
+
+IVroNode* N(CVroModelNode* node) {
+  return node;
+}
+
+class ModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    baseline_ = CVroModel::live_objects();
+    CVroModel::clear_ref_faults();
+    model_ = new CVroModel(VroNodeDesc{L"root"});
+    recorder_ = new CVroNotifyRecorder;
+    ASSERT_TRUE(recorder_->subscribed());
+  }
+  void TearDown() override {
+    delete recorder_;
+    delete model_;
+    EXPECT_EQ(CVroModel::live_objects(), baseline_) << "every object of the model is released";
+    EXPECT_EQ(CVroModel::ref_fault_count(), 0) << "nothing released twice";
+    CVroModel::purge_retired();
+    CoUninitialize();
+  }
+  // The record of the only notification sent since the last call.
+  VroNotification only_notification() {
+    auto list = recorder_->notifications();
+    recorder_->clear();
+    EXPECT_EQ(list.size(), 1u);
+    return list.empty() ? VroNotification{} : list.front();
+  }
+  void expect_record(const VroNotification& n, WORD code, CVroModelNode* node, CVroModelNode* parent,
+                     CVroModelNode* next, CVroModelNode* old_parent) {
+    EXPECT_EQ(n.code, code);
+    ASSERT_TRUE(n.has_record);
+    EXPECT_EQ(n.record.pNode, N(node));
+    EXPECT_EQ(n.record.pParent, N(parent));
+    EXPECT_EQ(n.record.pNext, N(next));
+    EXPECT_EQ(n.record.pOldParent, N(old_parent));
+  }
+
+  long baseline_ = 0;
+  CVroModel* model_ = nullptr;
+  CVroNotifyRecorder* recorder_ = nullptr;
+};
+
+// --- Changes and their notifications ---
+
+using ModelChanges = ModelTest;
+
+TEST_F(ModelChanges, InsertSendsNodeParentAndNextSibling) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* a = model_->insert_node(root, L"a");
+  expect_record(only_notification(), UT_INSERT, a, root, nullptr, nullptr);
+  CVroModelNode* c = model_->insert_node(root, L"c");
+  recorder_->clear();
+  CVroModelNode* b = model_->insert_node(root, L"b", c);
+  expect_record(only_notification(), UT_INSERT, b, root, c, nullptr);
+  ASSERT_EQ(root->children().size(), 3u);
+  EXPECT_EQ(root->child_at(1), b);
+  EXPECT_EQ(model_->insert_node(a, L"x", c), nullptr) << "the sibling must be a child of the parent";
+  EXPECT_TRUE(recorder_->notifications().empty());
+}
+
+TEST_F(ModelChanges, DeletedNodeStaysWalkableUntilTheNotificationReturns) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* folder = model_->insert_node(root, L"folder");
+  model_->insert_node(folder, L"leaf1");
+  model_->insert_node(folder, L"leaf2");
+  recorder_->clear();
+  std::vector<std::wstring> seen;
+  HRESULT parent_hr = E_FAIL;
+  recorder_->set_callback([&](const VroNotification& n) {
+    IVroNode* node = n.record.pNode;
+    seen.push_back(name_of(node));
+    CComPtr<IVroNode> child, parent;
+    node->GetFirstChild(&child);
+    while (child) {
+      seen.push_back(name_of(child));
+      CComPtr<IVroNode> next;
+      node->GetNextChild(child, &next);
+      child = next;
+    }
+    parent_hr = node->GetParent(&parent);
+    EXPECT_EQ(parent.p, nullptr) << "the model is updated before it notifies";
+  });
+  long before = CVroModel::live_objects();
+  EXPECT_EQ(model_->delete_node(folder), S_OK);
+  VroNotification n = only_notification();
+  expect_record(n, UT_DELETE, folder, root, nullptr, nullptr);
+  EXPECT_EQ(n.node_name, L"folder");
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"folder", L"leaf1", L"leaf2"}));
+  EXPECT_EQ(parent_hr, S_FALSE);
+  EXPECT_EQ(CVroModel::live_objects(), before - 3) << "the subtree is released after the call";
+  EXPECT_TRUE(root->children().empty());
+  EXPECT_EQ(model_->delete_node(root), E_INVALIDARG);
+}
+
+TEST_F(ModelChanges, MoveNamesNewParentNextSiblingAndOldParent) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* a = model_->insert_node(root, L"a");
+  CVroModelNode* b = model_->insert_node(root, L"b");
+  CVroModelNode* a1 = model_->insert_node(a, L"a1");
+  CVroModelNode* b1 = model_->insert_node(b, L"b1");
+  recorder_->clear();
+  CVroModelNode* parent_during_call = nullptr;
+  recorder_->set_callback([&](const VroNotification&) { parent_during_call = a1->parent(); });
+  EXPECT_EQ(model_->move_node(a1, b, b1), S_OK);
+  expect_record(only_notification(), UT_MOVE, a1, b, b1, a);
+  EXPECT_EQ(parent_during_call, b);
+  EXPECT_EQ(b->child_at(0), a1);
+  EXPECT_EQ(a1->next_sibling(), b1);
+  EXPECT_TRUE(a->children().empty());
+
+  EXPECT_EQ(model_->move_node(b, a1), E_INVALIDARG) << "a node cannot move below itself";
+  EXPECT_EQ(model_->move_node(b, b), E_INVALIDARG);
+  EXPECT_TRUE(recorder_->notifications().empty());
+}
+
+TEST_F(ModelChanges, EachPropertyChangeSendsItsCode) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* a = model_->insert_node(root, L"a");
+  CVroModelNode* b = model_->insert_node(root, L"b");
+  CVroModelNode* c = model_->insert_node(root, L"c");
+  recorder_->clear();
+
+  model_->rename(b, L"bee");
+  VroNotification n = only_notification();
+  expect_record(n, UT_CHANGE, b, nullptr, nullptr, nullptr);
+  EXPECT_EQ(n.node_name, L"bee");
+  model_->set_state(b, 3);
+  expect_record(only_notification(), UT_CHANGE, b, nullptr, nullptr, nullptr);
+  model_->set_overlay(b, 2);
+  expect_record(only_notification(), UT_CHANGE, b, nullptr, nullptr, nullptr);
+  model_->set_images(b, 4, 5);
+  expect_record(only_notification(), UT_IMAGE, b, nullptr, nullptr, nullptr);
+  model_->set_kind_mask(b, 0x10);
+  expect_record(only_notification(), UT_VISIBILITY, b, root, c, root);
+  model_->set_drop_parent(b, a);
+  expect_record(only_notification(), UT_HIERARCHY, b, a, nullptr, nullptr);
+  model_->set_drop_parent(b, c);
+  expect_record(only_notification(), UT_HIERARCHY, b, c, nullptr, a);
+  model_->show(c);
+  expect_record(only_notification(), UT_SHOW, c, nullptr, nullptr, nullptr);
+  model_->select(c);
+  expect_record(only_notification(), UT_SELECT, c, nullptr, nullptr, nullptr);
+  model_->recalc(c);
+  expect_record(only_notification(), UT_RECALC, c, root, nullptr, nullptr);
+  model_->refresh(c);
+  expect_record(only_notification(), UT_REFRESH, c, root, nullptr, nullptr);
+  model_->refresh();
+  n = only_notification();
+  EXPECT_EQ(n.code, UT_REFRESH);
+  EXPECT_FALSE(n.has_record);
+
+  WORD state = 0, overlay = 0, image = 0, open = 0;
+  DWORD kind = 0;
+  N(b)->GetState(&state);
+  N(b)->GetOverlay(&overlay);
+  N(b)->GetImages(&image, &open);
+  N(b)->GetKindMask(&kind);
+  EXPECT_EQ(name_of(b), L"bee");
+  EXPECT_EQ((std::vector<int>{state, overlay, image, open}), (std::vector<int>{3, 2, 4, 5}));
+  EXPECT_EQ(kind, 0x10u);
+  CComPtr<IVroNode> drop_parent;
+  N(b)->GetDropParent(&drop_parent);
+  EXPECT_EQ(drop_parent.p, N(c));
+}
+
+TEST_F(ModelChanges, ReorderAnnouncesARecalculationOfTheParent) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* a = model_->insert_node(root, L"a");
+  CVroModelNode* b = model_->insert_node(root, L"b");
+  recorder_->clear();
+  EXPECT_EQ(model_->reorder_children(root, {b, a}), S_OK);
+  expect_record(only_notification(), UT_RECALC, b, root, nullptr, nullptr);
+  CComPtr<IVroNode> first, second;
+  N(root)->GetFirstChild(&first);
+  N(root)->GetNextChild(first, &second);
+  EXPECT_EQ(first.p, N(b));
+  EXPECT_EQ(second.p, N(a));
+  EXPECT_EQ(model_->reorder_children(root, {b, b}), E_INVALIDARG);
+}
+
+TEST_F(ModelChanges, SilentChangesSendNothingAndHostsMaySendAnyCode) {
+  model_->set_silent(true);
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  model_->rename(a, L"b");
+  model_->delete_node(a);
+  EXPECT_TRUE(recorder_->notifications().empty());
+  model_->set_silent(false);
+
+  CVroModelNode* x = model_->insert_node(model_->root(), L"x");
+  recorder_->clear();
+  UpdateTreeStruct record{x, nullptr, x, model_->root()};
+  model_->notify(42, &record);
+  expect_record(only_notification(), 42, x, nullptr, x, model_->root());
+  model_->notify(UT_SELECT, nullptr);
+  EXPECT_FALSE(only_notification().has_record);
+}
+
+TEST_F(ModelChanges, SetNameThroughTheInterfaceRenamesAndNotifies) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  recorder_->clear();
+  BSTR name = SysAllocString(L"Été");
+  EXPECT_EQ(N(a)->SetName(name), S_OK);
+  SysFreeString(name);
+  VroNotification n = only_notification();
+  expect_record(n, UT_CHANGE, a, nullptr, nullptr, nullptr);
+  EXPECT_EQ(n.node_name, L"Été");
+}
+
+// --- What nodes answer ---
+
+using ModelNodes = ModelTest;
+
+TEST_F(ModelNodes, ChildrenWalkInOrderAndStrangersAreRefused) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* a = model_->insert_node(root, L"a");
+  CVroModelNode* b = model_->insert_node(root, L"b");
+  CVroModelNode* a1 = model_->insert_node(a, L"a1");
+  CComPtr<IVroNode> next;
+  EXPECT_EQ(N(root)->GetNextChild(a, &next), S_OK);
+  EXPECT_EQ(next.p, N(b));
+  next.Release();
+  EXPECT_EQ(N(root)->GetNextChild(b, &next), S_FALSE);
+  EXPECT_EQ(next.p, nullptr);
+  EXPECT_EQ(N(root)->GetNextChild(a1, &next), VRO_E_NOTCHILD);
+  EXPECT_EQ(N(b)->GetFirstChild(&next), S_FALSE);
+  EXPECT_EQ(N(root)->GetFirstChild(nullptr), E_POINTER);
+}
+
+TEST_F(ModelNodes, RelationHoldsBetweenAncestorsAndDescendantsUnlessTheHostDecides) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* a = model_->insert_node(root, L"a");
+  CVroModelNode* b = model_->insert_node(root, L"b");
+  CVroModelNode* a1 = model_->insert_node(a, L"a1");
+  EXPECT_EQ(N(a1)->CheckRelation(root), S_OK);
+  EXPECT_EQ(N(root)->CheckRelation(a1), S_OK);
+  EXPECT_EQ(N(a1)->CheckRelation(b), VRO_E_UNRELATED);
+  EXPECT_EQ(N(a)->CheckRelation(a), VRO_E_UNRELATED);
+  model_->set_relation_rule(
+      [&](CVroModelNode& node, IVroNode* other) { return &node == a1 && other == N(b) ? S_OK : E_FAIL; });
+  EXPECT_EQ(N(a1)->CheckRelation(b), S_OK);
+  EXPECT_EQ(N(a1)->CheckRelation(root), E_FAIL);
+}
+
+TEST_F(ModelNodes, CommandsAreFoundInSubItemsAndRunThroughHandlers) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  VroCmdItemDesc open{.id = 100, .text_id = 7, .rank = 1, .text = L"Open"};
+  VroCmdItemDesc more{.id = 200, .rank = 2};
+  more.sub_items.push_back({.id = 201, .text = L"First"});
+  more.sub_items.push_back({.id = 202, .prompt = L"Second prompt"});
+  a->add_cmd_item(open);
+  a->add_cmd_item(more);
+  a->set_cmd_state(201, true, true);
+  a->set_key(0x4000 | 'O', 100);
+  model_->set_key(0x2E, 202);
+
+  CComPtr<IVroCmdItem> item;
+  ASSERT_EQ(N(a)->FindCmdItem(202, &item), S_OK);
+  WORD id = 0, type = 0;
+  item->GetId(&id);
+  item->GetType(&type);
+  EXPECT_EQ(id, 202);
+  EXPECT_EQ(type, 0xFFFF);
+  BSTR text = nullptr, prompt = nullptr;
+  item->GetText(&text);
+  item->GetPrompt(&prompt);
+  EXPECT_EQ(text, nullptr) << "an empty text comes back as null";
+  EXPECT_EQ(std::wstring(prompt), L"Second prompt");
+  SysFreeString(prompt);
+  item.Release();
+  EXPECT_EQ(N(a)->FindCmdItem(300, &item), VRO_E_NOTFOUND);
+
+  ASSERT_EQ(N(a)->GetCmdItemAt(1, &item), S_OK);
+  CComPtr<IVroCmdItem> sub;
+  EXPECT_EQ(item->GetSubItemAt(1, &sub), S_OK);
+  sub.Release();
+  EXPECT_EQ(item->GetSubItemAt(2, &sub), S_FALSE);
+  EXPECT_EQ(item->FindSubItem(201, &sub), S_OK);
+  sub.Release();
+  item.Release();
+  EXPECT_EQ(N(a)->GetCmdItemAt(2, &item), S_FALSE);
+
+  int disabled = -1, checked = -1;
+  N(a)->GetCmdState(201, &disabled, &checked);
+  EXPECT_EQ(disabled, 1);
+  EXPECT_EQ(checked, 1);
+  N(a)->GetCmdState(100, &disabled, &checked);
+  EXPECT_EQ(disabled, 0);
+  EXPECT_EQ(checked, 0);
+
+  WORD cmd = 0;
+  EXPECT_EQ(N(a)->TranslateKey(0x4000 | 'O', &cmd), S_OK);
+  EXPECT_EQ(cmd, 100);
+  EXPECT_EQ(N(a)->TranslateKey(0x2E, &cmd), S_OK) << "the model's table serves every node";
+  EXPECT_EQ(cmd, 202);
+  EXPECT_EQ(N(a)->TranslateKey('O', &cmd), VRO_E_NOKEY);
+
+  std::vector<WORD> ran;
+  a->set_cmd_handler(100, [&](CVroModelNode&, WORD id) {
+    ran.push_back(id);
+    model_->delete_node(a);  // a handler may delete its own node
+    return S_OK;
+  });
+  model_->set_cmd_handler([&](CVroModelNode&, WORD id) {
+    ran.push_back(static_cast<WORD>(id + 1000));
+    return S_FALSE;
+  });
+  EXPECT_EQ(N(a)->ExecuteCmd(201), S_FALSE);
+  EXPECT_EQ(N(a)->ExecuteCmd(999), VRO_E_NOTFOUND);
+  CComPtr<IVroNode> keep(N(a));
+  EXPECT_EQ(keep->ExecuteCmd(100), S_OK);
+  EXPECT_EQ(ran, (std::vector<WORD>{1201, 100}));
+  ASSERT_EQ(model_->executed().size(), 2u);
+  EXPECT_EQ(model_->executed()[1].id, 100);
+  CComPtr<IVroNode> parent;
+  EXPECT_EQ(keep->GetParent(&parent), S_FALSE) << "the handler took the node out of the model";
+}
+
+// --- Reference counting ---
+
+using ModelReferences = ModelTest;
+
+TEST_F(ModelReferences, NodesHeldBeyondTheModelSurviveItAndAreReleasedOnce) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  a->add_cmd_item({.id = 1, .sub_items = {{.id = 2}}});
+  CComPtr<IVroNode> held(N(a));
+  CComPtr<IVroCmdItem> item;
+  N(a)->FindCmdItem(2, &item);
+  EXPECT_GT(CVroModel::live_objects(), baseline_ + 3);
+  delete model_;
+  model_ = new CVroModel;
+  EXPECT_EQ(name_of(held), L"a") << "a held node still answers";
+  CComPtr<IVroNode> parent;
+  EXPECT_EQ(held->GetParent(&parent), S_FALSE);
+  EXPECT_EQ(CVroModel::live_objects(), baseline_ + 1 + 3) << "new root, held node and its two items";
+  held.Release();
+  EXPECT_EQ(CVroModel::live_objects(), baseline_ + 1 + 1) << "the sub-item held on its own";
+  item.Release();
+  EXPECT_EQ(CVroModel::live_objects(), baseline_ + 1);
+}
+
+TEST_F(ModelReferences, ReleasePastZeroIsRecordedNotFatal) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"doomed");
+  N(a)->AddRef();
+  model_->delete_node(a);
+  EXPECT_EQ(N(a)->Release(), 0u);
+  EXPECT_EQ(CVroModel::ref_fault_count(), 0);
+  EXPECT_EQ(N(a)->Release(), 0u);
+  EXPECT_EQ(N(a)->AddRef(), 0u);
+  auto faults = CVroModel::ref_faults();
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].name, L"doomed");
+  EXPECT_FALSE(faults[0].add_ref);
+  EXPECT_TRUE(faults[1].add_ref);
+  CVroModel::clear_ref_faults();
+}
+
+// --- Fault injection ---
+
+using ModelFaults = ModelTest;
+
+TEST_F(ModelFaults, NextCallsOnOneNodeFailThenRecover) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  CVroModelNode* b = model_->insert_node(model_->root(), L"b");
+  model_->inject_fault(a, VroOp::GetState, 2, E_ACCESSDENIED);
+  WORD state = 7;
+  EXPECT_EQ(N(b)->GetState(&state), S_OK) << "another node is not affected";
+  EXPECT_EQ(N(a)->GetState(&state), E_ACCESSDENIED);
+  EXPECT_EQ(state, 0) << "a failing call leaves its out-value empty";
+  EXPECT_EQ(model_->faults_pending(), 1);
+  EXPECT_EQ(N(a)->GetState(&state), E_ACCESSDENIED);
+  EXPECT_EQ(N(a)->GetState(&state), S_OK);
+  EXPECT_EQ(model_->faults_pending(), 0);
+}
+
+TEST_F(ModelFaults, FaultsByNameReachEveryNodeAndCommandItems) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  CVroModelCmdItem* item = a->add_cmd_item({.id = 5, .text = L"t"});
+  EXPECT_FALSE(model_->inject_fault(nullptr, "NoSuchOperation", 1));
+  EXPECT_TRUE(model_->inject_fault(nullptr, "GetFirstChild", 2));
+  CComPtr<IVroNode> child;
+  EXPECT_EQ(N(model_->root())->GetFirstChild(&child), E_FAIL);
+  EXPECT_EQ(child.p, nullptr);
+  EXPECT_EQ(N(a)->GetFirstChild(&child), E_FAIL);
+  EXPECT_EQ(N(model_->root())->GetFirstChild(&child), S_OK);
+  child.Release();
+
+  EXPECT_TRUE(model_->inject_fault(static_cast<IVroCmdItem*>(item), "GetText", 1, E_OUTOFMEMORY));
+  BSTR text = nullptr;
+  EXPECT_EQ(item->GetText(&text), E_OUTOFMEMORY);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(item->GetText(&text), S_OK);
+  SysFreeString(text);
+
+  model_->inject_fault(a, VroOp::QueryInterface, 1, E_NOINTERFACE);
+  CComPtr<IVroNode> again;
+  EXPECT_EQ(N(a)->QueryInterface(IID_IVroNode, reinterpret_cast<void**>(&again)), E_NOINTERFACE);
+  EXPECT_EQ(N(a)->QueryInterface(IID_IVroNode, reinterpret_cast<void**>(&again)), S_OK);
+}
+
+// --- Drop interfaces ---
+
+using ModelDrops = ModelTest;
+
+template <class I>
+bool offers(CVroModelNode* node, const IID& iid) {
+  I* p = nullptr;
+  HRESULT hr = N(node)->QueryInterface(iid, reinterpret_cast<void**>(&p));
+  if (p) p->Release();
+  return SUCCEEDED(hr) && p;
+}
+
+TEST_F(ModelDrops, InterfacesAreOfferedOnlyWhenConfigured) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  EXPECT_FALSE(offers<IVroDropRedirect>(a, IID_IVroDropRedirect));
+  EXPECT_FALSE(offers<IVroDropContainer>(a, IID_IVroDropContainer));
+  EXPECT_FALSE(offers<IVroDropRestricted>(a, IID_IVroDropRestricted));
+  EXPECT_FALSE(offers<IVroDropCandidate>(a, IID_IVroDropCandidate));
+  a->set_drop_redirect(model_->root(), 1);
+  a->set_drop_container(2);
+  a->set_drop_restricted(true);
+  a->set_drop_candidate(true);
+  EXPECT_TRUE(offers<IVroDropRedirect>(a, IID_IVroDropRedirect));
+  EXPECT_TRUE(offers<IVroDropContainer>(a, IID_IVroDropContainer));
+  EXPECT_TRUE(offers<IVroDropRestricted>(a, IID_IVroDropRestricted));
+  EXPECT_TRUE(offers<IVroDropCandidate>(a, IID_IVroDropCandidate));
+  a->set_drop_container(0);
+  EXPECT_FALSE(offers<IVroDropContainer>(a, IID_IVroDropContainer));
+}
+
+TEST_F(ModelDrops, RedirectAnswersItsTargetAndTheShiftTarget) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* shortcut = model_->insert_node(root, L"shortcut");
+  CVroModelNode* target = model_->insert_node(root, L"target");
+  CVroModelNode* other = model_->insert_node(root, L"other");
+  shortcut->set_drop_redirect(target, 1);
+  shortcut->set_drop_redirect_shift(other, 0);
+  CComQIPtr<IVroDropRedirect> redirect(N(shortcut));
+  ASSERT_TRUE(redirect);
+  CComPtr<IUnknown> got;
+  DWORD kind = 9;
+  EXPECT_EQ(redirect->GetDropTarget(other, 0, &got), S_OK);
+  CComQIPtr<IVroNode> as_node(got);
+  EXPECT_EQ(as_node.p, N(target));
+  redirect->GetDropKind(other, 0, &kind);
+  EXPECT_EQ(kind, 1u);
+  got.Release();
+  redirect->GetDropTarget(other, 1, &got);
+  EXPECT_EQ(got.p, static_cast<IUnknown*>(N(other)));
+  redirect->GetDropKind(other, 1, &kind);
+  EXPECT_EQ(kind, 0u);
+  ASSERT_EQ(model_->drop_calls().size(), 4u);
+  EXPECT_EQ(model_->drop_calls()[2].flag, 1) << "the shift flag is recorded";
+  got.Release();
+  model_->delete_node(target);
+  EXPECT_EQ(redirect->GetDropTarget(other, 0, &got), S_FALSE) << "a deleted target is forgotten";
+}
+
+TEST_F(ModelDrops, ContainerDropMovesTheNodeBesideTheOneUnderTheCursor) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* bin = model_->insert_node(root, L"bin");
+  CVroModelNode* x = model_->insert_node(bin, L"x");
+  CVroModelNode* x1 = model_->insert_node(x, L"x1");
+  CVroModelNode* y = model_->insert_node(bin, L"y");
+  CVroModelNode* loose = model_->insert_node(root, L"loose");
+  bin->set_drop_container(2);
+  recorder_->clear();
+  CComQIPtr<IVroDropContainer> container(N(bin));
+  ASSERT_TRUE(container);
+  DWORD effect = 0;
+  EXPECT_EQ(container->QueryDropEffect(loose, &effect), S_OK);
+  EXPECT_EQ(effect, 2u);
+
+  // Over a grandchild, after it: the dragged node goes after the child that holds it.
+  EXPECT_EQ(container->DropNode(loose, x1, 1), S_OK);
+  expect_record(only_notification(), UT_MOVE, loose, bin, y, root);
+  EXPECT_EQ(bin->child_at(1), loose);
+  // Over the container itself: appended.
+  EXPECT_EQ(container->DropNode(x, bin, 0), S_OK);
+  expect_record(only_notification(), UT_MOVE, x, bin, nullptr, bin);
+  // Right beside its own place: nothing changes.
+  EXPECT_EQ(container->DropNode(x, y, 1), S_FALSE);
+  EXPECT_TRUE(recorder_->notifications().empty());
+  // Into its own subtree: refused.
+  x->set_drop_container(2);
+  CComQIPtr<IVroDropContainer> inner(N(x));
+  EXPECT_EQ(inner->QueryDropEffect(bin, &effect), S_FALSE);
+  EXPECT_EQ(effect, 0u);
+  EXPECT_EQ(inner->DropNode(bin, x1, 0), VRO_E_REFUSED);
+  EXPECT_TRUE(recorder_->notifications().empty());
+}
+
+TEST_F(ModelDrops, CopyContainerInsertsACopyAndRulesRefuse) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* shelf = model_->insert_node(root, L"shelf");
+  CVroModelNode* book = model_->insert_node(root, L"book");
+  model_->insert_node(book, L"page");
+  book->add_cmd_item({.id = 3});
+  shelf->set_drop_container(1, [&](CVroModelNode&, IVroNode* drag) { return name_of(drag) != L"page"; });
+  recorder_->clear();
+  CComQIPtr<IVroDropContainer> container(N(shelf));
+  EXPECT_EQ(container->DropNode(book, shelf, 0), S_OK);
+  VroNotification n = only_notification();
+  ASSERT_EQ(shelf->children().size(), 1u);
+  CVroModelNode* copy = shelf->child_at(0);
+  expect_record(n, UT_INSERT, copy, shelf, nullptr, nullptr);
+  EXPECT_NE(copy, book);
+  EXPECT_EQ(copy->name(), L"book");
+  ASSERT_EQ(copy->children().size(), 1u);
+  EXPECT_EQ(copy->child_at(0)->name(), L"page");
+  EXPECT_EQ(copy->cmd_item_count(), 1u);
+  EXPECT_EQ(book->parent(), root) << "the original stays";
+  EXPECT_EQ(container->DropNode(copy->child_at(0), shelf, 0), VRO_E_REFUSED);
+  DWORD effect = 5;
+  EXPECT_EQ(container->QueryDropEffect(book->child_at(0), &effect), S_FALSE);
+  EXPECT_EQ(effect, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,388 @@
+// Nodes of the in-memory model: IVroNode and the drop interfaces.
+#include <vromodel.h>
+
+namespace {
+
+IVroNode* as_node(CVroModelNode* node) {
+  return node;
+}
+
+// Hands out a node with a new reference; S_FALSE for none.
+HRESULT give_node(CVroModelNode* node, IVroNode** ppOut) {
+  if (!node) return S_FALSE;
+  node->AddRef();
+  *ppOut = as_node(node);
+  return S_OK;
+}
+
+CVroModelNode* model_node(IUnknown* object) {
+  return object ? dynamic_cast<CVroModelNode*>(object) : nullptr;
+}
+
+}  // namespace
+
+CVroModelNode::CVroModelNode(CVroModel* model, const VroNodeDesc& desc)
+    : CVroModelObject("node"), model_(model), desc_(desc) {}
+
+void CVroModelNode::on_retire() {
+  std::vector<CVroModelNode*> children;
+  children.swap(children_);
+  for (CVroModelNode* child : children) {
+    child->parent_ = nullptr;
+    child->Release();
+  }
+  remove_cmd_items();
+  // Handlers and rules may hold references of their own.
+  handlers_.clear();
+  default_handler_ = nullptr;
+  container_rule_ = nullptr;
+  drop_parent_ = redirect_target_ = redirect_shift_target_ = nullptr;
+  model_ = nullptr;
+}
+
+bool CVroModelNode::take_fault(VroOp op, HRESULT* hr) {
+  return model_ && model_->take_fault(static_cast<const void*>(this), op, hr);
+}
+
+CVroModelNode* CVroModelNode::next_sibling() const {
+  if (!parent_ || index_ + 1 >= parent_->children_.size()) return nullptr;
+  return parent_->children_[index_ + 1];
+}
+
+bool CVroModelNode::is_ancestor_of(const CVroModelNode* node) const {
+  for (const CVroModelNode* up = node ? node->parent_ : nullptr; up; up = up->parent_)
+    if (up == this) return true;
+  return false;
+}
+
+// --- Host-side configuration ---
+
+CVroModelCmdItem* CVroModelNode::add_cmd_item(const VroCmdItemDesc& desc) {
+  auto* item = new CVroModelCmdItem(this, desc);  // its first reference is this node's
+  cmd_items_.push_back(item);
+  return item;
+}
+
+void CVroModelNode::remove_cmd_items() {
+  std::vector<CVroModelCmdItem*> items;
+  items.swap(cmd_items_);
+  for (CVroModelCmdItem* item : items) {
+    item->detach();
+    item->Release();
+  }
+}
+
+CVroModelCmdItem* CVroModelNode::cmd_item_at(size_t index) const {
+  return index < cmd_items_.size() ? cmd_items_[index] : nullptr;
+}
+
+void CVroModelNode::set_cmd_state(WORD id, bool disabled, bool checked) {
+  cmd_states_[id] = {disabled, checked};
+}
+
+void CVroModelNode::set_cmd_handler(WORD id, VroCmdHandler handler) {
+  if (handler)
+    handlers_[id] = std::move(handler);
+  else
+    handlers_.erase(id);
+}
+
+void CVroModelNode::set_default_handler(VroCmdHandler handler) {
+  default_handler_ = std::move(handler);
+}
+
+void CVroModelNode::set_key(WORD key, WORD id) {
+  keys_[key] = id;
+}
+
+void CVroModelNode::remove_key(WORD key) {
+  keys_.erase(key);
+}
+
+void CVroModelNode::set_drop_redirect(CVroModelNode* target, DWORD kind) {
+  redirect_ = true;
+  redirect_target_ = target;
+  redirect_kind_ = kind;
+}
+
+void CVroModelNode::set_drop_redirect_shift(CVroModelNode* target, DWORD kind) {
+  redirect_shift_set_ = true;
+  redirect_shift_target_ = target;
+  redirect_shift_kind_ = kind;
+}
+
+void CVroModelNode::clear_drop_redirect() {
+  redirect_ = redirect_shift_set_ = false;
+  redirect_target_ = redirect_shift_target_ = nullptr;
+  redirect_kind_ = redirect_shift_kind_ = 0;
+}
+
+void CVroModelNode::set_drop_container(DWORD effect, VroDropRule rule) {
+  container_effect_ = effect;
+  container_rule_ = std::move(rule);
+}
+
+CVroModelCmdItem* CVroModelNode::find_cmd(WORD id) const {
+  for (CVroModelCmdItem* item : cmd_items_) {
+    if (item->id() == id) return item;
+    if (CVroModelCmdItem* found = item->find(id)) return found;
+  }
+  return nullptr;
+}
+
+bool CVroModelNode::offers_cmd(WORD id) const {
+  return find_cmd(id) != nullptr;
+}
+
+void CVroModelNode::log_drop(VroOp op, IVroNode* drag, IVroNode* drop, int flag) {
+  if (model_) model_->drop_calls_.push_back({op, this, drag, drop, flag});
+}
+
+// --- IUnknown ---
+
+HRESULT CVroModelNode::QueryInterface(REFIID riid, void** ppv) {
+  if (!ppv) return E_POINTER;
+  *ppv = nullptr;
+  HRESULT hr;
+  if (take_fault(VroOp::QueryInterface, &hr)) return hr;
+  if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IVroNode))
+    *ppv = static_cast<IVroNode*>(this);
+  else if (redirect_ && IsEqualIID(riid, IID_IVroDropRedirect))
+    *ppv = static_cast<IVroDropRedirect*>(this);
+  else if (container_effect_ && IsEqualIID(riid, IID_IVroDropContainer))
+    *ppv = static_cast<IVroDropContainer*>(this);
+  else if (restricted_ && IsEqualIID(riid, IID_IVroDropRestricted))
+    *ppv = static_cast<IVroDropRestricted*>(this);
+  else if (candidate_ && IsEqualIID(riid, IID_IVroDropCandidate))
+    *ppv = static_cast<IVroDropCandidate*>(this);
+  else
+    return E_NOINTERFACE;
+  AddRef();
+  return S_OK;
+}
+
+// --- IVroNode ---
+
+// Every operation checks its out-pointers and empties them first, then
+// answers a pending injected fault.
+#define VRO_NODE_ENTER(op)                                 \
+  do {                                                     \
+    HRESULT fault_hr;                                      \
+    if (take_fault(VroOp::op, &fault_hr)) return fault_hr; \
+  } while (0)
+
+HRESULT CVroModelNode::GetName(BSTR* pName) {
+  if (!pName) return E_POINTER;
+  *pName = nullptr;
+  VRO_NODE_ENTER(GetName);
+  *pName = SysAllocStringLen(desc_.name.data(), static_cast<UINT>(desc_.name.size()));
+  return S_OK;
+}
+
+HRESULT CVroModelNode::SetName(BSTR name) {
+  VRO_NODE_ENTER(SetName);
+  std::wstring text = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
+  if (model_) return model_->rename(this, text);
+  desc_.name = text;
+  return S_OK;
+}
+
+#define VRO_NODE_GETTER(Method, Type, value)  \
+  HRESULT CVroModelNode::Method(Type* pOut) { \
+    if (!pOut) return E_POINTER;              \
+    *pOut = 0;                                \
+    VRO_NODE_ENTER(Method);                   \
+    *pOut = (value);                          \
+    return S_OK;                              \
+  }
+VRO_NODE_GETTER(GetState, WORD, desc_.state)
+VRO_NODE_GETTER(GetOverlay, WORD, desc_.overlay)
+VRO_NODE_GETTER(GetKindMask, DWORD, desc_.kind_mask)
+VRO_NODE_GETTER(GetMenuId, WORD, desc_.menu_id)
+#undef VRO_NODE_GETTER
+
+HRESULT CVroModelNode::GetImages(WORD* pClosed, WORD* pOpen) {
+  if (!pClosed || !pOpen) return E_POINTER;
+  *pClosed = *pOpen = 0;
+  VRO_NODE_ENTER(GetImages);
+  *pClosed = desc_.image;
+  *pOpen = desc_.open_image;
+  return S_OK;
+}
+
+HRESULT CVroModelNode::GetCmdItemAt(WORD index, IVroCmdItem** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  VRO_NODE_ENTER(GetCmdItemAt);
+  if (index >= cmd_items_.size()) return S_FALSE;
+  cmd_items_[index]->AddRef();
+  *ppItem = cmd_items_[index];
+  return S_OK;
+}
+
+HRESULT CVroModelNode::FindCmdItem(WORD id, IVroCmdItem** ppItem) {
+  if (!ppItem) return E_POINTER;
+  *ppItem = nullptr;
+  VRO_NODE_ENTER(FindCmdItem);
+  CVroModelCmdItem* item = find_cmd(id);
+  if (!item) return VRO_E_NOTFOUND;
+  item->AddRef();
+  *ppItem = item;
+  return S_OK;
+}
+
+HRESULT CVroModelNode::GetCmdState(WORD id, int* pDisabled, int* pChecked) {
+  VRO_NODE_ENTER(GetCmdState);
+  auto it = cmd_states_.find(id);
+  bool disabled = it != cmd_states_.end() && it->second.first;
+  bool checked = it != cmd_states_.end() && it->second.second;
+  if (pDisabled) *pDisabled = disabled ? 1 : 0;
+  if (pChecked) *pChecked = checked ? 1 : 0;
+  return S_OK;
+}
+
+HRESULT CVroModelNode::ExecuteCmd(WORD id) {
+  VRO_NODE_ENTER(ExecuteCmd);
+  // A handler of the command itself runs always; the node's and the model's
+  // default handlers only for commands the node offers.
+  VroCmdHandler handler;
+  if (auto it = handlers_.find(id); it != handlers_.end())
+    handler = it->second;
+  else if (!offers_cmd(id))
+    return VRO_E_NOTFOUND;
+  else if (default_handler_)
+    handler = default_handler_;
+  else if (model_ && model_->cmd_handler_)
+    handler = model_->cmd_handler_;
+  if (model_) model_->log_executed(this, id);
+  if (!handler) return S_OK;
+  AddRef();  // the handler may delete this node from the model
+  HRESULT hr = handler(*this, id);
+  Release();
+  return hr;
+}
+
+HRESULT CVroModelNode::GetParent(IVroNode** ppParent) {
+  if (!ppParent) return E_POINTER;
+  *ppParent = nullptr;
+  VRO_NODE_ENTER(GetParent);
+  return give_node(parent_, ppParent);
+}
+
+HRESULT CVroModelNode::GetDropParent(IVroNode** ppParent) {
+  if (!ppParent) return E_POINTER;
+  *ppParent = nullptr;
+  VRO_NODE_ENTER(GetDropParent);
+  return give_node(drop_parent_, ppParent);
+}
+
+HRESULT CVroModelNode::CheckRelation(IVroNode* pOther) {
+  if (!pOther) return E_POINTER;
+  VRO_NODE_ENTER(CheckRelation);
+  if (model_ && model_->relation_rule_) return model_->relation_rule_(*this, pOther);
+  CVroModelNode* other = model_node(pOther);
+  if (other && (is_ancestor_of(other) || other->is_ancestor_of(this))) return S_OK;
+  return VRO_E_UNRELATED;
+}
+
+HRESULT CVroModelNode::GetFirstChild(IVroNode** ppChild) {
+  if (!ppChild) return E_POINTER;
+  *ppChild = nullptr;
+  VRO_NODE_ENTER(GetFirstChild);
+  return give_node(children_.empty() ? nullptr : children_.front(), ppChild);
+}
+
+HRESULT CVroModelNode::GetNextChild(IVroNode* pCurrent, IVroNode** ppNext) {
+  if (!ppNext) return E_POINTER;
+  *ppNext = nullptr;
+  if (!pCurrent) return E_POINTER;
+  VRO_NODE_ENTER(GetNextChild);
+  CVroModelNode* current = model_node(pCurrent);
+  if (!current || current->parent_ != this) return VRO_E_NOTCHILD;
+  return give_node(current->next_sibling(), ppNext);
+}
+
+HRESULT CVroModelNode::TranslateKey(WORD key, WORD* pId) {
+  if (!pId) return E_POINTER;
+  *pId = 0;
+  VRO_NODE_ENTER(TranslateKey);
+  if (auto it = keys_.find(key); it != keys_.end()) {
+    *pId = it->second;
+    return S_OK;
+  }
+  if (model_) {
+    if (auto it = model_->keys_.find(key); it != model_->keys_.end()) {
+      *pId = it->second;
+      return S_OK;
+    }
+  }
+  return VRO_E_NOKEY;
+}
+
+// --- Drop interfaces ---
+
+HRESULT CVroModelNode::GetDropTarget(IVroNode* pDrag, BYTE bShift, IUnknown** ppTarget) {
+  if (!ppTarget) return E_POINTER;
+  *ppTarget = nullptr;
+  VRO_NODE_ENTER(GetDropTarget);
+  log_drop(VroOp::GetDropTarget, pDrag, nullptr, bShift);
+  CVroModelNode* target = bShift && redirect_shift_set_ ? redirect_shift_target_ : redirect_target_;
+  if (!target) return S_FALSE;
+  target->AddRef();
+  *ppTarget = static_cast<IVroNode*>(target);
+  return S_OK;
+}
+
+HRESULT CVroModelNode::GetDropKind(IVroNode* pDrag, BYTE bShift, DWORD* pKind) {
+  if (!pKind) return E_POINTER;
+  *pKind = 0;
+  VRO_NODE_ENTER(GetDropKind);
+  log_drop(VroOp::GetDropKind, pDrag, nullptr, bShift);
+  *pKind = bShift && redirect_shift_set_ ? redirect_shift_kind_ : redirect_kind_;
+  return S_OK;
+}
+
+HRESULT CVroModelNode::QueryDropEffect(IVroNode* pDrag, DWORD* pEffect) {
+  if (!pEffect) return E_POINTER;
+  *pEffect = 0;
+  VRO_NODE_ENTER(QueryDropEffect);
+  log_drop(VroOp::QueryDropEffect, pDrag, nullptr, 0);
+  CVroModelNode* drag = model_node(pDrag);
+  if (!drag || !model_ || drag->model_ != model_) return S_FALSE;
+  if (container_rule_ && !container_rule_(*this, pDrag)) return S_FALSE;
+  // A node cannot move into itself or below itself.
+  if (container_effect_ != 1 && (drag == this || drag->is_ancestor_of(this))) return S_FALSE;
+  *pEffect = container_effect_;
+  return S_OK;
+}
+
+HRESULT CVroModelNode::DropNode(IVroNode* pDrag, IVroNode* pDrop, WORD bAfter) {
+  if (!pDrag) return E_POINTER;
+  VRO_NODE_ENTER(DropNode);
+  log_drop(VroOp::DropNode, pDrag, pDrop, bAfter);
+  CVroModelNode* drag = model_node(pDrag);
+  if (!drag || !model_ || drag->model_ != model_) return VRO_E_REFUSED;
+  if (container_rule_ && !container_rule_(*this, pDrag)) return VRO_E_REFUSED;
+  return do_drop(drag, pDrop, bAfter != 0);
+}
+
+// Places the dragged node among this container's children: beside the child
+// that holds the node under the cursor, or at the end when the cursor node is
+// the container itself or lies elsewhere.
+HRESULT CVroModelNode::do_drop(CVroModelNode* drag, IVroNode* pDrop, bool after) {
+  CVroModelNode* anchor = model_node(pDrop);
+  if (anchor == this || !is_ancestor_of(anchor)) anchor = nullptr;
+  while (anchor && anchor->parent_ != this) anchor = anchor->parent_;
+  CVroModelNode* before = anchor ? (after ? anchor->next_sibling() : anchor) : nullptr;
+
+  if (container_effect_ == 1) {  // DROPEFFECT_COPY
+    CVroModelNode* copy = model_->copy_subtree(drag);
+    model_->attach_child(this, copy, before);
+    model_->send(UT_INSERT, copy, this, before, nullptr);
+    return S_OK;
+  }
+  if (drag == this || drag->is_ancestor_of(this)) return VRO_E_REFUSED;
+  // Dropped right beside its own place: nothing changes, nothing is sent.
+  if (drag->parent_ == this && (before == drag || before == drag->next_sibling())) return S_FALSE;
+  return model_->move_node(drag, this, before);
+}

@@ -1,0 +1,191 @@
+// The module's entry point, its exported functions, and the module-wide services behind them: the
+// callback slots, the default error display, the default resource policy, the resource scope, the
+// argument check and the pointer test.
+#include "wexmi.h"
+
+#include "afxdll_.h"
+#include "handlebook.h"
+#include "standin_loader.h"
+#include "windows.h"
+
+namespace {
+
+const wchar_t kUnit[] = L"wexui/wexmi";
+const int kDisplayLine = 86;  // the line every report of the default error display carries
+
+// The callback slots. Empty when the module is loaded; each use installs the default if empty.
+WEXErrorDisplayProc g_pfnErrorDisplay = nullptr;
+WEXRegisterResourcePolicyProc g_pfnRegisterResourcePolicy = nullptr;
+WEXEnableResourceProc g_pfnEnableResource = nullptr;
+WEXRestoreResourceProc g_pfnRestoreResource = nullptr;
+
+AFX_EXTENSION_MODULE g_wexDLL = {};            // the module's extension-module record
+CDynLinkLibrary* g_pWexLibrary = nullptr;       // puts the module in the host's resource and class chain
+UINT g_nSecToolbarWndNotify = 0;                // id of "WM_SECTOOLBARWNDNOTIFY"
+
+// The maker's resource service from the catalogue, or null when the catalogue has none. The caller
+// does not release it: the service lives as long as the catalogue.
+IHBResourceService* GetResourceService(BOOL* pCatalogueResult = nullptr) {
+  if (pCatalogueResult) *pCatalogueResult = FALSE;
+  HMODULE hBook = GetModuleHandleW(L"handlebook.dll");
+  if (hBook == nullptr) hBook = LoadLibraryW(L"handlebook.dll");
+  if (hBook == nullptr) return nullptr;
+  auto pfnGetService = reinterpret_cast<PFN_HANDLEBOOK_GET_SERVICE>(
+      GetProcAddress(hBook, MAKEINTRESOURCEA(HANDLEBOOK_ORD_GET_SERVICE)));
+  if (pfnGetService == nullptr) return nullptr;
+  void* pService = nullptr;
+  BOOL bResult = pfnGetService(HANDLEBOOK_SERVICE_RESOURCES, &pService);
+  if (pCatalogueResult) *pCatalogueResult = bResult;
+  if (!bResult) return nullptr;
+  return static_cast<IHBResourceService*>(pService);
+}
+
+WEXErrorDisplayProc ErrorDisplay() {
+  if (g_pfnErrorDisplay == nullptr) g_pfnErrorDisplay = &WEXDefaultErrorDisplay;
+  return g_pfnErrorDisplay;
+}
+WEXRegisterResourcePolicyProc RegisterResourcePolicy() {
+  if (g_pfnRegisterResourcePolicy == nullptr) g_pfnRegisterResourcePolicy = &WEXDefaultRegisterResourcePolicy;
+  return g_pfnRegisterResourcePolicy;
+}
+WEXEnableResourceProc EnableResource() {
+  if (g_pfnEnableResource == nullptr) g_pfnEnableResource = &WEXDefaultEnableResource;
+  return g_pfnEnableResource;
+}
+WEXRestoreResourceProc RestoreResource() {
+  if (g_pfnRestoreResource == nullptr) g_pfnRestoreResource = &WEXDefaultRestoreResource;
+  return g_pfnRestoreResource;
+}
+
+bool IsFillPattern(uintptr_t value) {
+  static const uint32_t kPatterns[] = {0xCDCDCDCDu, 0xFDFDFDFDu, 0xDDDDDDDDu};
+  for (uint32_t pattern : kPatterns) {
+    const uint64_t wide = (static_cast<uint64_t>(pattern) << 32) | pattern;
+    if (value == pattern || static_cast<uint64_t>(value) == wide) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Exported functions
+// ---------------------------------------------------------------------------------------------------
+
+extern "C" void WEXSETErrorDispay(WEXErrorDisplayProc pfnDisplay) {
+  g_pfnErrorDisplay = pfnDisplay ? pfnDisplay : &WEXDefaultErrorDisplay;
+}
+extern "C" void WEXSETRegisterResourcePolicy(WEXRegisterResourcePolicyProc pfnRegister) {
+  g_pfnRegisterResourcePolicy = pfnRegister ? pfnRegister : &WEXDefaultRegisterResourcePolicy;
+}
+extern "C" void WEXSETEnableResource(WEXEnableResourceProc pfnEnable) {
+  g_pfnEnableResource = pfnEnable ? pfnEnable : &WEXDefaultEnableResource;
+}
+extern "C" void WEXSETRestoreResource(WEXRestoreResourceProc pfnRestore) {
+  g_pfnRestoreResource = pfnRestore ? pfnRestore : &WEXDefaultRestoreResource;
+}
+
+WEX_EXPORT_ORDINAL(2002, "WEXSETErrorDispay", WEXSETErrorDispay);
+WEX_EXPORT_ORDINAL(2003, "WEXSETRegisterResourcePolicy", WEXSETRegisterResourcePolicy);
+WEX_EXPORT_ORDINAL(2004, "WEXSETEnableResource", WEXSETEnableResource);
+WEX_EXPORT_ORDINAL(2005, "WEXSETRestoreResource", WEXSETRestoreResource);
+
+// ---------------------------------------------------------------------------------------------------
+// Status check and default error display
+// ---------------------------------------------------------------------------------------------------
+
+void WEXCheckStatus(HRESULT status) { ErrorDisplay()(status); }
+
+void WEXDefaultErrorDisplay(HRESULT status) {
+  if (status < 0 && WEXIsError(status)) VroRaiseFault(kUnit, kDisplayLine, status, L"");
+  if (WEXIsInformation(status) || WEXIsWarning(status) || WEXIsError(status)) {
+    void* record = VroBuildFault(kUnit, kDisplayLine, status);
+    VroReportFaultText(record, L"");
+    VroDestroyFault(record);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Default resource policy
+// ---------------------------------------------------------------------------------------------------
+
+BOOL WEXDefaultRegisterResourcePolicy(void* pResourceHandle) {
+  BOOL bCatalogue = FALSE;
+  IHBResourceService* pService = GetResourceService(&bCatalogue);
+  if (pService == nullptr) return bCatalogue;
+  WEXCheckStatus(pService->RegisterModuleName(WEX_RESOURCE_KEY, L"WEXUI"));
+  WEXCheckStatus(pService->RegisterResourceHandle(WEX_RESOURCE_KEY, pResourceHandle));
+  return TRUE;
+}
+
+BOOL WEXDefaultEnableResource() {
+  IHBResourceService* pService = GetResourceService();
+  HINSTANCE hModule = nullptr;
+  if (pService != nullptr &&
+      pService->EnterResources(WEX_RESOURCE_KEY, AfxGetResourceHandle(), &hModule) != 1) {
+    AfxSetResourceHandle(hModule);
+    return TRUE;
+  }
+  WEXCheckStatus(WEX_W_RESOURCEPOLICY);
+  return FALSE;
+}
+
+BOOL WEXDefaultRestoreResource() {
+  IHBResourceService* pService = GetResourceService();
+  HINSTANCE hPrevious = nullptr;
+  if (pService != nullptr && pService->LeaveResources(&hPrevious) != 1) {
+    AfxSetResourceHandle(hPrevious);
+    return TRUE;
+  }
+  WEXCheckStatus(WEX_W_RESOURCEPOLICY);
+  return FALSE;
+}
+
+WEXResourceHandler::WEXResourceHandler() : m_bEnabled(EnableResource()()) {}
+
+WEXResourceHandler::~WEXResourceHandler() {
+  if (m_bEnabled) m_bEnabled = RestoreResource()();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pointer test and argument check
+// ---------------------------------------------------------------------------------------------------
+
+BOOL WEXIsPointerSet(const void* p) {
+  const uintptr_t value = reinterpret_cast<uintptr_t>(p);
+  return value != 0 && !IsFillPattern(value);
+}
+
+void WEXCheckArgument(const void* p, size_t size, LPCWSTR unit, int line) {
+  if (WEXIsPointerSet(p) && AfxIsValidAddress(p, size, FALSE)) return;
+  VroRaiseFault(unit, line, WEX_E_BADARGUMENT, L"V_KORA  Error");
+}
+
+UINT WEXGetSecToolbarWndNotifyMessage() { return g_nSecToolbarWndNotify; }
+
+// ---------------------------------------------------------------------------------------------------
+// Entry point
+// ---------------------------------------------------------------------------------------------------
+
+namespace {
+
+BOOL WINAPI WexDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+  if (dwReason == DLL_PROCESS_ATTACH) {
+    if (!AfxInitExtensionModule(g_wexDLL, hInstance)) return FALSE;
+    WEXSETErrorDispay(nullptr);
+    // The registration runs once, now, before a host can set its own policy. A failure it reports
+    // must not leave the loader's call.
+    WEX_TRY { RegisterResourcePolicy()(&g_wexDLL.hResource); }
+    WEX_CATCH(kUnit)
+    g_nSecToolbarWndNotify = RegisterWindowMessageW(L"WM_SECTOOLBARWNDNOTIFY");
+    g_pWexLibrary = new CDynLinkLibrary(g_wexDLL, FALSE);
+  } else if (dwReason == DLL_PROCESS_DETACH) {
+    AfxTermExtensionModule(g_wexDLL, FALSE);
+    g_pWexLibrary = nullptr;
+  }
+  return TRUE;
+}
+
+}  // namespace
+
+WEX_MODULE_ENTRY(WexDllMain);
