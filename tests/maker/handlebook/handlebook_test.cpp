@@ -56,8 +56,12 @@ class HandlebookTest : public ::testing::Test {
     bool has_value;
   };
   static Answer Ask(IHBStateStore* store, LPCWSTR key, LPCWSTR name) {
-    BSTR value = SysAllocString(L"stale");
+    // A stale value in the out-parameter must be replaced, never passed back.
+    BSTR stale = SysAllocString(L"stale");
+    BSTR value = stale;
     HRESULT status = store->GetValue(key, name, &value);
+    EXPECT_NE(value, stale);
+    SysFreeString(stale);
     Answer answer{status, value == nullptr ? std::wstring() : std::wstring(value), value != nullptr};
     SysFreeString(value);
     return answer;

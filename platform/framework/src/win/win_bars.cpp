@@ -67,7 +67,7 @@ BOOL CStatusBar::Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID) {
   // The frame places the bar itself.
   DWORD window_style = (dwStyle & ~CBRS_ALL) | CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER | WS_CHILD;
   if (!CreateEx(0, STATUSCLASSNAMEW, nullptr, window_style, 0, 0, 0, default_status_height(),
-                pParentWnd->GetSafeHwnd(), reinterpret_cast<HMENU>((UINT_PTR)nID)))
+                afx_hwnd_of(pParentWnd), reinterpret_cast<HMENU>((UINT_PTR)nID)))
     return FALSE;
   LayoutPanes();
   if (CFrameWnd* frame = GetParentFrame()) frame->RecalcLayout();

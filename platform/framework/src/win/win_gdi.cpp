@@ -36,7 +36,7 @@ CDC* PASCAL CDC::FromHandle(HDC hDC) {
 
 CWnd* CDC::GetWindow() const { return CWnd::FromHandle(::WindowFromDC(m_hDC)); }
 
-CPaintDC::CPaintDC(CWnd* pWnd) : m_ps{}, m_hWnd(pWnd->GetSafeHwnd()) {
+CPaintDC::CPaintDC(CWnd* pWnd) : m_ps{}, m_hWnd(afx_hwnd_of(pWnd)) {
   Attach(::BeginPaint(m_hWnd, &m_ps));
 }
 
@@ -45,13 +45,13 @@ CPaintDC::~CPaintDC() {
   Detach();
 }
 
-CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) { Attach(::GetDC(m_hWnd)); }
+CClientDC::CClientDC(CWnd* pWnd) : m_hWnd(afx_hwnd_of(pWnd)) { Attach(::GetDC(m_hWnd)); }
 
 CClientDC::~CClientDC() {
   ::ReleaseDC(m_hWnd, Detach());
 }
 
-CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(pWnd->GetSafeHwnd()) { Attach(::GetWindowDC(m_hWnd)); }
+CWindowDC::CWindowDC(CWnd* pWnd) : m_hWnd(afx_hwnd_of(pWnd)) { Attach(::GetWindowDC(m_hWnd)); }
 
 CWindowDC::~CWindowDC() {
   ::ReleaseDC(m_hWnd, Detach());

@@ -26,3 +26,8 @@ const AFX_MSGMAP_ENTRY* afx_find_entry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMs
 
 // Makes sure the framework's standard window classes exist.
 void afx_register_standard_classes();
+
+// Handles of objects that may be null. Callers outside may write
+// pWnd->GetSafeHwnd() on a null pointer; the framework itself never calls a
+// member through null.
+inline HWND afx_hwnd_of(const CWnd* pWnd) { return pWnd != nullptr ? pWnd->m_hWnd : nullptr; }

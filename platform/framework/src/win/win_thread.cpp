@@ -108,7 +108,7 @@ int AFXAPI AfxMessageBox(LPCWSTR lpszText, UINT nType, UINT /*nIDHelp*/) {
   CWnd* owner = AfxGetMainWnd();
   CWinApp* app = AfxGetApp();
   LPCWSTR caption = app != nullptr && app->m_pszAppName != nullptr ? app->m_pszAppName : AfxGetAppName();
-  return ::MessageBoxW(owner != nullptr ? owner->GetSafeHwnd() : nullptr, lpszText, caption, nType);
+  return ::MessageBoxW(owner != nullptr ? afx_hwnd_of(owner) : nullptr, lpszText, caption, nType);
 }
 
 int AFXAPI AfxMessageBox(UINT nIDPrompt, UINT nType, UINT nIDHelp) {
@@ -202,7 +202,7 @@ BOOL CWinThread::OnIdle(LONG lCount) {
 
 BOOL CWinThread::PreTranslateMessage(MSG* pMsg) {
   CWnd* pMainWnd = AfxGetMainWnd();
-  if (CWnd::WalkPreTranslateTree(pMainWnd->GetSafeHwnd(), pMsg)) return TRUE;
+  if (CWnd::WalkPreTranslateTree(afx_hwnd_of(pMainWnd), pMsg)) return TRUE;
   // A message for a window outside the main window's tree (a modeless
   // pop-up) still gets the main window's accelerators.
   if (pMainWnd != nullptr && pMsg->hwnd != nullptr) {
@@ -259,7 +259,7 @@ BOOL CWinApp::OnIdle(LONG lCount) { return CWinThread::OnIdle(lCount); }
 
 void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
   CWnd* pMainWnd = AfxGetMainWnd();
-  HWND hWnd = pMainWnd != nullptr ? pMainWnd->GetSafeHwnd() : nullptr;
+  HWND hWnd = pMainWnd != nullptr ? afx_hwnd_of(pMainWnd) : nullptr;
   ::WinHelpW(hWnd, m_pszHelpFilePath, nCmd, dwData);
 }
 

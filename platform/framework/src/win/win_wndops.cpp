@@ -36,7 +36,7 @@ void CWnd::SendMessageToDescendants(UINT message, WPARAM wParam, LPARAM lParam, 
 // --- Relations -------------------------------------------------------------------------------
 CWnd* CWnd::GetParent() const { return FromHandle(::GetParent(m_hWnd)); }
 
-CWnd* CWnd::SetParent(CWnd* pWndNewParent) { return FromHandle(::SetParent(m_hWnd, pWndNewParent->GetSafeHwnd())); }
+CWnd* CWnd::SetParent(CWnd* pWndNewParent) { return FromHandle(::SetParent(m_hWnd, afx_hwnd_of(pWndNewParent))); }
 
 // A child's parent, or else a window's owner.
 static HWND parent_owner(HWND hWnd) {
@@ -87,13 +87,13 @@ CFrameWnd* CWnd::GetTopLevelFrame() const {
 
 CWnd* CWnd::GetOwner() const { return m_hWndOwner != nullptr ? FromHandle(m_hWndOwner) : GetParent(); }
 
-void CWnd::SetOwner(CWnd* pOwnerWnd) { m_hWndOwner = pOwnerWnd->GetSafeHwnd(); }
+void CWnd::SetOwner(CWnd* pOwnerWnd) { m_hWndOwner = afx_hwnd_of(pOwnerWnd); }
 
 CWnd* PASCAL CWnd::GetSafeOwner_(HWND hParent, HWND* pWndTop) {
   HWND hWnd = hParent;
   if (hWnd == nullptr) {
     CWnd* pMain = AfxGetMainWnd();
-    hWnd = pMain->GetSafeHwnd();
+    hWnd = afx_hwnd_of(pMain);
   }
   // Up to the top-level window, whose enabled last pop-up owns the new one.
   while (hWnd != nullptr && (static_cast<DWORD>(::GetWindowLongW(hWnd, GWL_STYLE)) & WS_CHILD))
@@ -104,7 +104,7 @@ CWnd* PASCAL CWnd::GetSafeOwner_(HWND hParent, HWND* pWndTop) {
   return FromHandle(hWnd);
 }
 
-CWnd* CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop) { return GetSafeOwner_(pParent->GetSafeHwnd(), pWndTop); }
+CWnd* CWnd::GetSafeOwner(CWnd* pParent, HWND* pWndTop) { return GetSafeOwner_(afx_hwnd_of(pParent), pWndTop); }
 
 CWnd* CWnd::GetDlgItem(int nID) const { return FromHandle(::GetDlgItem(m_hWnd, nID)); }
 
@@ -114,7 +114,7 @@ int CWnd::SetDlgCtrlID(int nID) { return static_cast<int>(::SetWindowLongPtrW(m_
 
 CWnd* CWnd::GetWindow(UINT nCmd) const { return FromHandle(::GetWindow(m_hWnd, nCmd)); }
 
-BOOL CWnd::IsChild(const CWnd* pWnd) const { return ::IsChild(m_hWnd, pWnd->GetSafeHwnd()); }
+BOOL CWnd::IsChild(const CWnd* pWnd) const { return ::IsChild(m_hWnd, afx_hwnd_of(pWnd)); }
 
 CWnd* PASCAL CWnd::GetDesktopWindow() { return FromHandle(::GetDesktopWindow()); }
 
@@ -182,7 +182,7 @@ void CWnd::MoveWindow(LPCRECT lpRect, BOOL bRepaint) {
 }
 
 BOOL CWnd::SetWindowPos(const CWnd* pWndInsertAfter, int x, int y, int cx, int cy, UINT nFlags) {
-  return ::SetWindowPos(m_hWnd, pWndInsertAfter->GetSafeHwnd(), x, y, cx, cy, nFlags);
+  return ::SetWindowPos(m_hWnd, afx_hwnd_of(pWndInsertAfter), x, y, cx, cy, nFlags);
 }
 
 BOOL CWnd::ShowWindow(int nCmdShow) { return ::ShowWindow(m_hWnd, nCmdShow); }
@@ -202,7 +202,7 @@ void CWnd::CenterWindow(CWnd* pAlternateOwner) {
   GetWindowRect(&rcWindow);
   CRect rcArea;
   DWORD dwStyle = GetStyle();
-  HWND hWndCenter = pAlternateOwner->GetSafeHwnd();
+  HWND hWndCenter = afx_hwnd_of(pAlternateOwner);
   if (dwStyle & WS_CHILD) {
     // A child centres in its parent's client area.
     HWND hParent = ::GetParent(m_hWnd);
@@ -254,7 +254,7 @@ CDC* CWnd::GetDC() { return CDC::FromHandle(::GetDC(m_hWnd)); }
 
 CDC* CWnd::GetWindowDC() { return CDC::FromHandle(::GetWindowDC(m_hWnd)); }
 
-int CWnd::ReleaseDC(CDC* pDC) { return ::ReleaseDC(m_hWnd, pDC->GetSafeHdc()); }
+int CWnd::ReleaseDC(CDC* pDC) { return ::ReleaseDC(m_hWnd, (pDC != nullptr ? pDC->m_hDC : nullptr)); }
 
 // --- Focus, capture, activation, timers --------------------------------------------------------------
 CWnd* CWnd::SetFocus() { return FromHandle(::SetFocus(m_hWnd)); }
@@ -286,7 +286,7 @@ void CWnd::WinHelp(DWORD_PTR dwData, UINT nCmd) {
     app->WinHelp(dwData, nCmd);
     return;
   }
-  ::WinHelpW(GetTopLevelParent()->GetSafeHwnd(), nullptr, nCmd, dwData);
+  ::WinHelpW(afx_hwnd_of(GetTopLevelParent()), nullptr, nCmd, dwData);
 }
 
 int CWnd::MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption, UINT nType) {

@@ -11,8 +11,10 @@ class DesktopTest : public ::testing::Test {
   void SetUp() override { reset(); }
   void TearDown() override { reset(); }
   static void reset() {
-    standin::reset_desktop();
+    // The behaviour of the last test may refer to its locals, which are gone
+    // by now: drop it before the desktop's windows are destroyed.
     set_behaviour(nullptr);
+    standin::reset_desktop();
     MessageLog::get().clear();
   }
   MessageLog& log() { return MessageLog::get(); }
