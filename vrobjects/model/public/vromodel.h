@@ -441,3 +441,6 @@ class CVroModel {
 // Registers the notification server's class with the component runtime; the
 // library does this when it loads. Safe to call again.
 HRESULT VroRegisterNotifyServer();
+// Takes the class away again, so that creating the server fails (tests of clients without a server);
+// subscribers keep the server they have. VroRegisterNotifyServer publishes it anew.
+HRESULT VroRevokeNotifyServer();

@@ -106,6 +106,15 @@ HRESULT VroRegisterNotifyServer() {
   return S_OK;
 }
 
+HRESULT VroRevokeNotifyServer() {
+  Registration& r = registration();
+  std::lock_guard lock(r.mutex);
+  if (!r.cookie) return S_FALSE;
+  HRESULT hr = CoRevokeClassObject(r.cookie);
+  r.cookie = 0;
+  return hr;
+}
+
 void vro_broadcast(WORD code, UpdateTreeStruct* record) {
   CComConnectionPoint* events;
   {

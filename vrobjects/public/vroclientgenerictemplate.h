@@ -1,0 +1,202 @@
+// A client of a connection-point server: the server object (the data part,
+// a virtual base built first) and an event sink for one outgoing interface
+// of that server (the template part), which subscribes when it is built and
+// unsubscribes when it goes.
+//
+//   class CMyWnd : public CWnd, public CVroClientTemplate<_IVroNotifyEvents, &IID__IVroNotifyEvents,
+//                                                         &CLSID_VroNotify> { ... };
+//
+// The whole object is counted: it starts with one reference, its owner's, and destroys itself through
+// the data part's virtual destructor when the count falls to zero. Every COM entry point runs in the
+// application's module state, so that resources are found in the host's resource chain.
+#pragma once
+
+#include <afxwin.h>
+#include <atlbase.h>
+#include <ocidl.h>
+
+#include <atomic>
+
+#include "vromacro.h"
+
+#define VRO_CLIENT_UNIT L"vrobjects/public/vroclientgenerictemplate"
+
+// The client's interface map: which interface ids the sink answers, at which offset.
+struct VroInterfaceMapEntry {
+  const IID* piid;  // null ends the map
+  DWORD_PTR dw;     // offset of the interface in the object
+  int kind;         // kVroSimpleMapEntry for an interface of the object itself
+};
+constexpr int kVroSimpleMapEntry = 1;
+
+template <const CLSID* pclsid>
+class CVroClientData {
+ public:
+  CVroClientData() : m_cRef(1), m_bReinit(false) {
+    VRO_TRY { Init(); }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+  }
+  // A destructor cannot pass an exception on (it would end the process): it reports and ends here.
+  virtual ~CVroClientData() {
+    VRO_TRY { m_spServer.Release(); }
+    VRO_CATCH(VRO_CLIENT_UNIT)
+  }
+
+ protected:
+  // Creates the server unless there is one. The creation's result is not examined: without a server
+  // the client simply never subscribes.
+  virtual void Init() {
+    VRO_TRY {
+      if (m_spServer == nullptr)
+        ::CoCreateInstance(GetServerCLSID(), nullptr, CLSCTX_ALL, IID_IUnknown,
+                           reinterpret_cast<void**>(&m_spServer));
+    }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+  }
+  static const CLSID& GetServerCLSID() { return *pclsid; }
+
+  CComPtr<IUnknown> m_spServer;  // the server; null until Init succeeds
+  std::atomic<LONG> m_cRef;      // references to the whole object; the owner holds the first
+  bool m_bReinit;                // set once ReinitComRefs has run
+};
+
+template <class Events, const IID* piid, const CLSID* pclsid>
+class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> {
+  using Data = CVroClientData<pclsid>;
+
+ public:
+  CVroClientTemplate() : m_dwCookie(0), m_bAdvised(false) {
+    VRO_TRY { Advise(); }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+  }
+  virtual ~CVroClientTemplate() {
+    VRO_TRY { Unadvise(); }
+    VRO_CATCH(VRO_CLIENT_UNIT)
+  }
+
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
+    HRESULT hr = E_INVALIDARG;
+    VRO_TRY {
+      if (!IsPlausibleOut(ppv)) return E_INVALIDARG;
+      hr = _InternalQueryInterfaceEX(riid, ppv);
+      if (SUCCEEDED(hr) && *ppv != nullptr) static_cast<IUnknown*>(*ppv)->AddRef();
+    }
+    VRO_CATCH(VRO_CLIENT_UNIT)
+    return hr;
+  }
+  STDMETHOD_(ULONG, AddRef)() override {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
+    ULONG count = 0;
+    VRO_TRY { count = static_cast<ULONG>(++this->m_cRef); }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+    return count;
+  }
+  STDMETHOD_(ULONG, Release)() override {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
+    ULONG count = 0;
+    VRO_TRY {
+      if (--this->m_cRef != 0) return static_cast<ULONG>(this->m_cRef.load());
+      // The last reference: the whole object goes, through the data part's virtual destructor.
+      delete static_cast<Data*>(this);
+    }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+    return count;
+  }
+
+  // Subscribes to the server's connection point for Events. A failed subscription still counts as
+  // done: it is neither reported nor retried.
+  virtual void Advise() {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
+    VRO_TRY {
+      if (this->m_spServer == nullptr) this->Init();
+      if (!m_bAdvised && this->m_spServer != nullptr) {
+        IUnknown* pSink = nullptr;
+        _InternalQueryInterfaceEX(IID_IUnknown, reinterpret_cast<void**>(&pSink));
+        if (pSink != nullptr) {
+          CComPtr<IConnectionPoint> spPoint = FindPoint();
+          if (spPoint != nullptr) spPoint->Advise(pSink, &m_dwCookie);
+          m_bAdvised = true;
+        }
+      }
+    }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+  }
+  virtual void Unadvise() {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
+    VRO_TRY {
+      if (m_bAdvised && this->m_spServer != nullptr) {
+        CComPtr<IConnectionPoint> spPoint = FindPoint();
+        if (spPoint != nullptr) spPoint->Unadvise(m_dwCookie);
+        m_bAdvised = false;
+        m_dwCookie = 0;
+      }
+    }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+  }
+
+  static const IID& GetIID() { return *piid; }
+  static const VroInterfaceMapEntry* _GetEntries() {
+    static const VroInterfaceMapEntry vro_map_entries[] = {
+        {piid, 0, kVroSimpleMapEntry},
+        {nullptr, 0, 0},
+    };
+    return vro_map_entries;
+  }
+
+ protected:
+  // Takes one reference and gives one back while others than the owner's are held, once.
+  void ReinitComRefs() {
+    if (this->m_bReinit) return;
+    while (this->m_cRef > 1) {
+      const LONG before = this->m_cRef.load();
+      AddRef();
+      --this->m_cRef;
+      if (this->m_cRef.load() == before) break;
+      this->m_bReinit = true;
+    }
+  }
+
+  DWORD m_dwCookie;  // the connection's cookie; 0 when not subscribed
+  bool m_bAdvised;   // the subscription step has run
+
+ private:
+  // Null and the debug heap's fill patterns (at 32 bits and at pointer width) are not places to
+  // write an interface pointer to.
+  static bool IsPlausibleOut(void** ppv) {
+    const UINT_PTR v = reinterpret_cast<UINT_PTR>(ppv);
+    if (v == 0) return false;
+    for (unsigned long long fill : {0xCDCDCDCDull, 0xFDFDFDFDull, 0xDDDDDDDDull}) {
+      if (v == static_cast<UINT_PTR>(fill)) return false;
+      if (sizeof(UINT_PTR) == 8 && v == static_cast<UINT_PTR>(fill | (fill << 32))) return false;
+    }
+    return true;
+  }
+
+  virtual HRESULT _InternalQueryInterfaceEX(REFIID riid, void** ppv) {
+    AFX_MANAGE_STATE(AfxGetAppModuleState());
+    HRESULT hr = E_INVALIDARG;
+    VRO_TRY {
+      if (!IsPlausibleOut(ppv)) return E_INVALIDARG;
+      if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, *piid)) {
+        *ppv = static_cast<Events*>(this);
+        hr = S_OK;
+      } else {
+        *ppv = nullptr;
+        hr = E_NOINTERFACE;
+      }
+    }
+    VRO_CATCH(VRO_CLIENT_UNIT)
+    return hr;
+  }
+
+  CComPtr<IConnectionPoint> FindPoint() {
+    CComPtr<IConnectionPoint> spPoint;
+    CComPtr<IConnectionPointContainer> spContainer;
+    if (SUCCEEDED(this->m_spServer->QueryInterface(IID_IConnectionPointContainer,
+                                                   reinterpret_cast<void**>(&spContainer))) &&
+        spContainer != nullptr)
+      spContainer->FindConnectionPoint(GetIID(), &spPoint);
+    return spPoint;
+  }
+};

@@ -1,0 +1,156 @@
+// The data link of a tree item.
+#include "wexdatalink.h"
+
+#include <vromacro.h>
+
+namespace {
+constexpr LPCWSTR kUnit = L"wexui/wexdatalink";
+}
+
+IMPLEMENT_DYNAMIC(CWEXDataLink, CCmdTarget)
+
+BEGIN_MESSAGE_MAP(CWEXDataLink, CCmdTarget)
+END_MESSAGE_MAP()
+
+CWEXDataLink::CWEXDataLink(IVroNode* pNode, CWnd* pParentNotify) : m_pParentNotify(nullptr) {
+  SetVroNode(pNode);
+  SetParentNotify(pParentNotify);
+}
+
+CWEXDataLink::~CWEXDataLink() {
+  WEX_TRY {
+    SetVroNode(nullptr);
+    m_pParentNotify = nullptr;
+    m_aCmdItems.RemoveAll();
+  }
+  WEX_CATCH(kUnit)
+}
+
+BOOL CWEXDataLink::IsLinkReadable() const {
+  return WEXIsPointerSet(this) && AfxIsValidAddress(this, sizeof(CWEXDataLink), FALSE);
+}
+
+void CWEXDataLink::AssertValid() const { CCmdTarget::AssertValid(); }
+
+CComPtr<IVroNode> CWEXDataLink::GetVroNode() const {
+  if (!IsLinkReadable()) return nullptr;
+  return m_spNode;
+}
+
+void CWEXDataLink::SetVroNode(IVroNode* pNode) {
+  if (!IsLinkReadable()) return;
+  WEX_TRY {
+    m_spNode.Release();
+    if (pNode != nullptr) m_spNode = pNode;
+  }
+  WEX_CATCH(kUnit)
+}
+
+void CWEXDataLink::SetParentNotify(CWnd* pWnd) {
+  if (!IsLinkReadable()) return;
+  m_pParentNotify = nullptr;
+  if (WEXIsPointerSet(pWnd) && AfxIsValidAddress(pWnd, sizeof(CWnd), FALSE) && ::IsWindow(pWnd->m_hWnd))
+    m_pParentNotify = pWnd;
+}
+
+CWnd* CWEXDataLink::GetParentNotify() const { return IsLinkReadable() ? m_pParentNotify : nullptr; }
+
+void CWEXDataLink::NotifyParent(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsLinkReadable()) return;
+  CWnd* pWnd = m_pParentNotify;
+  // The window is borrowed: it may have gone since it was set.
+  if (pWnd == nullptr || !AfxIsValidAddress(pWnd, sizeof(CWnd), FALSE) || !::IsWindow(pWnd->m_hWnd)) return;
+  pWnd->PostMessage(message, wParam, lParam);
+}
+
+void CWEXDataLink::OnInvalidItem() {
+  if (!IsLinkReadable()) return;
+  NotifyParent(WM_WEXINVALIDITEM, 0, reinterpret_cast<LPARAM>(m_spNode.p));
+}
+
+CComPtr<IVroCmdItem> CWEXDataLink::GetMenuInfoItemAt(int nIndex) const {
+  if (!IsLinkReadable() || nIndex < 0 || nIndex >= m_aCmdItems.GetSize()) return nullptr;
+  return m_aCmdItems.GetAt(nIndex);
+}
+
+int CWEXDataLink::GetMenuInfoItemCount() const {
+  return IsLinkReadable() ? static_cast<int>(m_aCmdItems.GetSize()) : 0;
+}
+
+CComPtr<IVroCmdItem> CWEXDataLink::FindItem(UINT nId) const {
+  CComPtr<IVroCmdItem> found;
+  if (!IsLinkReadable()) return found;
+  WEX_TRY {
+    for (INT_PTR i = 0; i < m_aCmdItems.GetSize(); ++i) {
+      IVroCmdItem* pItem = m_aCmdItems.GetAt(i);
+      if (pItem == nullptr) continue;
+      WORD id = 0;
+      WEXCheckStatus(pItem->GetId(&id));
+      if (id == nId) {
+        found = pItem;
+        break;
+      }
+      // A popup item holds further commands below it.
+      CComPtr<IVroCmdItem> spSub;
+      if (pItem->FindSubItem(LOWORD(nId), &spSub) >= 0 && spSub != nullptr) {
+        found = spSub;
+        break;
+      }
+    }
+  }
+  WEX_CATCH(kUnit)
+  return found;
+}
+
+int CWEXDataLink::SetCmdItem(IVroCmdItem* pItem, WORD nPosition) {
+  if (!IsLinkReadable()) return 0;
+  int result = 0;
+  WEX_TRY {
+    WEX_CHECK_ARGUMENT(pItem, kUnit);
+    WORD id = 0;
+    WEXCheckStatus(pItem->GetId(&id));
+    if (FindItem(id) != nullptr) return 0;
+    WORD rank = 0;
+    WEXCheckStatus(pItem->GetRank(&rank));
+
+    // Walk the groups of equal rank: the item goes before the first group of a greater rank, or
+    // into its own rank's group at nPosition (or at that group's end when it is shorter).
+    INT_PTR insertAt = m_aCmdItems.GetSize();
+    bool haveGroup = false;
+    WORD groupRank = 0;
+    int countInGroup = 0;
+    for (INT_PTR i = 0; i < m_aCmdItems.GetSize(); ++i) {
+      IVroCmdItem* pExisting = m_aCmdItems.GetAt(i);
+      WORD existingRank = 0;
+      if (pExisting != nullptr) WEXCheckStatus(pExisting->GetRank(&existingRank));
+      if (!haveGroup || existingRank != groupRank) {
+        haveGroup = true;
+        groupRank = existingRank;
+        countInGroup = 0;
+        if (groupRank > rank) {
+          insertAt = i;
+          break;
+        }
+      }
+      if (existingRank == rank && countInGroup >= nPosition) {
+        insertAt = i;
+        break;
+      }
+      ++countInGroup;
+    }
+    m_aCmdItems.InsertAt(insertAt, pItem);
+    result = 1;
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXDataLink::GetStateMenuItem(UINT nId, int* pGrayed, int* pCheckMark) {
+  if (!IsLinkReadable()) return 0;
+  const int found = FindItem(nId) != nullptr ? 1 : 0;
+  if (pGrayed != nullptr) *pGrayed = found ? 0 : 1;
+  if (pCheckMark != nullptr) *pCheckMark = 0;
+  return found;
+}
+
+int CWEXDataLink::ModifyPromptMenu(UINT /*nId*/, CString& /*strPrompt*/) { return 0; }
