@@ -1,139 +1,104 @@
-// The demo host: a framework application with a frame, a status bar and a
-// view. A simulated user works with it; every step prints what the windows
-// saw and what the observation points report, and the run ends with a
-// picture of the frame in demo-screen.png.
+// The demo host: a plant browser. A frame with a status bar shows the sample
+// plant in a WEXUI tree; a simulated user opens a few items and selects one,
+// the model then changes step by step, and after each step the program
+// prints the tree as text (state, overlay and selection shown). It ends with
+// a screenshot of the frame.
+#include <afxcmn.h>
 #include <afxext.h>
-#include <afxgdi.h>
 #include <afxwin.h>
 #include <observation.h>
 #include <simulated_user.h>
+#include <wextree.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+
+#include "demo_resource.h"
+#include "plant_model.h"
 
 namespace {
 
-constexpr UINT kViewId = AFX_IDW_PANE_FIRST;
-constexpr DWORD kViewHelpId = 0x2001;
-
-std::string narrow(const std::wstring& text) {
+std::string narrow(const CString& text) {
   std::string out;
-  for (wchar_t c : text) out += (c < 0x80) ? static_cast<char>(c) : '?';
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const wchar_t c = text[i];
+    out += (c < 0x80) ? static_cast<char>(c) : '?';
+  }
   return out;
 }
 
-// The view: shows what was typed and where the user clicked last, and tells
-// the frame's status bar about each thing it is asked to do.
-class CDemoView : public CWnd {
+const char* const kStateNames[] = {"", "running", "stopped", "FAULT", "maintenance"};
+const char* const kOverlayNames[] = {"", "warning", "locked", "out of service"};
+
+// The host's tree: shows the plant, hides the kinds the view was asked to hide.
+class CPlantTree : public CWEXTreeCtrl {
  public:
-  CString typed;
-  CPoint last_click{-1, -1};
-  int context_requests = 0;
+  CVroModel* model = nullptr;
+  DWORD hidden_kinds = 0;
 
-  afx_msg void OnPaint() {
-    CPaintDC dc(this);
-    CRect client;
-    GetClientRect(&client);
-    dc.FillRect(&client, ::GetSysColorBrush(COLOR_WINDOW));
-    ::SetBkMode(dc, TRANSPARENT);
-    ::SetTextColor(dc, RGB(0, 0, 128));
-    CRect line(client.left + 8, client.top + 8, client.right - 8, client.top + 28);
-    dc.DrawText(CString(L"WEXUI demo host"), &line, DT_LEFT | DT_SINGLELINE);
-    line.OffsetRect(0, 24);
-    ::SetTextColor(dc, RGB(0, 0, 0));
-    dc.DrawText(CString(L"Typed: ") + typed, &line, DT_LEFT | DT_SINGLELINE);
-    if (last_click.x >= 0) {
-      // A small marker where the user clicked.
-      CRect mark(last_click.x - 3, last_click.y - 3, last_click.x + 4, last_click.y + 4);
-      HBRUSH red = ::CreateSolidBrush(RGB(200, 0, 0));
-      dc.FillRect(&mark, red);
-      ::DeleteObject(red);
-    }
+  CComPtr<IVroNode> GetStructApp() override {
+    return model != nullptr ? CComPtr<IVroNode>(model->root()) : CComPtr<IVroNode>();
   }
-  afx_msg void OnLButtonDown(UINT, CPoint point) {
-    SetFocus();
-    last_click = point;
-    Invalidate();
-    CString text;
-    text.Format(L"Clicked at %d, %d", point.x, point.y);
-    status(text);
+  DWORD GetMaskVisibility() override { return ~hidden_kinds; }
+  int InitalizeTree() override {
+    SetDefaultImageList();
+    return 1;
   }
-  afx_msg void OnChar(UINT nChar, UINT, UINT) {
-    if (nChar == VK_BACK) {
-      if (!typed.IsEmpty()) typed = typed.Left(typed.GetLength() - 1);
-    } else if (nChar >= L' ') {
-      typed += static_cast<wchar_t>(nChar);
-    }
-    Invalidate();
-    status(CString(L"Typed ") + typed);
+  // Faulty equipment stands out.
+  void OnCreateItem(HTREEITEM hItem, CWEXDataLink*) override {
+    if (((GetItemState(hItem, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12) == kStateFault)
+      BoldItem(hItem, TRUE);
   }
-  afx_msg void OnContextMenu(CWnd*, CPoint pos) {
-    ++context_requests;
-    CString text;
-    if (pos.x == -1 && pos.y == -1)
-      text = L"Context menu asked for from the keyboard";
-    else
-      text.Format(L"Context menu asked for at %d, %d", pos.x, pos.y);
-    status(text);
-  }
-  afx_msg BOOL OnHelpInfo(HELPINFO* info) {
-    WinHelp(info->dwContextId, HELP_CONTEXT);
-    status(L"Help asked for");
-    return TRUE;
-  }
-
- private:
-  void status(LPCWSTR text) {
-    if (CFrameWnd* frame = GetParentFrame()) frame->SetMessageText(text);
-  }
-  DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CDemoView, CWnd)
-  ON_WM_PAINT()
-  ON_WM_LBUTTONDOWN()
-  ON_WM_CHAR()
-  ON_WM_CONTEXTMENU()
-  ON_WM_HELPINFO()
-END_MESSAGE_MAP()
-
-class CDemoFrame : public CFrameWnd {
+class CPlantFrame : public CFrameWnd {
  public:
   CStatusBar status_bar;
-  CDemoView view;
+  CPlantTree tree;
 
   afx_msg int OnCreate(LPCREATESTRUCTW cs) {
     if (CFrameWnd::OnCreate(cs) == -1) return -1;
     if (!status_bar.Create(this)) return -1;
     status_bar.SetIndicators(nullptr, 0);
-    if (!view.Create(nullptr, L"view", WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), this, kViewId))
+    if (!tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+                     CRect(0, 0, 1, 1), this, AFX_IDW_PANE_FIRST))
       return -1;
-    ::SetWindowContextHelpId(view.m_hWnd, kViewHelpId);
-    SetActiveView(&view);
+    SetActiveView(&tree);
     return 0;
+  }
+  // The status bar names the selected node.
+  afx_msg void OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
+    auto* info = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
+    SetMessageText(CString(L"Selected: ") + tree.GetItemText(info->itemNew.hItem));
+    *pResult = 0;
   }
   DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CDemoFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CPlantFrame, CFrameWnd)
   ON_WM_CREATE()
+  ON_NOTIFY(TVN_SELCHANGEDW, AFX_IDW_PANE_FIRST, OnTreeSelChanged)
 END_MESSAGE_MAP()
 
 class CDemoApp : public CWinApp {
  public:
-  CDemoApp() : CWinApp(L"WexDemo") {}
-  CDemoFrame* frame = nullptr;
+  CDemoApp() : CWinApp(L"PlantBrowser") {}
+  CPlantFrame* frame = nullptr;
+  CVroModel* model = nullptr;
+  DWORD hidden_kinds = 0;
   BOOL InitInstance() override {
-    frame = new CDemoFrame;
-    if (!frame->Create(nullptr, L"WEXUI demo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 520, 380)))
-      return FALSE;
+    frame = new CPlantFrame;
+    frame->tree.model = model;
+    frame->tree.hidden_kinds = hidden_kinds;
+    CString title;
+    title.LoadString(IDS_DEMO_TITLE);
+    if (!frame->Create(nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 560, 740))) return FALSE;
     m_pMainWnd = frame;
-    frame->UpdateWindow();
     return TRUE;
   }
 };
 
-// One step of the walk-through: what the user does and what should follow.
 struct Report {
   int failures = 0;
   void check(bool ok, const char* what) {
@@ -142,103 +107,162 @@ struct Report {
   }
 };
 
-POINT in_view(HWND view, int x, int y) {
-  POINT p{x, y};
-  ::ClientToScreen(view, &p);
-  return p;
+// The open part of the tree as indented text: "-" open, "+" closed with children, the state and
+// overlay in brackets, "<==" at the selection.
+void print_tree(CTreeCtrl& tree) {
+  int lines = 0;
+  const HTREEITEM selected = tree.GetSelectedItem();
+  for (HTREEITEM h = tree.GetRootItem(); h != nullptr;) {
+    int level = 0;
+    for (HTREEITEM p = tree.GetParentItem(h); p != nullptr; p = tree.GetParentItem(p)) ++level;
+    const UINT state = tree.GetItemState(h, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK | TVIS_EXPANDED | TVIS_BOLD);
+    const bool open = (state & TVIS_EXPANDED) != 0 && tree.ItemHasChildren(h);
+    std::string line(static_cast<size_t>(2 * level), ' ');
+    line += tree.ItemHasChildren(h) ? (open ? "- " : "+ ") : "  ";
+    line += narrow(tree.GetItemText(h));
+    const UINT image = (state & TVIS_STATEIMAGEMASK) >> 12, overlay = (state & TVIS_OVERLAYMASK) >> 8;
+    if (image > 0 && image < 5) line += std::string(" [") + kStateNames[image] + "]";
+    if (overlay > 0 && overlay < 4) line += std::string(" {") + kOverlayNames[overlay] + "}";
+    if (h == selected) line += "   <== selected";
+    std::printf("    %s\n", line.c_str());
+    ++lines;
+    // Next in the open part: the first child of an open item, else the next sibling of it or of
+    // the nearest ancestor that has one.
+    HTREEITEM next = open ? tree.GetChildItem(h) : nullptr;
+    for (HTREEITEM up = h; next == nullptr && up != nullptr; up = tree.GetParentItem(up))
+      next = tree.GetNextSiblingItem(up);
+    h = next;
+  }
+  std::printf("    (%d lines shown of %u items)\n", lines, tree.GetCount());
+}
+
+HTREEITEM item_of(CWEXTreeCtrl& tree, CVroModelNode* node) {
+  return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)));
+}
+
+CVroModelNode* child_named(CVroModelNode* parent, const std::wstring& name) {
+  for (CVroModelNode* c : parent->children())
+    if (c->name() == name) return c;
+  return nullptr;
+}
+
+void usage() {
+  std::printf(
+      "usage: wexui-demo [--png FILE] [--large] [--hide-signals] [--help]\n"
+      "  --png FILE       where to save the screenshot (default demo-screen.png)\n"
+      "  --large          a generated plant of about 50,000 nodes instead of about 3,000\n"
+      "  --hide-signals   the view hides the signals below the equipment\n");
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::wstring png = L"demo-screen.png";
+  PlantShape shape;
+  DWORD hidden = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+      usage();
+      return 0;
+    } else if (!std::strcmp(argv[i], "--png") && i + 1 < argc) {
+      const std::string path = argv[++i];
+      png.assign(path.begin(), path.end());
+    } else if (!std::strcmp(argv[i], "--large")) {
+      shape = PlantShape{.sites = 10, .areas = 10, .equipment = 50, .signals = 9};
+    } else if (!std::strcmp(argv[i], "--hide-signals")) {
+      hidden = kKindSignal;
+    } else {
+      std::fprintf(stderr, "wexui-demo: unknown option %s\n", argv[i]);
+      usage();
+      return 2;
+    }
+  }
+
+  // The plant browser carries the tree's images in its own program file, not in a resource library:
+  // its resource policy keeps the program's resources current while the toolkit loads them.
+  WEXSETEnableResource([]() -> BOOL { return TRUE; });
+  WEXSETRestoreResource([]() -> BOOL { return TRUE; });
+  CoInitialize(nullptr);
+  CVroModel model(VroNodeDesc{.name = L"North Plant", .kind_mask = kKindPlant, .image = 0, .open_image = 1});
+  const int nodes = build_plant(model, shape) + 1;
   CDemoApp app;
+  app.model = &model;
+  app.hidden_kinds = hidden;
   if (!app.InitInstance()) {
     std::fprintf(stderr, "wexui-demo: the frame could not be created\n");
     return 1;
   }
+  CPlantTree& tree = app.frame->tree;
   HWND frame = app.frame->m_hWnd;
-  HWND view = app.frame->view.m_hWnd;
   HWND bar = ::GetDlgItem(frame, AFX_IDW_STATUS_BAR);
   Report report;
-  auto status = [bar] { return narrow(standin::observe::status_text(bar)); };
 
-  RECT frame_rect, view_rect, bar_rect;
-  ::GetWindowRect(frame, &frame_rect);
-  ::GetWindowRect(view, &view_rect);
-  ::GetWindowRect(bar, &bar_rect);
-  std::printf("frame at (%d, %d)-(%d, %d); view (%d, %d)-(%d, %d); status bar (%d, %d)-(%d, %d)\n",
-              frame_rect.left, frame_rect.top, frame_rect.right, frame_rect.bottom, view_rect.left,
-              view_rect.top, view_rect.right, view_rect.bottom, bar_rect.left, bar_rect.top, bar_rect.right,
-              bar_rect.bottom);
-  report.check(bar != nullptr && view_rect.bottom <= bar_rect.top, "the status bar sits below the view");
+  std::printf("The plant has %d nodes; building the tree...\n", nodes);
+  tree.UpdateAllTree(true);
+  report.check(tree.GetCount() > 0, "the tree shows the plant");
+  std::printf("  %u items\n", tree.GetCount());
+
+  CVroModelNode* site1 = child_named(model.root(), L"Site 1");
+  CVroModelNode* area11 = child_named(site1, L"Area 1.1");
+  CVroModelNode* pump1 = child_named(area11, L"Pump 1");
+  CVroModelNode* valve2 = child_named(area11, L"Valve 2");
+  CVroModelNode* motor3 = child_named(area11, L"Motor 3");
+  CVroModelNode* tank4 = child_named(area11, L"Tank 4");
+  CVroModelNode* area12 = child_named(site1, L"Area 1.2");
 
   standin::SimulatedUser user;
   user.script([&](standin::SimulatedUser& u) {
-    std::printf("1. the user clicks into the view\n");
-    u.click(in_view(view, 120, 90));
+    std::printf("\n1. The user opens the plant, Site 1 and Area 1.1 from the keyboard and selects Pump 1\n");
+    CRect row;
+    tree.GetItemRect(tree.GetRootItem(), &row, TRUE);
+    POINT at = row.CenterPoint();
+    ::ClientToScreen(tree.m_hWnd, &at);
+    u.click(at);
+    for (WORD key : {VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN}) u.press(key);
     u.pump_until_idle();
-    report.check(::GetFocus() == view, "the view has the focus");
-    report.check(app.frame->view.last_click == CPoint(120, 90), "the view saw the click where it was made");
-    std::printf("  status bar: \"%s\"\n", status().c_str());
-    report.check(status() == "Clicked at 120, 90", "the status bar tells where");
+    print_tree(tree);
+    report.check(tree.GetSelectedItem() == item_of(tree, pump1), "Pump 1 is selected");
+    const std::string status = narrow(CString(standin::observe::status_text(bar).c_str()));
+    std::printf("  status bar: \"%s\"\n", status.c_str());
+    report.check(status == "Selected: Pump 1", "the status bar names the selection");
   });
   user.script([&](standin::SimulatedUser& u) {
-    std::printf("2. the user types \"Hello, tree\" and corrects a typo\n");
-    u.type_text(L"Hello, trea");
-    u.press(VK_BACK);
-    u.type_text(L"e");
+    std::printf("\n2. Pump 1 is renamed, Valve 2 fails and Motor 3 is locked\n");
+    model.rename(pump1, L"Feed pump 1");
+    model.set_state(valve2, kStateFault);
+    model.set_overlay(motor3, kOverlayLocked);
     u.pump_until_idle();
-    report.check(app.frame->view.typed == L"Hello, tree", "the view holds the typed text");
-    std::printf("  status bar: \"%s\"\n", status().c_str());
+    print_tree(tree);
+    report.check(tree.GetItemText(item_of(tree, pump1)) == L"Feed pump 1", "the new name is shown");
+    report.check(((tree.GetItemState(item_of(tree, valve2), TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12) ==
+                     kStateFault,
+                 "Valve 2 shows its fault");
+    report.check(tree.GetSelectedItem() == item_of(tree, pump1), "the selection stayed");
   });
   user.script([&](standin::SimulatedUser& u) {
-    std::printf("3. the user right-clicks, then presses Shift+F10\n");
-    u.right_click(in_view(view, 200, 150));
+    std::printf("\n3. A compressor is added to Area 1.1, Motor 3 is removed, Tank 4 moves to Area 1.2\n");
+    CVroModelNode* compressor = model.insert_node(
+        area11, VroNodeDesc{.name = L"Compressor 21", .state = kStateRunning, .kind_mask = kKindEquipment, .image = 8,
+                            .open_image = 8});
+    model.delete_node(motor3);
+    model.move_node(tank4, area12);
     u.pump_until_idle();
-    std::printf("  status bar: \"%s\"\n", status().c_str());
-    POINT at = in_view(view, 200, 150);
-    report.check(status() == "Context menu asked for at " + std::to_string(at.x) + ", " + std::to_string(at.y),
-                 "a right-click asks for a context menu at the mouse");
-    u.press(VK_F10, standin::kShift);
-    u.pump_until_idle();
-    std::printf("  status bar: \"%s\"\n", status().c_str());
-    report.check(app.frame->view.context_requests == 2, "Shift+F10 asks for one from the keyboard");
+    print_tree(tree);
+    report.check(item_of(tree, compressor) != nullptr, "the compressor has an item");
+    report.check(tree.GetParentItem(item_of(tree, tank4)) == item_of(tree, area12), "Tank 4 is under Area 1.2");
   });
   user.script([&](standin::SimulatedUser& u) {
-    std::printf("4. the user presses F1\n");
-    size_t before = standin::help_calls().size();
-    u.press(VK_F1);
-    u.pump_until_idle();
-    bool asked = standin::help_calls().size() == before + 1;
-    report.check(asked, "the help engine was called");
-    if (asked) {
-      const standin::WinHelpCall& call = standin::help_calls().back();
-      std::printf("  help file %s, context 0x%lx\n", narrow(call.file).c_str(),
-                  static_cast<unsigned long>(call.data));
-      report.check(call.data == kViewHelpId, "with the view's context id");
-    }
-  });
-  user.script([&](standin::SimulatedUser& u) {
-    std::printf("5. the frame is made larger; the bar follows the bottom edge\n");
-    ::MoveWindow(frame, 40, 40, 640, 460, TRUE);
-    u.pump_until_idle();
-    RECT v, b, c;
-    ::GetWindowRect(view, &v);
-    ::GetWindowRect(bar, &b);
-    ::GetClientRect(frame, &c);
-    POINT bottom_right{c.right, c.bottom};
-    ::ClientToScreen(frame, &bottom_right);
-    report.check(b.bottom == bottom_right.y && b.right == bottom_right.x, "the status bar fills the bottom edge");
-    report.check(v.bottom == b.top, "the view fills the rest");
     ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    bool saved = standin::observe::save_window_png(frame, L"demo-screen.png");
-    report.check(saved, "a picture of the frame was saved to demo-screen.png");
-    std::printf("6. the user closes the frame\n");
+    u.pump_until_idle();
+    const bool saved = standin::observe::save_window_png(frame, png.c_str());
+    std::printf("\n4. Screenshot: %s\n", std::string(png.begin(), png.end()).c_str());
+    report.check(saved, "the screenshot was saved");
     ::PostMessageW(frame, WM_CLOSE, 0, 0);
   });
 
-  int exit_code = app.Run();
-  report.check(!::IsWindow(frame), "the frame is gone");
-  std::printf("the application ended with %d; %d check(s) failed\n", exit_code, report.failures);
+  const int exit_code = app.Run();
+  report.check(!::IsWindow(frame), "the frame is closed");
+  std::printf("The application ended with %d; %d check(s) failed.\n", exit_code, report.failures);
+  CoUninitialize();
   return report.failures == 0 ? 0 : 1;
 }

@@ -37,6 +37,13 @@ inline BOOL AFXAPI CompareElements(const TYPE* pElement1, const ARG_TYPE* pEleme
   return *pElement1 == *pElement2;
 }
 
+// Whether T is a complete type (handles such as HTREEITEM point to types
+// that are never defined).
+template <class T, class = void>
+struct AfxIsCompleteType : std::false_type {};
+template <class T>
+struct AfxIsCompleteType<T, std::void_t<decltype(sizeof(T))>> : std::true_type {};
+
 // Default serialisation: values written as bytes, CObject pointers as
 // objects, strings as strings.
 template <class TYPE>
@@ -48,8 +55,9 @@ inline void AFXAPI SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCou
       else
         ar >> pElements[i];
     }
-  } else if constexpr (std::is_pointer_v<TYPE> &&
-                       std::is_base_of_v<CObject, std::remove_cv_t<std::remove_pointer_t<TYPE>>>) {
+  } else if constexpr (std::conjunction_v<
+                           std::is_pointer<TYPE>, AfxIsCompleteType<std::remove_cv_t<std::remove_pointer_t<TYPE>>>,
+                           std::is_base_of<CObject, std::remove_cv_t<std::remove_pointer_t<TYPE>>>>) {
     for (INT_PTR i = 0; i < nCount; ++i) {
       if (ar.IsStoring()) {
         ar << static_cast<const CObject*>(pElements[i]);

@@ -163,6 +163,12 @@ class CRect : public tagRECT {
   void DeflateRect(int x, int y) noexcept { InflateRect(-x, -y); }
   void DeflateRect(SIZE size) noexcept { InflateRect(-size.cx, -size.cy); }
   void DeflateRect(int l, int t, int r, int b) noexcept { InflateRect(-l, -t, -r, -b); }
+  void DeflateRect(LPCRECT lpRect) noexcept {
+    left += lpRect->left;
+    top += lpRect->top;
+    right -= lpRect->right;
+    bottom -= lpRect->bottom;
+  }
 
   void OffsetRect(int x, int y) noexcept {
     left += x;
@@ -232,6 +238,17 @@ class CRect : public tagRECT {
     return TRUE;
   }
 
+  // What is left of lpRectSrc1 once lpRectSrc2 is taken away, when that is a
+  // rectangle; otherwise lpRectSrc1 itself. FALSE when nothing is left.
+  BOOL SubtractRect(LPCRECT lpRectSrc1, LPCRECT lpRectSrc2) noexcept {
+    return ::SubtractRect(this, lpRectSrc1, lpRectSrc2);
+  }
+  void SwapLeftRight() noexcept {
+    int t = left;
+    left = right;
+    right = t;
+  }
+
   CRect& operator=(const RECT& srcRect) noexcept {
     CopyRect(&srcRect);
     return *this;
@@ -243,6 +260,7 @@ class CRect : public tagRECT {
   void operator+=(LPCRECT lpRect) noexcept { InflateRect(lpRect); }
   void operator-=(POINT point) noexcept { OffsetRect(-point.x, -point.y); }
   void operator-=(SIZE size) noexcept { OffsetRect(-size.cx, -size.cy); }
+  void operator-=(LPCRECT lpRect) noexcept { DeflateRect(lpRect); }
   void operator&=(const RECT& rect) noexcept { IntersectRect(this, &rect); }
   void operator|=(const RECT& rect) noexcept { UnionRect(this, &rect); }
   CRect operator+(POINT pt) const noexcept {
@@ -263,6 +281,16 @@ class CRect : public tagRECT {
   CRect operator-(SIZE size) const noexcept {
     CRect r(*this);
     r.OffsetRect(-size.cx, -size.cy);
+    return r;
+  }
+  CRect operator+(LPCRECT lpRect) const noexcept {
+    CRect r(*this);
+    r.InflateRect(lpRect);
+    return r;
+  }
+  CRect operator-(LPCRECT lpRect) const noexcept {
+    CRect r(*this);
+    r.DeflateRect(lpRect);
     return r;
   }
   CRect operator&(const RECT& rect2) const noexcept {

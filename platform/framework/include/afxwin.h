@@ -522,6 +522,7 @@ class CWnd : public CCmdTarget {
   // Binds this object to a window that was created without the framework's
   // class procedure, then routes its messages through AfxWndProc.
   void HookControl(HWND hWnd);
+  static LRESULT CALLBACK CreationHook(int nCode, WPARAM wParam, LPARAM lParam);
   BOOL DispatchWindowMessage(const AFX_MSGMAP_ENTRY* entry, UINT message, WPARAM wParam, LPARAM lParam,
                              LRESULT* pResult);
 };
@@ -529,6 +530,50 @@ class CWnd : public CCmdTarget {
 // A scroll-bar control; the window classes only need its type.
 class CScrollBar : public CWnd {
   DECLARE_DYNAMIC(CScrollBar)
+};
+
+// An edit control ("Edit"): its selection, text limit and modification flag.
+class CEdit : public CWnd {
+  DECLARE_DYNAMIC(CEdit)
+ public:
+  virtual BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
+    return CWnd::Create(L"Edit", nullptr, dwStyle, rect, pParentWnd, nID);
+  }
+  // The selection as start in the low word and end in the high word.
+  DWORD GetSel() const { return static_cast<DWORD>(SendMessage(EM_GETSEL, 0, 0)); }
+  void GetSel(int& nStartChar, int& nEndChar) const {
+    DWORD start = 0, end = 0;
+    SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    nStartChar = static_cast<int>(start);
+    nEndChar = static_cast<int>(end);
+  }
+  void SetSel(int nStartChar, int nEndChar, BOOL bNoScroll = FALSE) {
+    SendMessage(EM_SETSEL, static_cast<WPARAM>(nStartChar), static_cast<LPARAM>(nEndChar));
+    if (!bNoScroll) SendMessage(EM_SCROLLCARET, 0, 0);
+  }
+  void SetSel(DWORD dwSelection, BOOL bNoScroll = FALSE) {
+    SetSel(static_cast<int>(static_cast<short>(LOWORD(dwSelection))),
+           static_cast<int>(static_cast<short>(HIWORD(dwSelection))), bNoScroll);
+  }
+  void ReplaceSel(LPCWSTR lpszNewText, BOOL bCanUndo = FALSE) {
+    SendMessage(EM_REPLACESEL, static_cast<WPARAM>(bCanUndo), reinterpret_cast<LPARAM>(lpszNewText));
+  }
+  void LimitText(int nChars = 0) { SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(nChars), 0); }
+  void SetLimitText(UINT nMax) { SendMessage(EM_SETLIMITTEXT, static_cast<WPARAM>(nMax), 0); }
+  UINT GetLimitText() const { return static_cast<UINT>(SendMessage(EM_GETLIMITTEXT, 0, 0)); }
+  BOOL GetModify() const { return SendMessage(EM_GETMODIFY, 0, 0) != 0; }
+  void SetModify(BOOL bModified = TRUE) { SendMessage(EM_SETMODIFY, static_cast<WPARAM>(bModified), 0); }
+  BOOL SetReadOnly(BOOL bReadOnly = TRUE) {
+    return SendMessage(EM_SETREADONLY, static_cast<WPARAM>(bReadOnly), 0) != 0;
+  }
+  int GetLineCount() const { return static_cast<int>(SendMessage(EM_GETLINECOUNT, 0, 0)); }
+  BOOL CanUndo() const { return SendMessage(EM_CANUNDO, 0, 0) != 0; }
+  BOOL Undo() { return SendMessage(EM_UNDO, 0, 0) != 0; }
+  void EmptyUndoBuffer() { SendMessage(EM_EMPTYUNDOBUFFER, 0, 0); }
+  void Clear() { SendMessage(WM_CLEAR, 0, 0); }
+  void Copy() { SendMessage(WM_COPY, 0, 0); }
+  void Cut() { SendMessage(WM_CUT, 0, 0); }
+  void Paste() { SendMessage(WM_PASTE, 0, 0); }
 };
 
 // Calls pWnd's window procedure with the message recorded as the thread's

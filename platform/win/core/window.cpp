@@ -67,6 +67,7 @@ void free_window(Window* w) {
   if (d.focus_ == h) d.focus_ = nullptr;
   if (d.active_ == h) d.active_ = nullptr;
   if (d.capture_ == h) d.capture_ = nullptr;
+  if (!(w->style_ & WS_CHILD) && w->menu_) destroy_menu_of_window(w->menu_);
   unlink_child(w);
   d.windows_.erase(h);
   w->cls_->windows_--;
@@ -236,19 +237,7 @@ void destroy_thread_windows(DWORD tid) {
   }
 }
 
-HMENU window_menu(HWND hwnd) {
-  Lock lock(wm_mutex());
-  Window* w = checked_window(hwnd);
-  return w ? w->menu_ : nullptr;
-}
-
-bool set_window_menu(HWND hwnd, HMENU menu) {
-  Lock lock(wm_mutex());
-  Window* w = checked_window(hwnd);
-  if (!w || (w->style_ & WS_CHILD)) return false;
-  w->menu_ = menu;
-  return true;
-}
+// window_menu and set_window_menu live with the menus (menu.cpp).
 
 }  // namespace standin
 

@@ -258,6 +258,11 @@ LRESULT call_hooks(int type, int code, WPARAM wp, LPARAM lp, bool* handled);
 bool has_hooks(int type);
 void clear_hooks();
 
+// --- Menus -------------------------------------------------------------------------
+// Destroys a menu and its submenus if it is still a menu (the menu bar of a
+// window being freed). Lock held.
+void destroy_menu_of_window(HMENU menu);
+
 // --- Misc ----------------------------------------------------------------------------
 bool message_matches(const MSG& m, HWND filter, UINT min, UINT max);
 void clear_cursor_and_caret();

@@ -111,4 +111,14 @@ void add_class_provider(ClassProvider provider);
 HMENU window_menu(HWND hwnd);
 bool set_window_menu(HWND hwnd, HMENU menu);
 
+// The popup menus a menu loop shows right now, outermost first: the menu, the
+// window that shows it and the index of its highlighted item (-1 for none).
+// Empty when no menu loop runs.
+struct OpenMenu {
+  HMENU menu;
+  HWND window;
+  int highlighted;
+};
+std::vector<OpenMenu> open_menus();
+
 }  // namespace standin

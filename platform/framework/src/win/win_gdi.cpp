@@ -9,7 +9,11 @@ IMPLEMENT_DYNAMIC(CWindowDC, CDC)
 
 CDC::CDC() : m_hDC(nullptr), m_hAttribDC(nullptr) {}
 
-CDC::~CDC() = default;
+CDC::~CDC() {
+  // A context created through this object (CreateCompatibleDC) goes with it;
+  // borrowed ones are detached by their owners first.
+  if (m_hDC != nullptr) ::DeleteDC(Detach());
+}
 
 BOOL CDC::Attach(HDC hDC) {
   if (hDC == nullptr || m_hDC != nullptr) return FALSE;

@@ -6,6 +6,9 @@
 
 #include "afxwin.h"
 
+class CImageList;
+struct _IMAGELIST;
+
 // Handle-to-object maps of one thread. Permanent entries belong to the
 // objects (Attach/Detach); temporary ones are owned here and deleted at idle.
 struct CWndHandleMaps {
@@ -14,11 +17,20 @@ struct CWndHandleMaps {
   std::unordered_map<HMENU, CMenu*> permanent_menus_;
   std::unordered_map<HMENU, CMenu*> temporary_menus_;
   std::unordered_map<HDC, CDC*> temporary_dcs_;
+  std::unordered_map<HGDIOBJ, CGdiObject*> permanent_gdi_objects_;
+  std::unordered_map<HGDIOBJ, CGdiObject*> temporary_gdi_objects_;
+  std::unordered_map<_IMAGELIST*, CImageList*> permanent_image_lists_;
+  std::unordered_map<_IMAGELIST*, CImageList*> temporary_image_lists_;
 
   void delete_temporaries();
 };
 
 CWndHandleMaps& afx_handle_maps();
+
+// Free the temporary graphics objects and image lists of one thread's maps
+// (their handles stay alive).
+void afx_delete_temporary_gdi_objects(CWndHandleMaps& maps);
+void afx_delete_temporary_image_lists(CWndHandleMaps& maps);
 
 // The entry of the table for message nMsg with code nCode covering nID, or
 // null. Tables end with an AfxSig_end entry.
@@ -30,4 +42,6 @@ void afx_register_standard_classes();
 // Handles of objects that may be null. Callers outside may write
 // pWnd->GetSafeHwnd() on a null pointer; the framework itself never calls a
 // member through null.
-inline HWND afx_hwnd_of(const CWnd* pWnd) { return pWnd != nullptr ? pWnd->m_hWnd : nullptr; }
+inline HWND afx_hwnd_of(const CWnd* pWnd) {
+  return pWnd != nullptr ? pWnd->m_hWnd : nullptr;
+}

@@ -51,6 +51,8 @@ void CWndHandleMaps::delete_temporaries() {
     dc->m_hDC = dc->m_hAttribDC = nullptr;
     delete dc;
   }
+  afx_delete_temporary_gdi_objects(*this);
+  afx_delete_temporary_image_lists(*this);
 }
 
 void AFXAPI AfxLockTempMaps() { ++AfxGetThreadState()->m_nTempMapLock; }

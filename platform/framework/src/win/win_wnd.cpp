@@ -3,9 +3,9 @@
 //
 // Windows of the framework's own classes (procedure AfxWndProc) are bound to
 // their object at their first message, so OnNcCreate and OnCreate already
-// reach the object. Windows of other classes (controls) cannot be hooked
-// before they exist: their creation messages go to the control's own
-// procedure, and the object takes over right after CreateWindowExW returns.
+// reach the object. Windows of other classes (controls) are subclassed by a
+// creation hook as soon as they exist, before their first message, so that
+// a derived control's OnCreate runs too (and may refuse the creation).
 #include <cwchar>
 #include <mutex>
 #include <string>
@@ -193,15 +193,31 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
 
   _AFX_THREAD_STATE* state = AfxGetThreadState();
   CWnd* previous_init = state->m_pWndInit;
-  if (framework_class) state->m_pWndInit = this;
+  state->m_pWndInit = this;
+  HHOOK hook = nullptr;
+  if (!framework_class) hook = ::SetWindowsHookExW(WH_CBT, CreationHook, nullptr, ::GetCurrentThreadId());
   HWND hWnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
                                 cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
-  if (state->m_pWndInit == this) state->m_pWndInit = previous_init;
+  if (hook != nullptr) ::UnhookWindowsHookEx(hook);
+  if (state->m_pWndInit == this || state->m_pWndInit == nullptr) state->m_pWndInit = previous_init;
   // A failed creation has already run WM_NCDESTROY and PostNcDestroy, which
   // may have deleted this object: touch nothing of it.
   if (hWnd == nullptr) return FALSE;
   if (!framework_class) HookControl(hWnd);
   return TRUE;
+}
+
+// The first window created while a control is being created by CreateEx is
+// that control: subclass it before its first message.
+LRESULT CALLBACK CWnd::CreationHook(int nCode, WPARAM wParam, LPARAM lParam) {
+  if (nCode == HCBT_CREATEWND) {
+    _AFX_THREAD_STATE* state = AfxGetThreadState();
+    if (CWnd* pWnd = state->m_pWndInit) {
+      state->m_pWndInit = nullptr;
+      pWnd->HookControl(reinterpret_cast<HWND>(wParam));
+    }
+  }
+  return ::CallNextHookEx(nullptr, nCode, wParam, lParam);
 }
 
 void CWnd::HookControl(HWND hWnd) {

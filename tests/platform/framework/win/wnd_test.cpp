@@ -30,7 +30,7 @@ class HookedWnd : public CWnd {
   bool presubclassed = false;
   afx_msg int OnCreate(LPCREATESTRUCTW) {
     note("object create");
-    return 0;
+    return static_cast<int>(Default());
   }
   afx_msg LRESULT OnAskObject(WPARAM, LPARAM) { return static_cast<LRESULT>(Default()) + 1000; }
   void PreSubclassWindow() override { presubclassed = true; }
@@ -148,12 +148,12 @@ TEST_F(WndTest, FrameworkClassWindowIsBoundBeforeItsCreationMessages) {
   EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"object create"}));
 }
 
-TEST_F(WndTest, ControlIsTakenOverAfterItsOwnProcedureHandledCreation) {
+TEST_F(WndTest, ControlIsSubclassedBeforeItsFirstMessageAndReachesItsOwnProcedure) {
   register_plain_class();
   HookedWnd wnd;
   ASSERT_TRUE(wnd.CreateEx(0, kPlainClass, L"control", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr));
   own(wnd.m_hWnd);
-  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"original create"}));
+  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"object create", "original create"}));
   EXPECT_TRUE(wnd.presubclassed);
   EXPECT_EQ(CWnd::FromHandlePermanent(wnd.m_hWnd), &wnd);
   EXPECT_EQ(wnd.SendMessage(kAskObject), 1000);

@@ -1,0 +1,174 @@
+// Shared state of the tree-view control (class SysTreeView32). The items
+// live in one slot array: a handle names a slot and the slot's generation,
+// so a deleted item's handle stays invalid after its slot is reused. The
+// rows on screen come from a visible-order index rebuilt only when an
+// expansion, insertion or deletion has made it stale.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "commctrl.h"
+
+namespace standin::controls::tree {
+
+using Index = uint32_t;
+constexpr Index kNone = 0xFFFFFFFFu;
+constexpr Index kRoot = 0;  // slot of the invisible root every top-level item hangs from
+
+struct Item {
+  Index parent_ = kNone;
+  Index first_child_ = kNone;
+  Index last_child_ = kNone;
+  Index next_ = kNone;
+  Index prev_ = kNone;
+  uint32_t generation_ = 1;
+  uint32_t row_stamp_ = 0;  // row_ is valid when this equals the tree's order stamp
+  int32_t row_ = -1;
+  int32_t depth_ = -1;  // 0 for top-level items; -1 marks a free slot
+  UINT state_ = 0;
+  int image_ = 0;
+  int selected_image_ = 0;
+  int children_ = 0;     // cChildren as set (1, 0 or I_CHILDRENCALLBACK)
+  int text_width_ = -1;  // measured label text width, -1 until measured
+  LPARAM param_ = 0;
+  bool text_callback_ = false;
+  std::wstring text_;
+};
+
+// What a row shows once the parent has answered for its callback fields.
+struct Display {
+  std::wstring text;
+  int image = 0;
+  int selected_image = 0;
+  int children = 0;
+  UINT state = 0;
+};
+
+struct Tree {
+  HWND hwnd_ = nullptr;
+  HWND notify_ = nullptr;  // the window notifications go to
+  std::vector<Item> items_;
+  std::vector<Index> free_;
+  size_t count_ = 0;
+  Index caret_ = kNone;
+  Index drop_ = kNone;
+  Index insert_mark_ = kNone;
+  bool insert_after_ = false;
+
+  // Visible order.
+  std::vector<Index> rows_;
+  uint32_t order_stamp_ = 1;
+  bool order_dirty_ = true;
+
+  // Geometry and scrolling.
+  int top_row_ = 0;
+  int scroll_x_ = 0;
+  int max_width_ = 0;  // widest label right edge measured so far, unscrolled
+  int indent_ = 19;
+  int custom_height_ = -1;  // -1: follows the font and image lists
+  int wheel_rest_ = 0;
+  bool redraw_ = true;
+  bool updating_bars_ = false;
+  bool invalid_all_ = false;  // the whole window already waits for a paint
+
+  // Look.
+  HFONT font_ = nullptr;
+  HFONT bold_font_ = nullptr;
+  HIMAGELIST normal_list_ = nullptr;
+  HIMAGELIST state_list_ = nullptr;
+  COLORREF bk_color_ = CLR_DEFAULT;
+  COLORREF text_color_ = CLR_DEFAULT;
+  COLORREF line_color_ = CLR_DEFAULT;
+  COLORREF mark_color_ = CLR_DEFAULT;
+  UINT scroll_time_ = 200;
+  int font_height_ = 0;  // 0 until measured
+
+  // Mouse.
+  Index pressed_ = kNone;
+  POINT press_pt_{};
+  bool pressed_right_ = false;
+  bool press_on_selected_ = false;
+  bool tracking_ = false;  // a press may still turn into a drag
+  Index hover_ = kNone;
+
+  // Keyboard.
+  std::wstring search_;
+  DWORD search_time_ = 0;
+  bool eat_char_ = false;
+
+  // Label editing and the tooltip.
+  HWND edit_ = nullptr;
+  Index edit_item_ = kNone;
+  WNDPROC edit_proc_ = nullptr;
+  bool ending_edit_ = false;
+  HWND tooltip_ = nullptr;
+  bool own_tooltip_ = false;
+
+  // Lifetime: the state outlives a destruction that happens inside a
+  // notification until the outermost message returns.
+  int depth_ = 0;
+  bool dead_ = false;
+};
+
+Tree* tree_of(HWND hwnd);
+bool register_class();
+
+// ---- items (treeview.cpp)
+Index from_handle(const Tree& t, HTREEITEM h);
+HTREEITEM to_handle(const Tree& t, Index i);
+bool has_children(Tree& t, Index i);
+bool is_expanded(const Tree& t, Index i);
+LRESULT notify(Tree& t, UINT code, void* nm);
+LRESULT notify_tv(Tree& t, UINT code, UINT action, Index old_item, Index new_item, POINT pt = POINT{0, 0});
+LRESULT notify_simple(Tree& t, UINT code);
+Display display_of(Tree& t, Index i, UINT need);
+bool select(Tree& t, Index i, UINT action);
+// Expands, collapses or toggles; `user` says the user asked, which always
+// notifies. Returns the message's result.
+bool expand(Tree& t, Index i, UINT code, bool user);
+bool ensure_visible(Tree& t, Index i);
+
+// ---- layout, painting, scrolling (treeview_view.cpp)
+void ensure_order(Tree& t);
+void invalidate_order(Tree& t);
+int item_height(Tree& t);
+int row_of(Tree& t, Index i);  // -1 when the item is not in the visible order
+int full_rows(Tree& t);
+int row_level(const Tree& t, Index i);
+struct RowLayout {
+  int indent_left, button_left, state_left, image_left, label_left, label_right, top, bottom;
+  bool has_button;
+};
+RowLayout layout_row(Tree& t, Index i, int row);
+RowLayout layout_with(Tree& t, Index i, int row, const Display& d);
+HTREEITEM hit_test(Tree& t, TVHITTESTINFO* info);
+bool item_rect(Tree& t, Index i, bool text_only, RECT* out);
+void scroll_to(Tree& t, int top_row, int x);
+void update_scroll_bars(Tree& t);
+void invalidate_item(Tree& t, Index i);
+void invalidate_all(Tree& t);
+void paint(Tree& t, HDC dc, const RECT& area);
+void font_changed(Tree& t);
+HFONT font_of(const Tree& t);
+int text_width(Tree& t, Index i, const std::wstring& text);
+LRESULT on_vscroll(Tree& t, WPARAM wp);
+LRESULT on_hscroll(Tree& t, WPARAM wp);
+LRESULT on_wheel(Tree& t, WPARAM wp);
+HIMAGELIST create_drag_image(Tree& t, Index i);
+
+// ---- user input, label editing, tooltip (treeview_input.cpp)
+LRESULT on_button_down(Tree& t, bool right, LPARAM lp);
+LRESULT on_button_up(Tree& t, bool right, LPARAM lp);
+LRESULT on_mouse_move(Tree& t, WPARAM wp, LPARAM lp);
+LRESULT on_double_click(Tree& t, LPARAM lp);
+LRESULT on_key_down(Tree& t, WPARAM vk);
+LRESULT on_char(Tree& t, WPARAM ch);
+LRESULT on_timer(Tree& t, WPARAM id);
+HWND begin_edit(Tree& t, Index i);
+void end_edit(Tree& t, bool cancel);
+LRESULT isearch_string(Tree& t, LPWSTR out);
+void create_tooltip(Tree& t);
+LRESULT on_tooltip_notify(Tree& t, NMHDR* hdr);
+
+}  // namespace standin::controls::tree

@@ -1,0 +1,539 @@
+// The tree view's rows: the visible-order index, the geometry of a row
+// (indent, button, state image, image, label), hit testing, scrolling and
+// painting, and the drag image of an item.
+#include <algorithm>
+
+#include "treeview_internal.h"
+
+namespace standin::controls::tree {
+namespace {
+
+constexpr int kLabelPad = 2;  // space left and right of the label text
+constexpr int kButton = 9;    // side of the expand/collapse box
+
+LONG_PTR style_of(const Tree& t) {
+  return GetWindowLongPtrW(t.hwnd_, GWL_STYLE);
+}
+
+bool lines_at_root(const Tree& t) {
+  LONG_PTR s = style_of(t);
+  return (s & TVS_LINESATROOT) && (s & (TVS_HASLINES | TVS_HASBUTTONS));
+}
+
+SIZE icon_size(HIMAGELIST list) {
+  int cx = 0, cy = 0;
+  if (list) ImageList_GetIconSize(list, &cx, &cy);
+  return SIZE{cx, cy};
+}
+
+RECT client_of(const Tree& t) {
+  RECT c{};
+  GetClientRect(t.hwnd_, &c);
+  return c;
+}
+
+COLORREF or_default(COLORREF c, int sys) {
+  return c == CLR_DEFAULT || c == CLR_NONE ? GetSysColor(sys) : c;
+}
+
+HFONT bold_font(Tree& t) {
+  if (!t.bold_font_) {
+    LOGFONTW lf{};
+    GetObjectW(font_of(t), sizeof(lf), &lf);
+    lf.lfWeight = FW_BOLD;
+    t.bold_font_ = CreateFontIndirectW(&lf);
+  }
+  return t.bold_font_ ? t.bold_font_ : font_of(t);
+}
+
+int measure(Tree& t, HDC dc, Index i, const std::wstring& text, UINT state) {
+  Item& it = t.items_[i];
+  if (!it.text_callback_ && it.text_width_ >= 0) return it.text_width_;
+  HGDIOBJ old = SelectObject(dc, (state & TVIS_BOLD) ? bold_font(t) : font_of(t));
+  SIZE sz{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &sz);
+  SelectObject(dc, old);
+  if (!it.text_callback_) it.text_width_ = sz.cx;
+  return sz.cx;
+}
+
+}  // namespace
+
+HFONT font_of(const Tree& t) {
+  return t.font_ ? t.font_ : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
+}
+
+void font_changed(Tree& t) {
+  if (t.bold_font_) DeleteObject(t.bold_font_);
+  t.bold_font_ = nullptr;
+  t.font_height_ = 0;
+  t.max_width_ = 0;
+  for (Item& it : t.items_) it.text_width_ = -1;
+  update_scroll_bars(t);
+}
+
+int text_width(Tree& t, Index i, const std::wstring& text) {
+  HDC dc = GetDC(t.hwnd_);
+  int w = measure(t, dc, i, text, t.items_[i].state_);
+  ReleaseDC(t.hwnd_, dc);
+  return w;
+}
+
+// ------------------------------------------------------------ visible order
+void invalidate_order(Tree& t) {
+  t.order_dirty_ = true;
+  invalidate_all(t);
+}
+
+// Lists the items whose ancestors are all expanded, in display order, and
+// stamps each with its row.
+void ensure_order(Tree& t) {
+  if (!t.order_dirty_) return;
+  t.order_dirty_ = false;
+  ++t.order_stamp_;
+  t.rows_.clear();
+  Index c = t.items_[kRoot].first_child_;
+  while (c != kNone) {
+    Item& it = t.items_[c];
+    it.row_ = static_cast<int32_t>(t.rows_.size());
+    it.row_stamp_ = t.order_stamp_;
+    t.rows_.push_back(c);
+    if ((it.state_ & TVIS_EXPANDED) && it.first_child_ != kNone) {
+      c = it.first_child_;
+      continue;
+    }
+    while (c != kNone && t.items_[c].next_ == kNone) {
+      c = t.items_[c].parent_;
+      if (c == kRoot) c = kNone;
+    }
+    if (c != kNone) c = t.items_[c].next_;
+  }
+  int max_top = std::max(0, static_cast<int>(t.rows_.size()) - full_rows(t));
+  t.top_row_ = std::clamp(t.top_row_, 0, max_top);
+  update_scroll_bars(t);
+}
+
+int row_of(Tree& t, Index i) {
+  if (i == kNone || i == kRoot) return -1;
+  ensure_order(t);
+  const Item& it = t.items_[i];
+  return it.row_stamp_ == t.order_stamp_ ? it.row_ : -1;
+}
+
+// ------------------------------------------------------------ geometry
+int item_height(Tree& t) {
+  if (t.custom_height_ > 0) return t.custom_height_;
+  if (t.font_height_ == 0) {
+    HDC dc = GetDC(t.hwnd_);
+    HGDIOBJ old = SelectObject(dc, font_of(t));
+    TEXTMETRICW tm{};
+    GetTextMetricsW(dc, &tm);
+    SelectObject(dc, old);
+    ReleaseDC(t.hwnd_, dc);
+    t.font_height_ = std::max<int>(1, tm.tmHeight);
+  }
+  int h = t.font_height_ + 3;
+  h = std::max<int>(h, icon_size(t.normal_list_).cy);
+  h = std::max<int>(h, icon_size(t.state_list_).cy);
+  if (!(style_of(t) & TVS_NONEVENHEIGHT)) h += h & 1;
+  return h;
+}
+
+int full_rows(Tree& t) {
+  RECT c = client_of(t);
+  return std::max(0, static_cast<int>(c.bottom - c.top) / item_height(t));
+}
+
+int row_level(const Tree& t, Index i) {
+  return t.items_[i].depth_ + (lines_at_root(t) ? 1 : 0);
+}
+
+RowLayout layout_with(Tree& t, Index i, int row, const Display& d) {
+  RowLayout l{};
+  int h = item_height(t);
+  l.top = (row - t.top_row_) * h;
+  l.bottom = l.top + h;
+  int level = row_level(t, i);
+  l.indent_left = -t.scroll_x_;
+  l.button_left = level > 0 ? l.indent_left + (level - 1) * t.indent_ : l.indent_left;
+  l.state_left = l.indent_left + level * t.indent_;
+  int state_index = static_cast<int>((d.state & TVIS_STATEIMAGEMASK) >> 12);
+  int state_w = (t.state_list_ && state_index > 0) ? icon_size(t.state_list_).cx : 0;
+  l.image_left = l.state_left + state_w;
+  l.label_left = l.image_left + (t.normal_list_ ? icon_size(t.normal_list_).cx : 0);
+  HDC dc = GetDC(t.hwnd_);
+  int w = measure(t, dc, i, d.text, d.state);
+  ReleaseDC(t.hwnd_, dc);
+  l.label_right = l.label_left + w + 2 * kLabelPad;
+  bool children = t.items_[i].first_child_ != kNone || d.children != 0;
+  l.has_button = (style_of(t) & TVS_HASBUTTONS) && level > 0 && children;
+  t.max_width_ = std::max(t.max_width_, l.label_right + t.scroll_x_);
+  return l;
+}
+
+RowLayout layout_row(Tree& t, Index i, int row) {
+  return layout_with(t, i, row, display_of(t, i, TVIF_TEXT | TVIF_CHILDREN));
+}
+
+HTREEITEM hit_test(Tree& t, TVHITTESTINFO* info) {
+  if (!info) return nullptr;
+  RECT c = client_of(t);
+  POINT pt = info->pt;
+  UINT flags = 0;
+  if (pt.y < c.top)
+    flags |= TVHT_ABOVE;
+  else if (pt.y >= c.bottom)
+    flags |= TVHT_BELOW;
+  if (pt.x < c.left)
+    flags |= TVHT_TOLEFT;
+  else if (pt.x >= c.right)
+    flags |= TVHT_TORIGHT;
+  info->hItem = nullptr;
+  if (flags) {
+    info->flags = flags;
+    return nullptr;
+  }
+  ensure_order(t);
+  int row = t.top_row_ + pt.y / item_height(t);
+  if (row >= static_cast<int>(t.rows_.size())) {
+    info->flags = TVHT_NOWHERE;
+    return nullptr;
+  }
+  Index i = t.rows_[static_cast<size_t>(row)];
+  HTREEITEM handle = to_handle(t, i);
+  RowLayout l = layout_row(t, i, row);
+  if (t.dead_ || from_handle(t, handle) != i) {
+    info->flags = TVHT_NOWHERE;
+    return nullptr;
+  }
+  if (pt.x < l.state_left) {
+    bool on_button = l.has_button && pt.x >= l.button_left && pt.x < l.button_left + t.indent_;
+    flags = on_button ? TVHT_ONITEMBUTTON : TVHT_ONITEMINDENT;
+  } else if (pt.x < l.image_left) {
+    flags = TVHT_ONITEMSTATEICON;
+  } else if (pt.x < l.label_left) {
+    flags = TVHT_ONITEMICON;
+  } else if (pt.x < l.label_right) {
+    flags = TVHT_ONITEMLABEL;
+  } else {
+    flags = TVHT_ONITEMRIGHT;
+  }
+  info->flags = flags;
+  info->hItem = handle;
+  return handle;
+}
+
+bool item_rect(Tree& t, Index i, bool text_only, RECT* out) {
+  int row = row_of(t, i);
+  if (row < 0) return false;
+  RowLayout l = layout_row(t, i, row);
+  if (text_only) {
+    *out = RECT{l.label_left, l.top, l.label_right, l.bottom};
+  } else {
+    RECT c = client_of(t);
+    *out = RECT{0, l.top, c.right, l.bottom};
+  }
+  return true;
+}
+
+// ------------------------------------------------------------ scrolling
+void update_scroll_bars(Tree& t) {
+  if (t.updating_bars_ || !t.hwnd_) return;
+  LONG_PTR style = style_of(t);
+  if (style & TVS_NOSCROLL) return;
+  t.updating_bars_ = true;
+  ensure_order(t);
+  // Twice: showing one bar narrows the window and may call for the other.
+  for (int pass = 0; pass < 2; ++pass) {
+    int full = full_rows(t);
+    int rows = static_cast<int>(t.rows_.size());
+    t.top_row_ = std::clamp(t.top_row_, 0, std::max(0, rows - full));
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    si.nMin = 0;
+    si.nMax = std::max(0, rows - 1);
+    si.nPage = static_cast<UINT>(full);
+    si.nPos = t.top_row_;
+    SetScrollInfo(t.hwnd_, SB_VERT, &si, t.redraw_);
+    if (!(style & TVS_NOHSCROLL)) {
+      RECT c = client_of(t);
+      int width = c.right - c.left;
+      t.scroll_x_ = std::clamp(t.scroll_x_, 0, std::max(0, t.max_width_ - width));
+      si.nMax = std::max(0, t.max_width_ - 1);
+      si.nPage = static_cast<UINT>(std::max(0, width));
+      si.nPos = t.scroll_x_;
+      SetScrollInfo(t.hwnd_, SB_HORZ, &si, t.redraw_);
+    }
+  }
+  t.updating_bars_ = false;
+}
+
+void scroll_to(Tree& t, int top_row, int x) {
+  ensure_order(t);
+  RECT c = client_of(t);
+  int max_top = std::max(0, static_cast<int>(t.rows_.size()) - full_rows(t));
+  top_row = std::clamp(top_row, 0, max_top);
+  x = std::clamp(x, 0, std::max(0, t.max_width_ - static_cast<int>(c.right - c.left)));
+  if (top_row == t.top_row_ && x == t.scroll_x_) return;
+  t.top_row_ = top_row;
+  t.scroll_x_ = x;
+  invalidate_all(t);
+  update_scroll_bars(t);
+}
+
+LRESULT on_vscroll(Tree& t, WPARAM wp) {
+  ensure_order(t);
+  int full = std::max(1, full_rows(t));
+  int top = t.top_row_;
+  switch (LOWORD(wp)) {
+    case SB_LINEUP:
+      --top;
+      break;
+    case SB_LINEDOWN:
+      ++top;
+      break;
+    case SB_PAGEUP:
+      top -= full;
+      break;
+    case SB_PAGEDOWN:
+      top += full;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      top = static_cast<int>(HIWORD(wp));
+      break;
+    case SB_TOP:
+      top = 0;
+      break;
+    case SB_BOTTOM:
+      top = static_cast<int>(t.rows_.size());
+      break;
+    default:
+      return 0;
+  }
+  scroll_to(t, top, t.scroll_x_);
+  return 0;
+}
+
+LRESULT on_hscroll(Tree& t, WPARAM wp) {
+  RECT c = client_of(t);
+  int page = std::max(1, static_cast<int>(c.right - c.left));
+  int step = std::max(1, t.indent_ / 2);
+  int x = t.scroll_x_;
+  switch (LOWORD(wp)) {
+    case SB_LINELEFT:
+      x -= step;
+      break;
+    case SB_LINERIGHT:
+      x += step;
+      break;
+    case SB_PAGELEFT:
+      x -= page;
+      break;
+    case SB_PAGERIGHT:
+      x += page;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      x = static_cast<int>(HIWORD(wp));
+      break;
+    case SB_LEFT:
+      x = 0;
+      break;
+    case SB_RIGHT:
+      x = t.max_width_;
+      break;
+    default:
+      return 0;
+  }
+  scroll_to(t, t.top_row_, x);
+  return 0;
+}
+
+LRESULT on_wheel(Tree& t, WPARAM wp) {
+  UINT lines = 3;
+  SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+  t.wheel_rest_ += GET_WHEEL_DELTA_WPARAM(wp);
+  int notches = t.wheel_rest_ / WHEEL_DELTA;
+  t.wheel_rest_ -= notches * WHEEL_DELTA;
+  if (notches) scroll_to(t, t.top_row_ - notches * static_cast<int>(lines), t.scroll_x_);
+  return 0;
+}
+
+// ------------------------------------------------------------ invalidation
+void invalidate_all(Tree& t) {
+  if (t.invalid_all_ || !t.hwnd_) return;
+  t.invalid_all_ = true;
+  InvalidateRect(t.hwnd_, nullptr, TRUE);
+}
+
+void invalidate_item(Tree& t, Index i) {
+  if (t.invalid_all_ || t.order_dirty_) return invalidate_all(t);
+  int row = row_of(t, i);
+  if (row < 0) return;
+  RECT c = client_of(t);
+  int h = item_height(t);
+  RECT r{0, (row - t.top_row_) * h, c.right, (row - t.top_row_ + 1) * h};
+  if (r.bottom <= 0 || r.top >= c.bottom) return;
+  InvalidateRect(t.hwnd_, &r, TRUE);
+}
+
+// ------------------------------------------------------------ painting
+namespace {
+
+void dotted_vertical(HDC dc, int x, int y0, int y1, COLORREF c) {
+  for (int y = y0 + ((y0 & 1) ? 1 : 0); y < y1; y += 2) SetPixelV(dc, x, y, c);
+}
+
+void dotted_horizontal(HDC dc, int x0, int x1, int y, COLORREF c) {
+  for (int x = x0 + ((x0 & 1) ? 1 : 0); x < x1; x += 2) SetPixelV(dc, x, y, c);
+}
+
+void draw_lines(Tree& t, HDC dc, Index i, const RowLayout& l, COLORREF color) {
+  int level = row_level(t, i);
+  if (level == 0) return;
+  const Item& it = t.items_[i];
+  int mid = (l.top + l.bottom) / 2;
+  int cx = l.button_left + t.indent_ / 2;
+  bool above = it.prev_ != kNone || it.parent_ != kRoot;
+  dotted_vertical(dc, cx, above ? l.top : mid, it.next_ != kNone ? l.bottom : mid + 1, color);
+  dotted_horizontal(dc, cx, l.button_left + t.indent_, mid, color);
+  // Lines of the ancestors that have later siblings pass through this row.
+  for (Index a = it.parent_; a != kRoot; a = t.items_[a].parent_) {
+    int cell = row_level(t, a) - 1;
+    if (cell < 0 || t.items_[a].next_ == kNone) continue;
+    dotted_vertical(dc, l.indent_left + cell * t.indent_ + t.indent_ / 2, l.top, l.bottom, color);
+  }
+}
+
+void draw_button(Tree& t, HDC dc, const RowLayout& l, bool expanded, COLORREF bk) {
+  int cx = l.button_left + t.indent_ / 2;
+  int mid = (l.top + l.bottom) / 2;
+  RECT box{cx - kButton / 2, mid - kButton / 2, cx - kButton / 2 + kButton, mid - kButton / 2 + kButton};
+  HBRUSH fill = CreateSolidBrush(bk);
+  FillRect(dc, &box, fill);
+  DeleteObject(fill);
+  FrameRect(dc, &box, GetSysColorBrush(COLOR_BTNSHADOW));
+  COLORREF sign = GetSysColor(COLOR_WINDOWTEXT);
+  for (int x = cx - 2; x <= cx + 2; ++x) SetPixelV(dc, x, mid, sign);
+  if (!expanded)
+    for (int y = mid - 2; y <= mid + 2; ++y) SetPixelV(dc, cx, y, sign);
+}
+
+void draw_row(Tree& t, HDC dc, Index i, int row, COLORREF bk, bool focused) {
+  HTREEITEM handle = to_handle(t, i);
+  Display d = display_of(t, i, TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN);
+  if (t.dead_ || from_handle(t, handle) != i) return;
+  RowLayout l = layout_with(t, i, row, d);
+  LONG_PTR style = style_of(t);
+  if (style & TVS_HASLINES) draw_lines(t, dc, i, l, or_default(t.line_color_, COLOR_GRAYTEXT));
+  if (l.has_button) draw_button(t, dc, l, (d.state & TVIS_EXPANDED) != 0, bk);
+  int index = static_cast<int>((d.state & TVIS_STATEIMAGEMASK) >> 12);
+  if (t.state_list_ && index > 0) {
+    SIZE s = icon_size(t.state_list_);
+    ImageList_Draw(t.state_list_, index, dc, l.state_left, l.top + (l.bottom - l.top - s.cy) / 2, ILD_NORMAL);
+  }
+  if (t.normal_list_) {
+    int image = (d.state & TVIS_SELECTED) ? d.selected_image : d.image;
+    SIZE s = icon_size(t.normal_list_);
+    if (image >= 0)
+      ImageList_Draw(t.normal_list_, image, dc, l.image_left, l.top + (l.bottom - l.top - s.cy) / 2,
+                     ILD_TRANSPARENT | (d.state & TVIS_OVERLAYMASK));
+  }
+  RECT label{l.label_left, l.top, l.label_right, l.bottom};
+  bool drop = (d.state & TVIS_DROPHILITED) != 0;
+  bool selected = (d.state & TVIS_SELECTED) && (t.drop_ == kNone || t.drop_ == i);
+  COLORREF text = or_default(t.text_color_, COLOR_WINDOWTEXT);
+  if (drop || (selected && focused)) {
+    FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
+    text = GetSysColor(COLOR_HIGHLIGHTTEXT);
+  } else if (selected && (style & TVS_SHOWSELALWAYS)) {
+    FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
+    text = GetSysColor(COLOR_BTNTEXT);
+  }
+  HGDIOBJ old = SelectObject(dc, (d.state & TVIS_BOLD) ? bold_font(t) : font_of(t));
+  SetTextColor(dc, text);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  TextOutW(dc, l.label_left + kLabelPad, l.top + (l.bottom - l.top - tm.tmHeight) / 2, d.text.c_str(),
+           static_cast<int>(d.text.size()));
+  SelectObject(dc, old);
+  if (i == t.caret_ && focused) DrawFocusRect(dc, &label);
+}
+
+void draw_insert_mark(Tree& t, HDC dc) {
+  int row = row_of(t, t.insert_mark_);
+  if (row < 0) return;
+  RowLayout l = layout_row(t, t.insert_mark_, row);
+  RECT c = client_of(t);
+  int y = t.insert_after_ ? l.bottom : l.top;
+  RECT mark{l.label_left, y - 1, c.right, y + 1};
+  HBRUSH b = CreateSolidBrush(or_default(t.mark_color_, COLOR_WINDOWTEXT));
+  FillRect(dc, &mark, b);
+  DeleteObject(b);
+}
+
+}  // namespace
+
+void paint(Tree& t, HDC dc, const RECT& area) {
+  ensure_order(t);
+  t.invalid_all_ = false;
+  COLORREF bk = or_default(t.bk_color_, COLOR_WINDOW);
+  HBRUSH brush = CreateSolidBrush(bk);
+  FillRect(dc, &area, brush);
+  DeleteObject(brush);
+  int old_mode = SetBkMode(dc, TRANSPARENT);
+  COLORREF old_color = GetTextColor(dc);
+  bool focused = GetFocus() == t.hwnd_;
+  int h = item_height(t);
+  int first = t.top_row_ + std::max(0, static_cast<int>(area.top)) / h;
+  int last = t.top_row_ + std::max(0, static_cast<int>(area.bottom) - 1) / h;
+  for (int row = first; row <= last && row < static_cast<int>(t.rows_.size()) && !t.dead_; ++row) {
+    draw_row(t, dc, t.rows_[static_cast<size_t>(row)], row, bk, focused);
+    if (t.order_dirty_) break;  // the parent changed the tree while answering
+  }
+  if (!t.dead_ && t.insert_mark_ != kNone) draw_insert_mark(t, dc);
+  SetTextColor(dc, old_color);
+  SetBkMode(dc, old_mode);
+  if (!t.dead_) update_scroll_bars(t);
+}
+
+// ------------------------------------------------------------ drag image
+HIMAGELIST create_drag_image(Tree& t, Index i) {
+  if (i == kNone) return nullptr;
+  Display d = display_of(t, i, TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE);
+  if (t.dead_) return nullptr;
+  SIZE icon = icon_size(t.normal_list_);
+  int tw = text_width(t, i, d.text);
+  int width = std::max(1, static_cast<int>(icon.cx) + tw + 2 * kLabelPad);
+  int height = item_height(t);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
+  ReleaseDC(nullptr, screen);
+  HGDIOBJ old_bmp = SelectObject(mem, bmp);
+  COLORREF bk = or_default(t.bk_color_, COLOR_WINDOW);
+  RECT all{0, 0, width, height};
+  HBRUSH brush = CreateSolidBrush(bk);
+  FillRect(mem, &all, brush);
+  DeleteObject(brush);
+  if (t.normal_list_ && d.image >= 0)
+    ImageList_Draw(t.normal_list_, d.image, mem, 0, (height - icon.cy) / 2, ILD_TRANSPARENT);
+  HGDIOBJ old_font = SelectObject(mem, (d.state & TVIS_BOLD) ? bold_font(t) : font_of(t));
+  SetBkMode(mem, TRANSPARENT);
+  SetTextColor(mem, or_default(t.text_color_, COLOR_WINDOWTEXT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(mem, &tm);
+  TextOutW(mem, icon.cx + kLabelPad, (height - tm.tmHeight) / 2, d.text.c_str(),
+           static_cast<int>(d.text.size()));
+  SelectObject(mem, old_font);
+  SelectObject(mem, old_bmp);
+  DeleteDC(mem);
+  HIMAGELIST list = ImageList_Create(width, height, ILC_COLOR32 | ILC_MASK, 1, 1);
+  if (list) ImageList_AddMasked(list, bmp, bk);
+  DeleteObject(bmp);
+  return list;
+}
+
+}  // namespace standin::controls::tree

@@ -1,0 +1,933 @@
+// The tree-view control through its messages and a simulated user: items
+// and their relations, deletion, selection and expansion with their
+// notifications, geometry and hit testing, painting, mouse, keyboard,
+// dragging, label editing and scrolling.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "commctrl.h"
+#include "simulated_user.h"
+#include "standin_gdi.h"
+#include "standin_win.h"
+#include "windows.h"
+
+namespace {
+
+struct Note {
+  UINT code = 0;
+  UINT action = 0;
+  HTREEITEM old_item = nullptr;
+  HTREEITEM new_item = nullptr;
+  LPARAM old_param = 0;
+  POINT pt{};
+  UINT state = 0;
+  UINT mask = 0;
+  bool null_text = false;
+  std::wstring text;
+  WORD key = 0;
+};
+
+struct Host {
+  HWND tree = nullptr;
+  std::vector<Note> notes;
+  LRESULT veto_selchanging = 0;
+  LRESULT veto_expanding = 0;
+  LRESULT click_result = 0;
+  LRESULT dblclk_result = 0;
+  LRESULT rclick_result = 0;
+  LRESULT refuse_edit = 0;
+  LRESULT keep_edit = TRUE;
+  int answer_image = 7;
+  bool clear_expanded = false;  // the dispinfo answer hides the open state
+  int context_menus = 0;
+  HWND edit_seen_in_begin = nullptr;
+};
+Host g_host;
+
+bool interesting(UINT code) {
+  return code != NM_SETFOCUS && code != NM_KILLFOCUS && code != NM_CUSTOMDRAW;
+}
+
+LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_CONTEXTMENU) {
+    ++g_host.context_menus;
+    return 0;
+  }
+  if (msg != WM_NOTIFY) return DefWindowProcW(hwnd, msg, wp, lp);
+  const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
+  if (hdr->hwndFrom != g_host.tree || !interesting(hdr->code)) return 0;
+  Note n;
+  n.code = hdr->code;
+  switch (hdr->code) {
+    case TVN_SELCHANGINGW:
+    case TVN_SELCHANGEDW:
+    case TVN_ITEMEXPANDINGW:
+    case TVN_ITEMEXPANDEDW:
+    case TVN_DELETEITEMW:
+    case TVN_BEGINDRAGW:
+    case TVN_BEGINRDRAGW: {
+      const auto* nm = reinterpret_cast<const NMTREEVIEWW*>(lp);
+      n.action = nm->action;
+      n.old_item = nm->itemOld.hItem;
+      n.old_param = nm->itemOld.lParam;
+      n.new_item = nm->itemNew.hItem;
+      n.state = nm->itemNew.state;
+      n.pt = nm->ptDrag;
+      g_host.notes.push_back(n);
+      if (hdr->code == TVN_SELCHANGINGW) return g_host.veto_selchanging;
+      if (hdr->code == TVN_ITEMEXPANDINGW) return g_host.veto_expanding;
+      return 0;
+    }
+    case TVN_GETDISPINFOW: {
+      auto* nm = reinterpret_cast<NMTVDISPINFOW*>(lp);
+      n.new_item = nm->item.hItem;
+      n.mask = nm->item.mask;
+      n.state = nm->item.state;
+      g_host.notes.push_back(n);
+      if (nm->item.mask & TVIF_IMAGE) nm->item.iImage = g_host.answer_image;
+      if (nm->item.mask & TVIF_SELECTEDIMAGE) nm->item.iSelectedImage = g_host.answer_image;
+      if (nm->item.mask & TVIF_CHILDREN) nm->item.cChildren = 1;
+      if (g_host.clear_expanded) nm->item.state &= ~static_cast<UINT>(TVIS_EXPANDED);
+      return 0;
+    }
+    case TVN_BEGINLABELEDITW:
+    case TVN_ENDLABELEDITW: {
+      const auto* nm = reinterpret_cast<const NMTVDISPINFOW*>(lp);
+      n.new_item = nm->item.hItem;
+      n.null_text = nm->item.pszText == nullptr;
+      if (nm->item.pszText) n.text = nm->item.pszText;
+      g_host.notes.push_back(n);
+      if (hdr->code == TVN_BEGINLABELEDITW) {
+        g_host.edit_seen_in_begin =
+            reinterpret_cast<HWND>(SendMessageW(g_host.tree, TVM_GETEDITCONTROL, 0, 0));
+        return g_host.refuse_edit;
+      }
+      return g_host.keep_edit;
+    }
+    case TVN_KEYDOWN:
+      n.key = reinterpret_cast<const NMTVKEYDOWN*>(lp)->wVKey;
+      g_host.notes.push_back(n);
+      return 0;
+    default:
+      g_host.notes.push_back(n);
+      if (hdr->code == NM_CLICK) return g_host.click_result;
+      if (hdr->code == NM_DBLCLK) return g_host.dblclk_result;
+      if (hdr->code == NM_RCLICK) return g_host.rclick_result;
+      return 0;
+  }
+}
+
+DWORD px(COLORREF c) {
+  return static_cast<DWORD>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+}
+
+class TreeViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    standin::reset_desktop();
+    g_host = Host{};
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = host_proc;
+    wc.lpszClassName = L"TreeViewTestHost";
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+    RegisterClassExW(&wc);
+    host_ = CreateWindowExW(0, L"TreeViewTestHost", L"host", WS_POPUP | WS_VISIBLE, 50, 40, 400, 300, nullptr,
+                            nullptr, nullptr, nullptr);
+    ASSERT_NE(host_, nullptr);
+  }
+  void TearDown() override { standin::reset_desktop(); }
+
+  HWND create(DWORD style, int width = 240, int height = 160) {
+    tree_ = CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, width, height, host_,
+                            reinterpret_cast<HMENU>(static_cast<UINT_PTR>(42)), nullptr, nullptr);
+    g_host.tree = tree_;
+    return tree_;
+  }
+  HTREEITEM insert(HTREEITEM parent, const wchar_t* text, HTREEITEM after = TVI_LAST, LPARAM param = 0) {
+    TVINSERTSTRUCTW is{};
+    is.hParent = parent;
+    is.hInsertAfter = after;
+    is.item.mask = TVIF_TEXT | TVIF_PARAM;
+    is.item.pszText = const_cast<LPWSTR>(text);
+    is.item.lParam = param;
+    return TreeView_InsertItem(tree_, &is);
+  }
+  std::wstring text(HTREEITEM item) {
+    wchar_t buf[64] = {0};
+    TVITEMW it{};
+    it.mask = TVIF_TEXT;
+    it.hItem = item;
+    it.pszText = buf;
+    it.cchTextMax = 64;
+    if (!TreeView_GetItem(tree_, &it)) return L"<invalid>";
+    return buf;
+  }
+  std::wstring children_of(HTREEITEM parent) {
+    std::wstring s;
+    HTREEITEM c = parent ? TreeView_GetChild(tree_, parent) : TreeView_GetRoot(tree_);
+    for (; c; c = TreeView_GetNextSibling(tree_, c)) s += text(c) + L" ";
+    return s;
+  }
+  std::wstring visible_walk() {
+    std::wstring s;
+    for (HTREEITEM c = TreeView_GetRoot(tree_); c; c = TreeView_GetNextVisible(tree_, c)) s += text(c) + L" ";
+    return s;
+  }
+  RECT rect(HTREEITEM item, bool text_only) {
+    RECT r{};
+    EXPECT_TRUE(TreeView_GetItemRect(tree_, item, &r, text_only));
+    return r;
+  }
+  UINT hit_flags(int x, int y, HTREEITEM* item = nullptr) {
+    TVHITTESTINFO ht{};
+    ht.pt = POINT{x, y};
+    HTREEITEM h = TreeView_HitTest(tree_, &ht);
+    if (item) *item = h;
+    return ht.flags;
+  }
+  POINT screen(int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(tree_, &p);
+    return p;
+  }
+  POINT label_point(HTREEITEM item) {
+    RECT r = rect(item, true);
+    return screen((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  }
+  std::vector<UINT> codes() {
+    std::vector<UINT> v;
+    for (const Note& n : g_host.notes)
+      if (n.code != TVN_GETDISPINFOW) v.push_back(n.code);
+    return v;
+  }
+  HIMAGELIST image_list(int cx, int count) {
+    HIMAGELIST list = ImageList_Create(cx, cx, ILC_COLOR32, count, 1);
+    ImageList_SetImageCount(list, static_cast<UINT>(count));
+    return list;
+  }
+
+  HWND host_ = nullptr;
+  HWND tree_ = nullptr;
+  standin::SimulatedUser user_;
+};
+
+// ------------------------------------------------------------ items
+TEST_F(TreeViewTest, InsertionHonoursFirstLastAfterAndSortedPlaces) {
+  create(0);
+  HTREEITEM b = insert(TVI_ROOT, L"b");
+  insert(TVI_ROOT, L"a", TVI_FIRST);
+  insert(TVI_ROOT, L"c", b);
+  insert(TVI_ROOT, L"z");
+  EXPECT_EQ(children_of(nullptr), L"a b c z ");
+  HTREEITEM p = insert(TVI_ROOT, L"p");
+  for (const wchar_t* s : {L"delta", L"Alpha", L"charlie", L"bravo"}) insert(p, s, TVI_SORT);
+  EXPECT_EQ(children_of(p), L"Alpha bravo charlie delta ");
+  EXPECT_EQ(TreeView_GetCount(tree_), 9u);
+  TVINSERTSTRUCTW bad{};
+  bad.hParent = reinterpret_cast<HTREEITEM>(static_cast<uintptr_t>(0x1234567));
+  bad.hInsertAfter = TVI_LAST;
+  EXPECT_EQ(TreeView_InsertItem(tree_, &bad), nullptr);
+}
+
+TEST_F(TreeViewTest, SortingChildrenByTextOrByCallback) {
+  create(0);
+  HTREEITEM p = insert(TVI_ROOT, L"p");
+  insert(p, L"c", TVI_LAST, 1);
+  insert(p, L"A", TVI_LAST, 3);
+  insert(p, L"b", TVI_LAST, 2);
+  EXPECT_TRUE(TreeView_SortChildren(tree_, p, FALSE));
+  EXPECT_EQ(children_of(p), L"A b c ");
+  TVSORTCB cb{};
+  cb.hParent = p;
+  cb.lpfnCompare = [](LPARAM a, LPARAM b, LPARAM) -> int { return static_cast<int>(a - b); };
+  EXPECT_TRUE(TreeView_SortChildrenCB(tree_, &cb, FALSE));
+  EXPECT_EQ(children_of(p), L"c b A ");
+}
+
+TEST_F(TreeViewTest, EveryRelationIsAnswered) {
+  create(TVS_HASBUTTONS);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  HTREEITEM a1 = insert(a, L"a1");
+  HTREEITEM a2 = insert(a, L"a2");
+  HTREEITEM b = insert(TVI_ROOT, L"b");
+  HTREEITEM b1 = insert(b, L"b1");
+  EXPECT_EQ(TreeView_GetRoot(tree_), a);
+  EXPECT_EQ(TreeView_GetChild(tree_, a), a1);
+  EXPECT_EQ(TreeView_GetNextSibling(tree_, a1), a2);
+  EXPECT_EQ(TreeView_GetPrevSibling(tree_, a2), a1);
+  EXPECT_EQ(TreeView_GetPrevSibling(tree_, a1), nullptr);
+  EXPECT_EQ(TreeView_GetParent(tree_, a2), a);
+  EXPECT_EQ(TreeView_GetParent(tree_, a), nullptr);
+  // Collapsed children are not part of the visible order.
+  EXPECT_EQ(visible_walk(), L"a b ");
+  EXPECT_EQ(TreeView_GetLastVisible(tree_), b);
+  EXPECT_EQ(TreeView_GetNextVisible(tree_, a1), nullptr);
+  TreeView_Expand(tree_, a, TVE_EXPAND);
+  EXPECT_EQ(visible_walk(), L"a a1 a2 b ");
+  EXPECT_EQ(TreeView_GetPrevVisible(tree_, b), a2);
+  TreeView_Expand(tree_, b, TVE_EXPAND);
+  EXPECT_EQ(TreeView_GetLastVisible(tree_), b1);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), a);
+  EXPECT_EQ(TreeView_GetSelection(tree_), nullptr);
+  TreeView_SelectDropTarget(tree_, a2);
+  EXPECT_EQ(TreeView_GetDropHilight(tree_), a2);
+  EXPECT_EQ(TreeView_GetItemState(tree_, a2, TVIS_DROPHILITED), static_cast<UINT>(TVIS_DROPHILITED));
+  TreeView_SelectDropTarget(tree_, nullptr);
+  EXPECT_EQ(TreeView_GetItemState(tree_, a2, TVIS_DROPHILITED), 0u);
+}
+
+TEST_F(TreeViewTest, GetAndSetByMask) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"alpha", TVI_LAST, 99);
+  TVITEMW set{};
+  set.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN | TVIF_TEXT;
+  set.hItem = a;
+  set.iImage = 3;
+  set.iSelectedImage = 4;
+  set.state = TVIS_BOLD | INDEXTOSTATEIMAGEMASK(2) | INDEXTOOVERLAYMASK(1);
+  set.stateMask = TVIS_BOLD | TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK;
+  set.cChildren = 1;
+  set.pszText = const_cast<LPWSTR>(L"beta");
+  EXPECT_TRUE(TreeView_SetItem(tree_, &set));
+  wchar_t buf[3];
+  TVITEMW get{};
+  get.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_CHILDREN | TVIF_PARAM | TVIF_TEXT;
+  get.hItem = a;
+  get.stateMask = 0xFFFF;
+  get.pszText = buf;
+  get.cchTextMax = 3;
+  EXPECT_TRUE(TreeView_GetItem(tree_, &get));
+  EXPECT_EQ(get.iImage, 3);
+  EXPECT_EQ(get.iSelectedImage, 4);
+  EXPECT_EQ(get.cChildren, 1);
+  EXPECT_EQ(get.lParam, 99);
+  EXPECT_EQ(get.state, static_cast<UINT>(TVIS_BOLD | 0x2000 | 0x0100));
+  EXPECT_EQ(std::wstring(buf), L"be");  // cut to the buffer
+  get.stateMask = TVIS_BOLD;
+  TreeView_GetItem(tree_, &get);
+  EXPECT_EQ(get.state, static_cast<UINT>(TVIS_BOLD));
+  // Only the masked bits change.
+  set.mask = TVIF_STATE;
+  set.state = 0;
+  set.stateMask = TVIS_BOLD;
+  TreeView_SetItem(tree_, &set);
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, 0xFFFF), 0x2100u);
+}
+
+TEST_F(TreeViewTest, DeletionNotifiesChildrenFirstAndInvalidatesHandles) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"a", TVI_LAST, 1);
+  HTREEITEM a1 = insert(a, L"a1", TVI_LAST, 11);
+  HTREEITEM a11 = insert(a1, L"a11", TVI_LAST, 111);
+  HTREEITEM a2 = insert(a, L"a2", TVI_LAST, 12);
+  insert(TVI_ROOT, L"b", TVI_LAST, 2);
+  g_host.notes.clear();
+  EXPECT_TRUE(TreeView_DeleteItem(tree_, a));
+  std::vector<LPARAM> order;
+  for (const Note& n : g_host.notes) {
+    EXPECT_EQ(n.code, static_cast<UINT>(TVN_DELETEITEMW));
+    order.push_back(n.old_param);
+  }
+  EXPECT_EQ(order, (std::vector<LPARAM>{111, 11, 12, 1}));
+  EXPECT_EQ(g_host.notes[0].old_item, a11);
+  EXPECT_EQ(TreeView_GetCount(tree_), 1u);
+  for (HTREEITEM gone : {a, a1, a11, a2}) EXPECT_EQ(text(gone), L"<invalid>");
+  EXPECT_FALSE(TreeView_DeleteItem(tree_, a));
+  // A fresh item never answers to an old handle.
+  HTREEITEM fresh = insert(TVI_ROOT, L"c");
+  EXPECT_NE(fresh, a);
+  EXPECT_NE(fresh, a2);
+  EXPECT_EQ(text(a2), L"<invalid>");
+  g_host.notes.clear();
+  EXPECT_TRUE(TreeView_DeleteAllItems(tree_));
+  EXPECT_EQ(g_host.notes.size(), 2u);
+  EXPECT_EQ(TreeView_GetCount(tree_), 0u);
+}
+
+TEST_F(TreeViewTest, DestroyingTheWindowDeletesEveryItem) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  insert(a, L"a1");
+  insert(TVI_ROOT, L"b");
+  g_host.notes.clear();
+  DestroyWindow(tree_);
+  EXPECT_EQ(codes(), (std::vector<UINT>{TVN_DELETEITEMW, TVN_DELETEITEMW, TVN_DELETEITEMW}));
+}
+
+// ------------------------------------------------------------ selection and expansion
+TEST_F(TreeViewTest, SelectionNotifiesAndCanBeVetoed) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  HTREEITEM b = insert(TVI_ROOT, L"b");
+  EXPECT_TRUE(TreeView_SelectItem(tree_, a));
+  g_host.notes.clear();
+  EXPECT_TRUE(TreeView_SelectItem(tree_, b));
+  ASSERT_EQ(codes(), (std::vector<UINT>{TVN_SELCHANGINGW, TVN_SELCHANGEDW}));
+  EXPECT_EQ(g_host.notes[0].old_item, a);
+  EXPECT_EQ(g_host.notes[0].new_item, b);
+  EXPECT_EQ(g_host.notes[0].action, static_cast<UINT>(TVC_UNKNOWN));
+  EXPECT_EQ(g_host.notes[1].state & TVIS_SELECTED, static_cast<UINT>(TVIS_SELECTED));
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, TVIS_SELECTED), 0u);
+  g_host.veto_selchanging = 1;
+  g_host.notes.clear();
+  EXPECT_FALSE(TreeView_SelectItem(tree_, a));
+  EXPECT_EQ(codes(), (std::vector<UINT>{TVN_SELCHANGINGW}));
+  EXPECT_EQ(TreeView_GetSelection(tree_), b);
+}
+
+TEST_F(TreeViewTest, ProgrammaticExpansionNotifiesOnlyUntilExpandedOnce) {
+  create(TVS_HASBUTTONS);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  insert(a, L"a1");
+  HTREEITEM leaf = insert(TVI_ROOT, L"leaf");
+  g_host.notes.clear();
+  EXPECT_TRUE(TreeView_Expand(tree_, a, TVE_EXPAND));
+  ASSERT_EQ(codes(), (std::vector<UINT>{TVN_ITEMEXPANDINGW, TVN_ITEMEXPANDEDW}));
+  EXPECT_EQ(g_host.notes[0].action, static_cast<UINT>(TVE_EXPAND));
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, 0xFF), static_cast<UINT>(TVIS_EXPANDED | TVIS_EXPANDEDONCE));
+  EXPECT_TRUE(TreeView_Expand(tree_, a, TVE_EXPAND));  // already open: success
+  EXPECT_TRUE(TreeView_Expand(tree_, a, TVE_COLLAPSE));
+  EXPECT_FALSE(TreeView_Expand(tree_, a, TVE_COLLAPSE));  // already closed
+  EXPECT_TRUE(TreeView_Expand(tree_, a, TVE_TOGGLE));
+  EXPECT_EQ(codes().size(), 2u);
+  EXPECT_FALSE(TreeView_Expand(tree_, leaf, TVE_EXPAND));
+  // Collapse-reset drops the children and the expanded-once mark.
+  g_host.notes.clear();
+  TreeView_Expand(tree_, a, TVE_COLLAPSE | TVE_COLLAPSERESET);
+  EXPECT_EQ(codes(), (std::vector<UINT>{TVN_DELETEITEMW}));
+  EXPECT_EQ(TreeView_GetChild(tree_, a), nullptr);
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, TVIS_EXPANDEDONCE), 0u);
+}
+
+TEST_F(TreeViewTest, ExpansionVetoKeepsTheItemClosed) {
+  create(TVS_HASBUTTONS);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  insert(a, L"a1");
+  g_host.veto_expanding = 1;
+  EXPECT_FALSE(TreeView_Expand(tree_, a, TVE_EXPAND));
+  EXPECT_EQ(codes(), (std::vector<UINT>{TVN_ITEMEXPANDINGW}));
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, TVIS_EXPANDED), 0u);
+}
+
+TEST_F(TreeViewTest, CollapsingOverTheSelectionSelectsTheCollapsedItem) {
+  create(TVS_HASBUTTONS);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  HTREEITEM a1 = insert(a, L"a1");
+  TreeView_Expand(tree_, a, TVE_EXPAND);
+  TreeView_SelectItem(tree_, a1);
+  g_host.notes.clear();
+  TreeView_Expand(tree_, a, TVE_COLLAPSE);
+  EXPECT_EQ(TreeView_GetSelection(tree_), a);
+  std::vector<UINT> c = codes();
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(c[0], static_cast<UINT>(TVN_SELCHANGINGW));
+  EXPECT_EQ(c[1], static_cast<UINT>(TVN_SELCHANGEDW));
+}
+
+TEST_F(TreeViewTest, SelectingAHiddenItemOpensItsAncestors) {
+  create(TVS_HASBUTTONS);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  HTREEITEM a1 = insert(a, L"a1");
+  HTREEITEM a11 = insert(a1, L"a11");
+  RECT r;
+  EXPECT_FALSE(TreeView_GetItemRect(tree_, a11, &r, FALSE));
+  TreeView_SelectItem(tree_, a11);
+  EXPECT_EQ(visible_walk(), L"a a1 a11 ");
+  EXPECT_TRUE(TreeView_GetItemRect(tree_, a11, &r, FALSE));
+}
+
+// ------------------------------------------------------------ geometry
+TEST_F(TreeViewTest, RowsFollowTheFontAndIndent) {
+  create(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  HTREEITEM a1 = insert(a, L"a1");
+  TreeView_Expand(tree_, a, TVE_EXPAND);
+  int h = TreeView_GetItemHeight(tree_);
+  EXPECT_GE(h, 16);
+  EXPECT_EQ(TreeView_GetIndent(tree_), 19u);
+  RECT row = rect(a1, false);
+  EXPECT_EQ(row.top, h);
+  EXPECT_EQ(row.bottom, 2 * h);
+  EXPECT_EQ(row.left, 0);
+  EXPECT_EQ(row.right, 240);
+  EXPECT_EQ(rect(a, true).left, 19);
+  EXPECT_EQ(rect(a1, true).left, 38);
+  TreeView_SetIndent(tree_, 30);
+  EXPECT_EQ(rect(a1, true).left, 60);
+  EXPECT_EQ(TreeView_SetItemHeight(tree_, 24), h);
+  EXPECT_EQ(rect(a1, false).top, 24);
+  EXPECT_EQ(TreeView_GetVisibleCount(tree_), 160u / 24u);
+}
+
+TEST_F(TreeViewTest, HitTestNamesEveryPartOfARow) {
+  create(TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT);
+  HIMAGELIST normal = image_list(16, 4);
+  HIMAGELIST state = image_list(12, 3);
+  TreeView_SetImageList(tree_, normal, TVSIL_NORMAL);
+  TreeView_SetImageList(tree_, state, TVSIL_STATE);
+  HTREEITEM a = insert(TVI_ROOT, L"parent");
+  insert(a, L"child");
+  TreeView_SetItemState(tree_, a, INDEXTOSTATEIMAGEMASK(1), TVIS_STATEIMAGEMASK);
+  int h = TreeView_GetItemHeight(tree_);
+  int y = h / 2;
+  RECT label = rect(a, true);
+  EXPECT_EQ(label.left, 19 + 12 + 16);
+  HTREEITEM hit = nullptr;
+  EXPECT_EQ(hit_flags(9, y, &hit), static_cast<UINT>(TVHT_ONITEMBUTTON));
+  EXPECT_EQ(hit, a);
+  EXPECT_EQ(hit_flags(19 + 5, y), static_cast<UINT>(TVHT_ONITEMSTATEICON));
+  EXPECT_EQ(hit_flags(19 + 12 + 5, y), static_cast<UINT>(TVHT_ONITEMICON));
+  EXPECT_EQ(hit_flags(label.left + 3, y), static_cast<UINT>(TVHT_ONITEMLABEL));
+  EXPECT_EQ(hit_flags(label.right + 5, y), static_cast<UINT>(TVHT_ONITEMRIGHT));
+  EXPECT_EQ(hit_flags(100, 5 * h, &hit), static_cast<UINT>(TVHT_NOWHERE));
+  EXPECT_EQ(hit, nullptr);
+  EXPECT_EQ(hit_flags(10, -3), static_cast<UINT>(TVHT_ABOVE));
+  EXPECT_EQ(hit_flags(10, 500), static_cast<UINT>(TVHT_BELOW));
+  EXPECT_EQ(hit_flags(-4, 5), static_cast<UINT>(TVHT_TOLEFT));
+  EXPECT_EQ(hit_flags(900, -1), static_cast<UINT>(TVHT_TORIGHT | TVHT_ABOVE));
+  // A childless item shows no button: its cell is indent.
+  TreeView_Expand(tree_, a, TVE_EXPAND);
+  EXPECT_EQ(hit_flags(9, h + h / 2), static_cast<UINT>(TVHT_ONITEMINDENT));
+  EXPECT_EQ(hit_flags(19 + 9, h + h / 2), static_cast<UINT>(TVHT_ONITEMINDENT));
+  EXPECT_EQ(hit_flags(38 + 3, h + h / 2), static_cast<UINT>(TVHT_ONITEMICON));  // no state image
+  ImageList_Destroy(normal);
+  ImageList_Destroy(state);
+}
+
+// ------------------------------------------------------------ painting
+TEST_F(TreeViewTest, PaintingAsksForCallbackImagesWithTheItemState) {
+  create(TVS_HASBUTTONS | TVS_LINESATROOT);
+  HIMAGELIST normal = image_list(16, 8);
+  TreeView_SetImageList(tree_, normal, TVSIL_NORMAL);
+  TVINSERTSTRUCTW is{};
+  is.hParent = TVI_ROOT;
+  is.hInsertAfter = TVI_LAST;
+  is.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  is.item.pszText = const_cast<LPWSTR>(L"called back");
+  is.item.iImage = I_IMAGECALLBACK;
+  is.item.iSelectedImage = I_IMAGECALLBACK;
+  HTREEITEM a = TreeView_InsertItem(tree_, &is);
+  insert(a, L"child");
+  TreeView_Expand(tree_, a, TVE_EXPAND);
+  TreeView_SelectItem(tree_, a);
+  g_host.notes.clear();
+  InvalidateRect(tree_, nullptr, TRUE);
+  UpdateWindow(tree_);
+  const Note* asked = nullptr;
+  for (const Note& n : g_host.notes)
+    if (n.code == TVN_GETDISPINFOW && n.new_item == a) asked = &n;
+  ASSERT_NE(asked, nullptr);
+  EXPECT_EQ(asked->mask, static_cast<UINT>(TVIF_IMAGE | TVIF_SELECTEDIMAGE));
+  EXPECT_EQ(asked->state & (TVIS_SELECTED | TVIS_EXPANDED), static_cast<UINT>(TVIS_SELECTED | TVIS_EXPANDED));
+  // The item keeps asking: the answer is not stored.
+  TVITEMW get{};
+  get.mask = TVIF_IMAGE;
+  get.hItem = a;
+  g_host.answer_image = 5;
+  TreeView_GetItem(tree_, &get);
+  EXPECT_EQ(get.iImage, 5);
+  ImageList_Destroy(normal);
+}
+
+TEST_F(TreeViewTest, PaintedButtonFollowsTheStateTheParentAnswers) {
+  create(TVS_HASBUTTONS | TVS_LINESATROOT);
+  TVINSERTSTRUCTW is{};
+  is.hParent = TVI_ROOT;
+  is.hInsertAfter = TVI_LAST;
+  is.item.mask = TVIF_TEXT | TVIF_CHILDREN;
+  is.item.pszText = const_cast<LPWSTR>(L"open");
+  is.item.cChildren = I_CHILDRENCALLBACK;
+  HTREEITEM a = TreeView_InsertItem(tree_, &is);
+  insert(a, L"child");
+  TreeView_Expand(tree_, a, TVE_EXPAND);
+  int h = TreeView_GetItemHeight(tree_);
+  POINT centre = screen(9, h / 2);
+  auto plus_stroke = [&] { return standin::screen_pixel(centre.x, centre.y - 2); };
+  UpdateWindow(tree_);
+  DWORD ink = px(GetSysColor(COLOR_WINDOWTEXT));
+  EXPECT_NE(plus_stroke(), ink);  // open: a minus sign only
+  g_host.clear_expanded = true;
+  InvalidateRect(tree_, nullptr, TRUE);
+  UpdateWindow(tree_);
+  EXPECT_EQ(plus_stroke(), ink);  // drawn closed, as answered
+  EXPECT_EQ(standin::screen_pixel(centre.x, centre.y), ink);
+}
+
+TEST_F(TreeViewTest, SelectionHighlightDependsOnFocusAndStyle) {
+  create(TVS_HASLINES | TVS_LINESATROOT);
+  HTREEITEM a = insert(TVI_ROOT, L"WWWW");
+  HTREEITEM b = insert(TVI_ROOT, L"b");
+  TreeView_SelectItem(tree_, a);
+  SetFocus(tree_);
+  UpdateWindow(tree_);
+  RECT r = rect(a, true);
+  POINT p = screen(r.left + 1, r.top + 2);
+  EXPECT_EQ(standin::screen_pixel(p.x, p.y), px(GetSysColor(COLOR_HIGHLIGHT)));
+  SetFocus(host_);
+  UpdateWindow(tree_);
+  EXPECT_EQ(standin::screen_pixel(p.x, p.y), px(GetSysColor(COLOR_WINDOW)));
+  SetWindowLongPtrW(tree_, GWL_STYLE, GetWindowLongPtrW(tree_, GWL_STYLE) | TVS_SHOWSELALWAYS);
+  InvalidateRect(tree_, nullptr, TRUE);
+  UpdateWindow(tree_);
+  EXPECT_EQ(standin::screen_pixel(p.x, p.y), px(GetSysColor(COLOR_BTNFACE)));
+  // A dotted line joins the two root items through the first cell's centre.
+  int h = TreeView_GetItemHeight(tree_);
+  int dots = 0;
+  for (int y = h / 2; y < h + h / 2; ++y) {
+    POINT q = screen(9, y);
+    dots += standin::screen_pixel(q.x, q.y) == px(GetSysColor(COLOR_GRAYTEXT));
+  }
+  EXPECT_GE(dots, h / 2 - 1);
+  (void)b;
+}
+
+// ------------------------------------------------------------ mouse
+TEST_F(TreeViewTest, ClickNotifiesThenSelectsByMouse) {
+  create(TVS_HASBUTTONS | TVS_LINESATROOT);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  HTREEITEM b = insert(TVI_ROOT, L"b");
+  insert(a, L"a1");
+  user_.pump_until_idle();
+  g_host.notes.clear();
+  user_.click(label_point(b));
+  user_.pump_until_idle();
+  EXPECT_EQ(GetFocus(), tree_);
+  ASSERT_EQ(codes(), (std::vector<UINT>{NM_CLICK, TVN_SELCHANGINGW, TVN_SELCHANGEDW}));
+  EXPECT_EQ(g_host.notes.back().action, static_cast<UINT>(TVC_BYMOUSE));
+  EXPECT_EQ(TreeView_GetSelection(tree_), b);
+  // A press on the button opens the item without selecting it.
+  g_host.notes.clear();
+  int h = TreeView_GetItemHeight(tree_);
+  user_.wait(1000);
+  user_.click(screen(9, h / 2));
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, TVIS_EXPANDED), static_cast<UINT>(TVIS_EXPANDED));
+  EXPECT_EQ(TreeView_GetSelection(tree_), b);
+  // A parent that answers the click keeps the selection where it is.
+  g_host.click_result = 1;
+  user_.wait(1000);
+  user_.click(label_point(a));
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetSelection(tree_), b);
+}
+
+TEST_F(TreeViewTest, DoubleClickTogglesUnlessTheParentHandlesIt) {
+  create(TVS_HASBUTTONS | TVS_LINESATROOT);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  insert(a, L"a1");
+  user_.pump_until_idle();
+  g_host.notes.clear();
+  user_.double_click(label_point(a));
+  user_.pump_until_idle();
+  std::vector<UINT> c = codes();
+  auto dbl = std::find(c.begin(), c.end(), static_cast<UINT>(NM_DBLCLK));
+  ASSERT_NE(dbl, c.end());
+  ASSERT_NE(std::find(dbl, c.end(), static_cast<UINT>(TVN_ITEMEXPANDINGW)), c.end());
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, TVIS_EXPANDED), static_cast<UINT>(TVIS_EXPANDED));
+  g_host.dblclk_result = 1;
+  user_.wait(1000);
+  user_.double_click(label_point(a));
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, TVIS_EXPANDED), static_cast<UINT>(TVIS_EXPANDED));
+}
+
+TEST_F(TreeViewTest, RightClickAsksTheParentThenRaisesAContextMenu) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  user_.pump_until_idle();
+  g_host.notes.clear();
+  user_.right_click(label_point(a));
+  user_.pump_until_idle();
+  EXPECT_EQ(codes(), (std::vector<UINT>{NM_RCLICK}));
+  EXPECT_EQ(g_host.context_menus, 1);
+  g_host.rclick_result = 1;
+  user_.wait(1000);
+  user_.right_click(label_point(a));
+  user_.pump_until_idle();
+  EXPECT_EQ(g_host.context_menus, 1);
+}
+
+TEST_F(TreeViewTest, DragStartsOnlyPastTheDragDistance) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"stays put");
+  HTREEITEM b = insert(TVI_ROOT, L"draggable");
+  user_.pump_until_idle();
+  POINT from = label_point(a);
+  int small = GetSystemMetrics(SM_CXDRAG);
+  g_host.notes.clear();
+  user_.drag(from, POINT{from.x + small, from.y}, 2);
+  user_.pump_until_idle();
+  std::vector<UINT> c = codes();
+  EXPECT_EQ(std::count(c.begin(), c.end(), static_cast<UINT>(TVN_BEGINDRAGW)), 0);
+  EXPECT_EQ(TreeView_GetSelection(tree_), a);  // it was only a click
+  user_.wait(1000);
+  from = label_point(b);
+  g_host.notes.clear();
+  user_.drag(from, POINT{from.x + 3 * small + 10, from.y + 20}, 4);
+  user_.pump_until_idle();
+  const Note* drag = nullptr;
+  for (const Note& n : g_host.notes)
+    if (n.code == TVN_BEGINDRAGW) drag = &n;
+  ASSERT_NE(drag, nullptr);
+  EXPECT_EQ(drag->new_item, b);
+  POINT client = from;
+  ScreenToClient(tree_, &client);
+  EXPECT_EQ(drag->pt.x, client.x);
+  EXPECT_EQ(drag->pt.y, client.y);
+  EXPECT_EQ(TreeView_GetSelection(tree_), a);  // a drag does not select
+  c = codes();
+  EXPECT_EQ(std::count(c.begin(), c.end(), static_cast<UINT>(NM_CLICK)), 0);
+}
+
+TEST_F(TreeViewTest, NoDragWithDragAndDropDisabled) {
+  create(TVS_DISABLEDRAGDROP);
+  HTREEITEM a = insert(TVI_ROOT, L"draggable");
+  user_.pump_until_idle();
+  POINT from = label_point(a);
+  user_.drag(from, POINT{from.x + 40, from.y + 30}, 4);
+  user_.pump_until_idle();
+  for (const Note& n : g_host.notes) EXPECT_NE(n.code, static_cast<UINT>(TVN_BEGINDRAGW));
+}
+
+// ------------------------------------------------------------ keyboard
+TEST_F(TreeViewTest, ArrowKeysWalkAndOpenTheTree) {
+  create(TVS_HASBUTTONS | TVS_LINESATROOT);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  HTREEITEM a1 = insert(a, L"a1");
+  HTREEITEM b = insert(TVI_ROOT, L"b");
+  TreeView_SelectItem(tree_, a);
+  SetFocus(tree_);
+  user_.pump_until_idle();
+  g_host.notes.clear();
+  user_.press(VK_DOWN);
+  user_.pump_until_idle();
+  ASSERT_GE(g_host.notes.size(), 3u);
+  EXPECT_EQ(g_host.notes[0].code, static_cast<UINT>(TVN_KEYDOWN));
+  EXPECT_EQ(g_host.notes[0].key, VK_DOWN);
+  EXPECT_EQ(g_host.notes[2].action, static_cast<UINT>(TVC_BYKEYBOARD));
+  EXPECT_EQ(TreeView_GetSelection(tree_), b);
+  user_.press(VK_UP);
+  user_.press(VK_RIGHT);  // opens
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, TVIS_EXPANDED), static_cast<UINT>(TVIS_EXPANDED));
+  user_.press(VK_RIGHT);  // to the child
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetSelection(tree_), a1);
+  user_.press(VK_LEFT);  // to the parent
+  user_.press(VK_LEFT);  // closes
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetSelection(tree_), a);
+  EXPECT_EQ(TreeView_GetItemState(tree_, a, TVIS_EXPANDED), 0u);
+  user_.press(VK_MULTIPLY);
+  user_.press(VK_END);
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetSelection(tree_), b);
+  user_.press(VK_HOME);
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetSelection(tree_), a);
+}
+
+TEST_F(TreeViewTest, PageKeysSignsAndReturn) {
+  create(TVS_HASBUTTONS, 240, 160);
+  std::vector<HTREEITEM> items;
+  for (int k = 0; k < 40; ++k) items.push_back(insert(TVI_ROOT, (L"row " + std::to_wstring(k)).c_str()));
+  HTREEITEM child = insert(items[0], L"child");
+  int full = static_cast<int>(TreeView_GetVisibleCount(tree_));
+  ASSERT_GT(full, 3);
+  TreeView_SelectItem(tree_, items[0]);
+  SetFocus(tree_);
+  user_.press(VK_ADD);
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetItemState(tree_, items[0], TVIS_EXPANDED), static_cast<UINT>(TVIS_EXPANDED));
+  EXPECT_EQ(TreeView_GetNextVisible(tree_, items[0]), child);
+  user_.press(VK_SUBTRACT);
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetItemState(tree_, items[0], TVIS_EXPANDED), 0u);
+  user_.press(VK_NEXT);
+  user_.pump_until_idle();
+  HTREEITEM paged = TreeView_GetSelection(tree_);
+  EXPECT_NE(paged, items[0]);
+  EXPECT_NE(paged, items[1]);
+  EXPECT_NE(paged, items[39]);
+  // The paged-to row is inside the window after the move.
+  RECT r{};
+  ASSERT_TRUE(TreeView_GetItemRect(tree_, paged, &r, FALSE));
+  EXPECT_GE(r.top, 0);
+  EXPECT_LE(r.bottom, 160);
+  user_.press(VK_PRIOR);
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetSelection(tree_), items[0]);
+  g_host.notes.clear();
+  user_.press(VK_RETURN);
+  user_.pump_until_idle();
+  bool returned = false;
+  for (const Note& n : g_host.notes) returned |= n.code == static_cast<UINT>(NM_RETURN);
+  EXPECT_TRUE(returned);
+}
+
+TEST_F(TreeViewTest, TypedCharactersSearchIncrementally) {
+  create(0);
+  insert(TVI_ROOT, L"apple");
+  HTREEITEM banana = insert(TVI_ROOT, L"banana");
+  HTREEITEM berry = insert(TVI_ROOT, L"berry");
+  SetFocus(tree_);
+  user_.type_text(L"be");
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetSelection(tree_), berry);
+  wchar_t buf[16] = {0};
+  EXPECT_EQ(TreeView_GetISearchString(tree_, buf), 2);
+  EXPECT_EQ(std::wstring(buf), L"be");
+  user_.wait(2000);
+  EXPECT_EQ(TreeView_GetISearchString(tree_, buf), 0);
+  user_.type_text(L"b");
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetSelection(tree_), banana);  // the next one after berry, wrapping
+}
+
+// ------------------------------------------------------------ label editing
+TEST_F(TreeViewTest, LabelEditRoundTrip) {
+  create(TVS_EDITLABELS);
+  HTREEITEM a = insert(TVI_ROOT, L"old name");
+  HWND edit = TreeView_EditLabel(tree_, a);
+  ASSERT_NE(edit, nullptr) << "the edit class is missing";
+  EXPECT_EQ(g_host.edit_seen_in_begin, edit);
+  EXPECT_EQ(TreeView_GetEditControl(tree_), edit);
+  EXPECT_EQ(GetParent(edit), tree_);
+  SetWindowTextW(edit, L"new name");
+  g_host.keep_edit = FALSE;
+  EXPECT_TRUE(TreeView_EndEditLabelNow(tree_, FALSE));
+  EXPECT_EQ(g_host.notes.back().code, static_cast<UINT>(TVN_ENDLABELEDITW));
+  EXPECT_EQ(g_host.notes.back().text, L"new name");
+  EXPECT_EQ(text(a), L"old name");  // refused by the parent
+  EXPECT_FALSE(IsWindow(edit));
+  EXPECT_EQ(TreeView_GetEditControl(tree_), nullptr);
+
+  g_host.keep_edit = TRUE;
+  edit = TreeView_EditLabel(tree_, a);
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextW(edit, L"renamed");
+  user_.press(VK_RETURN);
+  user_.pump_until_idle();
+  EXPECT_EQ(text(a), L"renamed");
+
+  edit = TreeView_EditLabel(tree_, a);
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextW(edit, L"dropped");
+  user_.press(VK_ESCAPE);
+  user_.pump_until_idle();
+  EXPECT_TRUE(g_host.notes.back().null_text);
+  EXPECT_EQ(text(a), L"renamed");
+
+  g_host.refuse_edit = 1;
+  EXPECT_EQ(TreeView_EditLabel(tree_, a), nullptr);
+  EXPECT_EQ(TreeView_GetEditControl(tree_), nullptr);
+}
+
+TEST_F(TreeViewTest, F2StartsEditingAndFocusLossEndsIt) {
+  create(TVS_EDITLABELS);
+  HTREEITEM a = insert(TVI_ROOT, L"name");
+  TreeView_SelectItem(tree_, a);
+  SetFocus(tree_);
+  user_.press(VK_F2);
+  user_.pump_until_idle();
+  HWND edit = TreeView_GetEditControl(tree_);
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextW(edit, L"kept");
+  SetFocus(host_);
+  user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetEditControl(tree_), nullptr);
+  EXPECT_EQ(text(a), L"kept");
+}
+
+// ------------------------------------------------------------ scrolling
+TEST_F(TreeViewTest, ScrollingMovesTheFirstVisibleItem) {
+  create(0, 240, 160);
+  std::vector<HTREEITEM> items;
+  for (int k = 0; k < 50; ++k) items.push_back(insert(TVI_ROOT, (L"item " + std::to_wstring(k)).c_str()));
+  user_.pump_until_idle();
+  int full = static_cast<int>(TreeView_GetVisibleCount(tree_));
+  ASSERT_GT(full, 3);
+  SendMessageW(tree_, WM_VSCROLL, SB_LINEDOWN, 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), items[1]);
+  EXPECT_EQ(GetScrollPos(tree_, SB_VERT), 1);
+  SendMessageW(tree_, WM_VSCROLL, SB_PAGEDOWN, 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), items[1 + static_cast<size_t>(full)]);
+  SendMessageW(tree_, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 10), 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), items[10]);
+  SendMessageW(tree_, WM_VSCROLL, SB_BOTTOM, 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), items[static_cast<size_t>(50 - full)]);
+  SendMessageW(tree_, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(SendMessageW(tree_, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), 0), 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), items[3]);
+  // Making an item visible scrolls the least needed; first-visible puts it on top.
+  TreeView_EnsureVisible(tree_, items[40]);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), items[static_cast<size_t>(40 - full + 1)]);
+  TreeView_SelectSetFirstVisible(tree_, items[20]);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), items[20]);
+  RECT r = rect(items[20], false);
+  EXPECT_EQ(r.top, 0);
+  HTREEITEM hit = nullptr;
+  hit_flags(5, 1, &hit);
+  EXPECT_EQ(hit, items[20]);
+}
+
+TEST_F(TreeViewTest, HundredThousandItemsInsertAndWalk) {
+  create(0);
+  SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
+  HTREEITEM parent = insert(TVI_ROOT, L"parent");
+  HTREEITEM last = nullptr;
+  for (int k = 0; k < 100000; ++k) last = insert(parent, L"child item");
+  SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
+  EXPECT_EQ(TreeView_GetCount(tree_), 100001u);
+  TreeView_Expand(tree_, parent, TVE_EXPAND);
+  EXPECT_EQ(TreeView_GetLastVisible(tree_), last);
+  TreeView_EnsureVisible(tree_, last);
+  RECT r = rect(last, false);
+  EXPECT_LT(r.top, 160);
+  EXPECT_GE(r.top, 0);
+  user_.pump_until_idle();
+  EXPECT_TRUE(TreeView_DeleteAllItems(tree_));
+  EXPECT_EQ(TreeView_GetCount(tree_), 0u);
+}
+
+// ------------------------------------------------------------ misc
+TEST_F(TreeViewTest, ColoursImageListsAndInsertMark) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  EXPECT_EQ(TreeView_SetBkColor(tree_, RGB(1, 2, 3)), static_cast<COLORREF>(-1));
+  EXPECT_EQ(TreeView_GetBkColor(tree_), RGB(1, 2, 3));
+  HIMAGELIST list = image_list(16, 2);
+  EXPECT_EQ(TreeView_SetImageList(tree_, list, TVSIL_NORMAL), nullptr);
+  EXPECT_EQ(TreeView_GetImageList(tree_, TVSIL_NORMAL), list);
+  EXPECT_TRUE(TreeView_SetInsertMark(tree_, a, TRUE));
+  TreeView_SetInsertMarkColor(tree_, RGB(255, 0, 0));
+  UpdateWindow(tree_);
+  RECT r = rect(a, true);
+  POINT p = screen(r.left + 2, r.bottom);
+  EXPECT_EQ(standin::screen_pixel(p.x, p.y), px(RGB(255, 0, 0)));
+  HIMAGELIST drag = TreeView_CreateDragImage(tree_, a);
+  ASSERT_NE(drag, nullptr);
+  EXPECT_EQ(ImageList_GetImageCount(drag), 1);
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(drag, &cx, &cy);
+  EXPECT_EQ(cy, TreeView_GetItemHeight(tree_));
+  EXPECT_GT(cx, 16);
+  ImageList_Destroy(drag);
+  ImageList_Destroy(list);
+}
+
+TEST_F(TreeViewTest, TooltipChildUnlessStyleForbids) {
+  create(0);
+  HWND tip = TreeView_GetToolTips(tree_);
+  EXPECT_NE(tip, nullptr);
+  EXPECT_EQ(TreeView_SetToolTips(tree_, nullptr), tip);
+  EXPECT_EQ(TreeView_GetToolTips(tree_), nullptr);
+  DestroyWindow(tree_);
+  create(TVS_NOTOOLTIPS);
+  EXPECT_EQ(TreeView_GetToolTips(tree_), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,4 @@
+// Resource ids of the graphics and common-control class suites.
+#pragma once
+
+#define IDB_STRIP 310

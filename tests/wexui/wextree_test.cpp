@@ -1,0 +1,406 @@
+// The tree control over the in-memory model: items built from nodes, the item map, state and overlay
+// bits, the images asked for at paint time, deletion with the links, modes, and the default images.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "afxwin.h"
+#include "standin_gdi.h"
+#include "standin_loader.h"
+#include "standin_win.h"
+#include "vromodel.h"
+#include "wextree.h"
+#include "zfault.h"
+
+namespace {
+
+// A host's tree: shows the model's root, records what the hooks see.
+class CTestTree : public CWEXTreeCtrl {
+ public:
+  CVroModelNode* root = nullptr;
+  DWORD visibility = 0xFFFFFFFF;
+  int initialize_result = 1;
+  int keep_links = 0;
+  std::vector<int> mode_changes;
+  std::map<HTREEITEM, TVITEMW> drawn;  // what PrepareDrawItem was given, per item
+  std::vector<CWEXDataLink*> kept;
+
+  CComPtr<IVroNode> GetStructApp() override { return CComPtr<IVroNode>(root); }
+  DWORD GetMaskVisibility() override { return visibility; }
+  int InitalizeTree() override { return initialize_result; }
+  void OnChangeMode(int mode) override { mode_changes.push_back(mode); }
+  void PrepareDrawItem(TVITEMW& item) override { drawn[item.hItem] = item; }
+  int OnPrepareDeleteLink(CWEXDataLink* link) override {
+    if (!keep_links) return CWEXTreeCtrl::OnPrepareDeleteLink(link);
+    kept.push_back(link);
+    return 0;
+  }
+  void OnCreateItem(HTREEITEM item, CWEXDataLink* link) override { created[item] = link; }
+  std::map<HTREEITEM, CWEXDataLink*> created;
+  using CWEXTreeCtrl::m_nBitmapSize;
+};
+
+class WexTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    standin::reset_desktop();
+    WEXSETErrorDispay(nullptr);
+    ZFaultClearLog();
+    parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 600, nullptr, nullptr);
+  }
+  void TearDown() override {
+    tree_.reset();
+    parent_.DestroyWindow();
+    standin::reset_desktop();
+    EXPECT_EQ(ZFaultLiveRecords(), 0u);
+    CoUninitialize();
+  }
+  // A plant: site with two areas, each with equipment; a hidden kind under the second area.
+  void BuildModel() {
+    site_ = model_.insert_node(model_.root(), VroNodeDesc{.name = L"Site", .state = 1, .overlay = 2, .image = 2, .open_image = 3});
+    area1_ = model_.insert_node(site_, VroNodeDesc{.name = L"Area 1", .image = 4, .open_image = 5});
+    pump_ = model_.insert_node(area1_, VroNodeDesc{.name = L"Pump", .state = 3, .image = 6, .open_image = 6});
+    area2_ = model_.insert_node(site_, VroNodeDesc{.name = L"Area 2", .image = 4, .open_image = 5});
+    hidden_ = model_.insert_node(area2_, VroNodeDesc{.name = L"Folder", .kind_mask = 4});
+    valve_ = model_.insert_node(hidden_, VroNodeDesc{.name = L"Valve", .image = 7, .open_image = 7});
+  }
+  CTestTree& MakeTree(DWORD style = WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT) {
+    tree_ = std::make_unique<CTestTree>();
+    tree_->root = model_.root();
+    EXPECT_TRUE(tree_->Create(style, CRect(0, 0, 400, 600), &parent_, 100));
+    return *tree_;
+  }
+  std::vector<std::wstring> Texts(CTreeCtrl& tree, HTREEITEM parent) {
+    std::vector<std::wstring> texts;
+    for (HTREEITEM h = parent ? tree.GetChildItem(parent) : tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+      texts.push_back(std::wstring(tree.GetItemText(h).GetString()));
+    return texts;
+  }
+  CVroModel model_;
+  CWnd parent_;
+  std::unique_ptr<CTestTree> tree_;
+  CVroModelNode *site_ = nullptr, *area1_ = nullptr, *pump_ = nullptr, *area2_ = nullptr, *hidden_ = nullptr,
+                *valve_ = nullptr;
+};
+
+TEST_F(WexTreeTest, TheWholeModelIsBuiltWithLinksKeysStatesAndOverlays) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+
+  HTREEITEM root = tree.GetRootItem();
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(tree.GetItemText(root), L"root");
+  EXPECT_EQ(Texts(tree, root), (std::vector<std::wstring>{L"Site"}));
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  ASSERT_NE(site, nullptr);
+  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"}));
+
+  CWEXDataLink* link = tree.GetCurentLink(site);
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(tree.GetData(site), reinterpret_cast<DWORD_PTR>(link));
+  EXPECT_EQ(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(link)), site);
+  EXPECT_EQ(tree.GetCurentUserObject(site), static_cast<IVroNode*>(site_));
+  EXPECT_EQ(tree.created[site], link) << "the hook saw each new item with its link";
+  EXPECT_EQ(tree.GetItemState(site, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK),
+            static_cast<UINT>(INDEXTOSTATEIMAGEMASK(1) | INDEXTOOVERLAYMASK(2)));
+  EXPECT_EQ(tree.GetLevel(site), 1);
+  EXPECT_EQ(tree.GetLevel(root), 0);
+  EXPECT_EQ(tree.FindTreeItem(0), nullptr);
+  EXPECT_EQ(tree.GetItemMapCount(), 2 * static_cast<INT_PTR>(tree.GetCount()));
+
+  // With nothing selected, the current link is the selected item's: none.
+  EXPECT_EQ(tree.GetCurentLink(nullptr), nullptr);
+  tree.SelectItem(site);
+  EXPECT_EQ(tree.GetCurentLink(nullptr), link);
+}
+
+TEST_F(WexTreeTest, ANodeTheTreeDoesNotAcceptGivesItsPlaceToItsChildren) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.visibility = ~4u;
+  tree.UpdateAllTree(true);
+  HTREEITEM area2 = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(area2_)));
+  ASSERT_NE(area2, nullptr);
+  EXPECT_EQ(Texts(tree, area2), (std::vector<std::wstring>{L"Valve"}));
+  EXPECT_EQ(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(hidden_))), nullptr);
+  EXPECT_EQ(tree.AcceptNode(hidden_), 0);
+  EXPECT_EQ(tree.AcceptNode(valve_), 1);
+}
+
+TEST_F(WexTreeTest, DeletedItemsTakeTheirLinksAndKeysAndGiveTheReferencesBack) {
+  BuildModel();
+  const LONG pump_refs = pump_->ref_count(), site_refs = site_->ref_count();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  EXPECT_EQ(pump_->ref_count(), pump_refs + 1) << "the link holds one reference";
+
+  HTREEITEM pump = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(pump_)));
+  CWEXDataLink* link = tree.GetCurentLink(pump);
+  ASSERT_TRUE(tree.DeleteItem(pump));
+  EXPECT_EQ(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(pump_))), nullptr);
+  EXPECT_EQ(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(link)), nullptr);
+  EXPECT_EQ(pump_->ref_count(), pump_refs);
+
+  tree.DestroyWindow();
+  EXPECT_EQ(site_->ref_count(), site_refs) << "destroying the window deletes every item's link";
+  EXPECT_EQ(tree.GetItemMapCount(), 0);
+}
+
+TEST_F(WexTreeTest, ADerivedTreeMayKeepTheLinksOfDeletedItems) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  tree.keep_links = 1;
+  HTREEITEM area1 = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(area1_)));
+  tree.DeleteItem(area1);
+  ASSERT_EQ(tree.kept.size(), 2u) << "the pump's link, then the area's: children go first";
+  EXPECT_EQ(tree.kept[0]->GetVroNode().p, static_cast<IVroNode*>(pump_));
+  EXPECT_EQ(tree.kept[1]->GetVroNode().p, static_cast<IVroNode*>(area1_));
+  for (CWEXDataLink* link : tree.kept) delete link;
+}
+
+TEST_F(WexTreeTest, PaintingAsksForImagesAndNeverShowsAChildlessItemOpen) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  HTREEITEM area2 = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(area2_)));
+  HTREEITEM pump = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(pump_)));
+  tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+  tree.Expand(site, TVE_EXPAND);
+  tree.EnsureVisible(pump);
+  // The pump has no children but is marked open.
+  tree.SetItemState(pump, TVIS_EXPANDED, TVIS_EXPANDED);
+  tree.drawn.clear();
+  tree.Invalidate();
+  tree.UpdateWindow();
+
+  ASSERT_TRUE(tree.drawn.count(site));
+  EXPECT_EQ(tree.drawn[site].iImage, 3) << "an open item shows its open image";
+  EXPECT_EQ(tree.drawn[site].iSelectedImage, 3);
+  ASSERT_TRUE(tree.drawn.count(area2));
+  EXPECT_EQ(tree.drawn[area2].iImage, 4) << "a closed item shows its closed image";
+  ASSERT_TRUE(tree.drawn.count(pump));
+  EXPECT_EQ(tree.drawn[pump].state & (TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
+  EXPECT_EQ(tree.drawn[pump].iImage, 6);
+}
+
+TEST_F(WexTreeTest, TheVerticalConnectionIsDottedBelowTheIconOfAnOpenItem) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+  tree.UpdateWindow();
+
+  CRect row;
+  ASSERT_TRUE(tree.GetItemRect(site, &row, FALSE));
+  const int mid = row.top + row.Height() / 2;
+  int first = 0;
+  for (UINT flags = 0; first < row.Width(); ++first) {
+    tree.HitTest(CPoint(first, mid), &flags);
+    if (flags & (TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON)) break;
+  }
+  const int x = first + static_cast<int>(tree.m_nBitmapSize / 2);
+  POINT origin{0, 0};
+  ClientToScreen(tree.m_hWnd, &origin);
+  auto pixel = [&](int y) { return standin::screen_pixel(origin.x + x, origin.y + y); };
+  auto rgb = [](COLORREF c) { return static_cast<DWORD>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
+
+  TVITEMW item{};
+  item.hItem = site;
+  item.state = INDEXTOSTATEIMAGEMASK(1) | TVIS_EXPANDED;
+  tree.DrawVerticalConnection(item);
+  for (int y = mid + 2; y < row.bottom; y += 2) EXPECT_EQ(pixel(y), rgb(GetSysColor(COLOR_GRAYTEXT))) << y;
+
+  item.state = INDEXTOSTATEIMAGEMASK(1);  // closed: the line is erased
+  tree.DrawVerticalConnection(item);
+  for (int y = mid + 2; y < row.bottom; y += 2) EXPECT_EQ(pixel(y), rgb(GetSysColor(COLOR_WINDOW))) << y;
+
+  // Without a state image nothing is drawn.
+  item.state = TVIS_EXPANDED;
+  tree.DrawVerticalConnection(item);
+  EXPECT_EQ(pixel(mid + 2), rgb(GetSysColor(COLOR_WINDOW)));
+}
+
+TEST_F(WexTreeTest, AChangeOfModeTellsTheHostAndRebuilds) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  tree.SetMode(0);
+  EXPECT_TRUE(tree.mode_changes.empty());
+  model_.set_silent(true);
+  model_.insert_node(site_, L"Area 3");
+  tree.SetMode(2);
+  EXPECT_EQ(tree.GetMode(), 2);
+  EXPECT_EQ(tree.mode_changes, (std::vector<int>{2}));
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2", L"Area 3"}));
+}
+
+TEST_F(WexTreeTest, RecalculatingAnItemBuildsItsChildrenAgainFromTheModel) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  model_.set_silent(true);
+  model_.delete_node(area1_);
+  model_.insert_node(site_, L"New area");
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  tree.RecalcFilsItems(site);
+  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 2", L"New area"}));
+  tree.RecalcFilsItems(nullptr);
+}
+
+TEST_F(WexTreeTest, AFailingChildEnumerationKeepsTheItemsMadeSoFar) {
+  BuildModel();
+  model_.insert_node(area1_, L"Motor");
+  model_.inject_fault(area1_, VroOp::GetNextChild, 1, E_OUTOFMEMORY);
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  HTREEITEM area1 = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(area1_)));
+  EXPECT_EQ(Texts(tree, area1), (std::vector<std::wstring>{L"Pump"}));
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"})) << "the siblings still come";
+  bool reported = false;
+  for (const ZFaultLogEntry& e : ZFaultLog())
+    if (e.status == E_OUTOFMEMORY) reported = true;
+  EXPECT_TRUE(reported);
+}
+
+TEST_F(WexTreeTest, AVeryDeepModelIsBuiltWithoutExhaustingTheStack) {
+  model_.set_silent(true);
+  CVroModelNode* node = model_.root();
+  for (int i = 0; i < 20000; ++i) node = model_.insert_node(node, L"level");
+  CTestTree& tree = MakeTree(WS_CHILD);
+  tree.UpdateAllTree(true);
+  EXPECT_EQ(tree.GetCount(), 20001u);
+  HTREEITEM deepest = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)));
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_EQ(tree.GetLevel(deepest), 20000);
+}
+
+TEST_F(WexTreeTest, CreationFailsWhenTheHostRefusesToInitialiseTheTree) {
+  tree_ = std::make_unique<CTestTree>();
+  tree_->initialize_result = 0;
+  EXPECT_FALSE(tree_->Create(WS_CHILD, CRect(0, 0, 100, 100), &parent_, 101));
+  EXPECT_FALSE(::IsWindow(tree_->m_hWnd));
+}
+
+TEST_F(WexTreeTest, NamesComeFromTheNodeAndBoldIsAStateBit) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  CWEXDataLink* link = tree.GetCurentLink(site);
+  EXPECT_EQ(tree.GetObjectStringName(link), L"Site");
+  EXPECT_EQ(tree.GetStringNameForModif(link), L"Site");
+  EXPECT_EQ(tree.GetObjectStringName(nullptr), L"");
+  CWEXDataLink empty;
+  EXPECT_EQ(tree.GetObjectStringName(&empty), L"");
+  model_.inject_fault(site_, VroOp::GetName, 1, E_OUTOFMEMORY);
+  EXPECT_EQ(tree.GetObjectStringName(link), L"") << "a failing name is reported and gives no name";
+
+  tree.BoldItem(site, TRUE);
+  EXPECT_EQ(tree.GetItemState(site, TVIS_BOLD), static_cast<UINT>(TVIS_BOLD));
+  tree.BoldItem(site, FALSE);
+  EXPECT_EQ(tree.GetItemState(site, TVIS_BOLD), 0u);
+  EXPECT_EQ(tree.GetClipboardStringFormat(), L"_WEXTREE_");
+  EXPECT_EQ(tree.GetTreeClipboardFormat(), RegisterClipboardFormatW(L"_WEXTREE_"));
+}
+
+TEST_F(WexTreeTest, AModelChangeRebuildsTheTreeAndKeepsWhatTheUserSaw) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  auto item_of = [&](CVroModelNode* n) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))); };
+  tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+  tree.Expand(item_of(site_), TVE_EXPAND);
+  tree.Expand(item_of(area1_), TVE_EXPAND);
+  tree.SelectItem(item_of(pump_));
+
+  model_.rename(pump_, L"Pump A");  // through the notification server, into the window
+  EXPECT_EQ(tree.GetItemText(item_of(pump_)), L"Pump A");
+  EXPECT_EQ(tree.GetSelectedItem(), item_of(pump_));
+  EXPECT_TRUE(tree.GetItemState(item_of(area1_), TVIS_EXPANDED) & TVIS_EXPANDED);
+  EXPECT_FALSE(tree.GetItemState(item_of(area2_), TVIS_EXPANDED) & TVIS_EXPANDED);
+
+  model_.delete_node(pump_);
+  EXPECT_EQ(Texts(tree, item_of(area1_)), (std::vector<std::wstring>{}));
+  model_.insert_node(area1_, L"Motor");
+  EXPECT_EQ(Texts(tree, item_of(area1_)), (std::vector<std::wstring>{L"Motor"}));
+}
+
+// Pixels of one image of a list drawn into a fresh bitmap, optionally with an overlay.
+std::vector<COLORREF> DrawImage(HIMAGELIST list, int image, UINT style) {
+  int cx = 0, cy = 0;
+  ImageList_GetIconSize(list, &cx, &cy);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP bitmap = CreateCompatibleBitmap(screen, cx, cy);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  RECT all{0, 0, cx, cy};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  ImageList_Draw(list, image, dc, 0, 0, style);
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < cy; ++y)
+    for (int x = 0; x < cx; ++x) pixels.push_back(GetPixel(dc, x, y));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+TEST_F(WexTreeTest, DefaultImagesComeFromTheHostsBitmapsWithThreeOverlays) {
+  // The bitmaps are in the test program itself: its policy keeps the program's resources current.
+  WEXSETEnableResource([]() -> BOOL { return TRUE; });
+  WEXSETRestoreResource([]() -> BOOL { return TRUE; });
+  struct Reset {
+    ~Reset() {
+      WEXSETEnableResource(nullptr);
+      WEXSETRestoreResource(nullptr);
+    }
+  } reset;
+  CTestTree& tree = MakeTree();
+  tree.SetDefaultImageList();
+  CImageList* normal = tree.GetImageList(TVSIL_NORMAL);
+  CImageList* states = tree.GetImageList(TVSIL_STATE);
+  ASSERT_NE(normal, nullptr);
+  ASSERT_NE(states, nullptr);
+  EXPECT_EQ(normal->GetImageCount(), 97);
+  EXPECT_EQ(states->GetImageCount(), 5);
+  EXPECT_EQ(tree.m_nBitmapSize, 20u);
+
+  // Overlay n draws image 93 + n over the image.
+  const HIMAGELIST list = normal->GetSafeHandle();
+  for (int overlay = 1; overlay <= 3; ++overlay) {
+    std::vector<COLORREF> with = DrawImage(list, 6, ILD_TRANSPARENT | INDEXTOOVERLAYMASK(overlay));
+    std::vector<COLORREF> plain = DrawImage(list, 6, ILD_TRANSPARENT);
+    std::vector<COLORREF> mark = DrawImage(list, 93 + overlay, ILD_TRANSPARENT);
+    ASSERT_EQ(with.size(), plain.size());
+    int overlaid = 0;
+    for (size_t i = 0; i < with.size(); ++i) {
+      const bool in_mark = mark[i] != RGB(255, 255, 255);
+      EXPECT_EQ(with[i], in_mark ? mark[i] : plain[i]) << "overlay " << overlay << " pixel " << i;
+      overlaid += in_mark;
+    }
+    EXPECT_GT(overlaid, 0);
+  }
+}
+
+TEST_F(WexTreeTest, NotificationsReachTheTreeOnlyWhileItsWindowExists) {
+  BuildModel();
+  auto tree = std::make_unique<CTestTree>();
+  tree->root = model_.root();
+  // Before the window exists the change is dropped and nothing fails.
+  model_.rename(pump_, L"Pump A");
+  ASSERT_TRUE(tree->Create(WS_CHILD, CRect(0, 0, 100, 100), &parent_, 102));
+  tree->DestroyWindow();
+  model_.rename(pump_, L"Pump B");
+  EXPECT_EQ(ZFaultLiveRecords(), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// The tree control of the toolkit: a tree view whose items show object-model
+// nodes. Each item's data is the address of its CWEXDataLink, which the item
+// owns; the tree finds the item of a link or of a node through its item map.
+// The whole subtree below the root node is built at once; only images are
+// asked for when an item is painted. Hosts derive from it and adapt it
+// through the virtual hooks.
+#pragma once
+
+#include <afxcmn.h>
+#include <afxtempl.h>
+
+#include "wexdatalink.h"
+#include "wextemplatenotif.h"
+
+// Private window messages of the tree.
+#define WM_WEXVIEWCHANGED 0x65A9    // the visible part of the tree may have changed
+#define WM_WEXTREEACTION 0x65AA     // wParam key code (0 = default action), lParam item
+#define WM_WEXMENUDISPATCH 0x65AC   // wParam item, lParam 1 if the menu bar is unchanged
+#define WM_WEXSETHELPID 0x65AD      // wParam help id
+#define WM_WEXMENUSELECT 0x0668
+// WM_WEXTREEMODIF (0x65AF) comes with the notification sink, WM_WEXINVALIDITEM (0x65B0) with the link.
+
+// Command ids of the tree.
+#define ID_WEXREFRESH 0x837B
+
+// The resources of the default image lists (the host's).
+#define IDB_WEXTREE_IMAGES 0x5AA0
+#define IDB_WEXTREE_STATES_CLASSIC 0x5AA1
+#define IDB_WEXTREE_STATES 0x5AA2
+
+class CWEXItemEdit;
+
+class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
+  DECLARE_DYNCREATE(CWEXTreeCtrl)
+
+ public:
+  CWEXTreeCtrl();
+  ~CWEXTreeCtrl() override;
+
+  // --- Hooks and operations, in the order of the class's virtual table. ---
+  // Called when the window is created; 0 refuses the creation.
+  virtual int InitalizeTree();
+  // Name of the clipboard format of dragged nodes.
+  virtual CString GetClipboardStringFormat() const;
+
+  // The node of an item (null = the selected item), without a new reference; null if none.
+  virtual IVroNode* GetCurentUserObject(HTREEITEM hItem = nullptr);
+  // The link of an item (null = the selected item).
+  virtual CWEXDataLink* GetCurentLink(HTREEITEM hItem = nullptr);
+  // The item stored under a link's or a node's address; null for 0 or an unknown key.
+  virtual HTREEITEM FindTreeItem(DWORD_PTR dwKey);
+  // The root node to show; none by default.
+  virtual CComPtr<IVroNode> GetStructApp();
+  // The item data of an item (its link's address); 0 for a null item or on failure.
+  virtual DWORD_PTR GetData(HTREEITEM hItem);
+  virtual void OnChangeMode(int nMode);
+  // Inserts one item for the node; null for a null node.
+  virtual HTREEITEM NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter);
+  virtual void CreateTreeItems(IVroNode* pNode, HTREEITEM hParent);
+  // Builds the node's whole subtree; a node that is not accepted gives its place to its children.
+  virtual void CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter);
+  virtual CWEXDataLink* CreateLink(IVroNode* pNode);
+  // Deletes the item's children and builds them again from its node.
+  virtual void RecalcFilsItems(HTREEITEM hItem);
+  virtual void OnCreateItem(HTREEITEM hItem, CWEXDataLink* pLink);
+  // 1 when the node's kind mask meets the visibility mask.
+  virtual int AcceptNode(IVroNode* pNode);
+
+  virtual CString GetObjectStringName(CWEXDataLink* pLink);
+  virtual CString GetStringNameForModif(CWEXDataLink* pLink);
+
+  virtual void BoldItem(HTREEITEM hItem, BOOL bBold);
+  virtual UINT StateToBmp(CWEXDataLink* pLink, UINT nState);
+  virtual UINT OverlayToBmp(CWEXDataLink* pLink, UINT nOverlay);
+  virtual void IndicesToBmp(CWEXDataLink* pLink, int& nImage, int& nExpandedImage);
+  virtual BOOL SetOverlayImage(int nImage, int nOverlay);
+  virtual int GetFirstOverlayindex();
+  // Images from the bitmaps 0x5AA0 and 0x5AA1/0x5AA2, with three overlays.
+  virtual void SetDefaultImageList();
+  virtual DWORD GetMaskVisibility();
+
+  // Non-zero lets the link of a deleted item be deleted with it.
+  virtual int OnPrepareDeleteLink(CWEXDataLink* pLink);
+  virtual void PrepareDrawItem(TVITEMW& item);
+  // The menu of the first window above the tree (the tree included) that is not a child window.
+  virtual HMENU GetMenuBar() const;
+  // Number of ancestors of the item.
+  virtual int GetLevel(HTREEITEM hItem);
+
+  // Applies one change of the model; non-zero when it was applied, 0 when the caller should rebuild
+  // the whole tree. This tree applies no change in place: it always asks for the rebuild.
+  virtual int UpdateTree(int nCode, UpdateTreeStruct* pRecord);
+
+  // --- Other operations. ---
+  void SetMode(int nMode);
+  int GetMode() const { return m_nMode; }
+  // Deletes every item and builds the tree again from GetStructApp(); with bKeepState the items of
+  // the nodes that were open are opened again and the selected node is selected again.
+  void UpdateAllTree(bool bKeepState);
+  BOOL CreateBitmapList(UINT nBitmapId, UINT cx, COLORREF crMask);
+  BOOL CreateStateList(UINT nBitmapId, UINT cx, COLORREF crMask);
+  // A dotted line from an open item's icon down to the bottom of its row.
+  void DrawVerticalConnection(TVITEMW& item);
+  UINT GetTreeClipboardFormat() const { return m_cfTreeFormat; }
+  INT_PTR GetItemMapCount() const { return m_mapItems.GetCount(); }
+
+ protected:
+  afx_msg int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  afx_msg void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
+  // A change notification: 0 when the tree was rebuilt, -1 when the change needed nothing more.
+  afx_msg LRESULT OnModifieTree(WPARAM wParam, LPARAM lParam);
+  afx_msg void OnRefresh();
+  void OnFinalRelease() override;
+
+  void MapItem(DWORD_PTR dwKey, HTREEITEM hItem);
+
+  CWEXItemEdit* m_pEdit;         // editor of the label being edited
+  HTREEITEM m_hCurrentItem;      // item last selected, clicked or painted as selected
+  UINT m_nBitmapSize;            // width of the images of the normal list
+  CImageList m_imageList;        // normal images and their overlays
+  CImageList m_stateList;        // state images
+  HTREEITEM m_hMenuItem;         // item whose commands are merged into the menu bar
+  WORD m_nIdHelp;                // help id of the last selected menu command
+  HMENU m_hMenuBar;              // menu bar seen when the selected item was last painted
+  CMap<DWORD_PTR, DWORD_PTR, HTREEITEM, HTREEITEM> m_mapItems;  // link and node addresses to items
+  CFrameWnd* m_pMenuOwner;       // child frame the tree lives in
+  int m_nMode;                   // display mode
+  BYTE m_bDropping;              // set while a drop or a command of the tree runs
+  UINT m_cfTreeFormat;           // clipboard format of dragged nodes
+
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,490 @@
+// The tree control: creation, the building of items from nodes, the images
+// asked for at paint time and the deletion of items with their links.
+#include "wextree.h"
+
+#include <ole2.h>
+
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr LPCWSTR kUnit = L"wexui/wextree";
+constexpr UINT kMapHashSize = 41189;
+constexpr INT_PTR kMapBlockSize = 10;
+constexpr COLORREF kImageMask = 0xFFFF00;  // blue and green full: the transparent colour
+constexpr UINT kHitOnItemParts = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
+
+DWORD_PTR KeyOf(const void* p) { return reinterpret_cast<DWORD_PTR>(p); }
+
+}  // namespace
+
+IMPLEMENT_DYNCREATE(CWEXTreeCtrl, CTreeCtrl)
+
+BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
+  ON_WM_CREATE()
+  ON_NOTIFY_REFLECT(TVN_GETDISPINFOW, OnGetdispinfo)
+  ON_NOTIFY_REFLECT(TVN_DELETEITEMW, OnDeleteItem)
+  ON_MESSAGE(WM_WEXTREEMODIF, OnModifieTree)
+  ON_COMMAND(ID_WEXREFRESH, OnRefresh)
+END_MESSAGE_MAP()
+
+CWEXTreeCtrl::CWEXTreeCtrl()
+    : m_pEdit(nullptr),
+      m_hCurrentItem(nullptr),
+      m_nBitmapSize(20),
+      m_hMenuItem(nullptr),
+      m_nIdHelp(0),
+      m_hMenuBar(nullptr),
+      m_mapItems(kMapBlockSize),
+      m_pMenuOwner(nullptr),
+      m_nMode(0),
+      m_bDropping(0),
+      m_cfTreeFormat(0) {
+  WEX_TRY {
+    m_mapItems.InitHashTable(kMapHashSize);
+    ::OleInitialize(nullptr);
+    EnableAutomation();
+    m_cfTreeFormat = ::RegisterClipboardFormatW(GetClipboardStringFormat());
+  }
+  WEX_CATCH(kUnit)
+}
+
+CWEXTreeCtrl::~CWEXTreeCtrl() {
+  WEX_TRY {
+    // A window still alive deletes its items (and their links) now, while the tree is whole.
+    if (::IsWindow(m_hWnd)) DestroyWindow();
+    m_mapItems.RemoveAll();
+    ::OleUninitialize();
+  }
+  WEX_CATCH(kUnit)
+}
+
+void CWEXTreeCtrl::OnFinalRelease() {
+  m_mapItems.RemoveAll();
+  CWEXWnd<CTreeCtrl>::OnFinalRelease();
+}
+
+// --- Creation -----------------------------------------------------------------------------------
+
+int CWEXTreeCtrl::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
+  int result = -1;
+  WEX_TRY {
+    if (CWEXWnd<CTreeCtrl>::OnCreate(lpCreateStruct) == -1) return -1;
+    if (InitalizeTree() == 0) return -1;
+    // Long tips wrap into several lines, at half a logical inch.
+    if (HWND hTips = reinterpret_cast<HWND>(SendMessage(TVM_GETTOOLTIPS, 0, 0))) {
+      HDC hdc = ::GetDC(m_hWnd);
+      const int dpi = ::GetDeviceCaps(hdc, LOGPIXELSX);
+      ::ReleaseDC(m_hWnd, hdc);
+      ::SendMessageW(hTips, TTM_SETMAXTIPWIDTH, 0, dpi / 2);
+    }
+    result = 0;
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXTreeCtrl::InitalizeTree() { return 1; }
+
+CString CWEXTreeCtrl::GetClipboardStringFormat() const { return CString(L"_WEXTREE_"); }
+
+// --- Lookups ------------------------------------------------------------------------------------
+
+DWORD_PTR CWEXTreeCtrl::GetData(HTREEITEM hItem) {
+  if (hItem == nullptr) return 0;
+  TVITEMW item{};
+  item.mask = TVIF_PARAM;
+  item.hItem = hItem;
+  if (!GetItem(&item)) return 0;
+  return static_cast<DWORD_PTR>(item.lParam);
+}
+
+CWEXDataLink* CWEXTreeCtrl::GetCurentLink(HTREEITEM hItem) {
+  CWEXDataLink* pLink = nullptr;
+  WEX_TRY {
+    if (hItem == nullptr) hItem = GetSelectedItem();
+    pLink = reinterpret_cast<CWEXDataLink*>(GetData(hItem));
+  }
+  WEX_CATCH(kUnit)
+  return pLink;
+}
+
+IVroNode* CWEXTreeCtrl::GetCurentUserObject(HTREEITEM hItem) {
+  CWEXDataLink* pLink = GetCurentLink(hItem);
+  if (pLink == nullptr) return nullptr;
+  // The link keeps its reference; the caller borrows the node.
+  return pLink->GetVroNode().p;
+}
+
+HTREEITEM CWEXTreeCtrl::FindTreeItem(DWORD_PTR dwKey) {
+  if (dwKey == 0) return nullptr;
+  HTREEITEM hItem = nullptr;
+  return m_mapItems.Lookup(dwKey, hItem) ? hItem : nullptr;
+}
+
+void CWEXTreeCtrl::MapItem(DWORD_PTR dwKey, HTREEITEM hItem) {
+  if (dwKey != 0) m_mapItems.SetAt(dwKey, hItem);
+}
+
+int CWEXTreeCtrl::GetLevel(HTREEITEM hItem) {
+  int level = 0;
+  if (hItem == nullptr) return 0;
+  for (HTREEITEM h = GetParentItem(hItem); h != nullptr; h = GetParentItem(h)) ++level;
+  return level;
+}
+
+CComPtr<IVroNode> CWEXTreeCtrl::GetStructApp() { return nullptr; }
+
+HMENU CWEXTreeCtrl::GetMenuBar() const {
+  HWND h = m_hWnd;
+  while (h != nullptr && (::GetWindowLongW(h, GWL_STYLE) & WS_CHILD) != 0) h = ::GetParent(h);
+  return h != nullptr ? ::GetMenu(h) : nullptr;
+}
+
+// --- Hooks --------------------------------------------------------------------------------------
+
+void CWEXTreeCtrl::OnChangeMode(int /*nMode*/) {}
+void CWEXTreeCtrl::OnCreateItem(HTREEITEM /*hItem*/, CWEXDataLink* /*pLink*/) {}
+void CWEXTreeCtrl::PrepareDrawItem(TVITEMW& /*item*/) {}
+void CWEXTreeCtrl::IndicesToBmp(CWEXDataLink* /*pLink*/, int& /*nImage*/, int& /*nExpandedImage*/) {}
+UINT CWEXTreeCtrl::StateToBmp(CWEXDataLink* /*pLink*/, UINT nState) { return nState; }
+UINT CWEXTreeCtrl::OverlayToBmp(CWEXDataLink* /*pLink*/, UINT nOverlay) { return nOverlay; }
+DWORD CWEXTreeCtrl::GetMaskVisibility() { return 0xFFFFFFFFu; }
+int CWEXTreeCtrl::GetFirstOverlayindex() { return 94; }
+int CWEXTreeCtrl::OnPrepareDeleteLink(CWEXDataLink* pLink) { return pLink != nullptr ? 1 : 0; }
+CWEXDataLink* CWEXTreeCtrl::CreateLink(IVroNode* pNode) { return new CWEXDataLink(pNode, nullptr); }
+
+BOOL CWEXTreeCtrl::SetOverlayImage(int nImage, int nOverlay) {
+  return m_imageList.SetOverlayImage(nImage, nOverlay);
+}
+
+void CWEXTreeCtrl::BoldItem(HTREEITEM hItem, BOOL bBold) {
+  SetItemState(hItem, bBold ? TVIS_BOLD : 0, TVIS_BOLD);
+}
+
+int CWEXTreeCtrl::AcceptNode(IVroNode* pNode) {
+  int accepted = 0;
+  WEX_TRY {
+    if (pNode == nullptr) return 0;
+    DWORD mask = 0;
+    WEXCheckStatus(pNode->GetKindMask(&mask));
+    accepted = (mask & GetMaskVisibility()) != 0 ? 1 : 0;
+  }
+  WEX_CATCH(kUnit)
+  return accepted;
+}
+
+CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
+  CString name;
+  WEX_TRY {
+    if (pLink == nullptr) return name;
+    CComPtr<IVroNode> spNode = pLink->GetVroNode();
+    if (spNode == nullptr) return name;
+    CComBSTR bstrName;
+    const HRESULT hr = spNode->GetName(&bstrName);
+    WEXCheckStatus(hr);
+    if (hr >= 0 && bstrName.m_str != nullptr && bstrName.m_str[0] != L'\0') name = bstrName.m_str;
+  }
+  WEX_CATCH(kUnit)
+  return name;
+}
+
+CString CWEXTreeCtrl::GetStringNameForModif(CWEXDataLink* pLink) {
+  if (pLink == nullptr) return CString();
+  return GetObjectStringName(pLink);
+}
+
+// --- Modes and rebuilding -----------------------------------------------------------------------
+
+void CWEXTreeCtrl::SetMode(int nMode) {
+  if (nMode == m_nMode) return;
+  m_nMode = nMode;
+  OnChangeMode(nMode);
+  UpdateAllTree(true);
+}
+
+void CWEXTreeCtrl::UpdateAllTree(bool bKeepState) {
+  WEX_TRY {
+    if (!::IsWindow(m_hWnd)) return;
+    CWaitCursor wait;
+    // What the user saw, remembered by node address only: a node may be gone after the change, and
+    // its address is then simply not found again.
+    std::unordered_set<DWORD_PTR> expanded;
+    DWORD_PTR selected = 0, firstVisible = 0;
+    if (bKeepState) {
+      auto nodeKey = [this](HTREEITEM h) { return KeyOf(GetCurentUserObject(h)); };
+      for (HTREEITEM h = GetRootItem(); h != nullptr;) {
+        if ((GetItemState(h, TVIS_EXPANDED) & TVIS_EXPANDED) != 0) expanded.insert(nodeKey(h));
+        // Depth first over the items that have children only.
+        HTREEITEM next = ItemHasChildren(h) ? GetChildItem(h) : nullptr;
+        while (next == nullptr && h != nullptr) {
+          next = GetNextSiblingItem(h);
+          if (next == nullptr) h = GetParentItem(h);
+        }
+        h = next;
+      }
+      if (HTREEITEM h = GetSelectedItem()) selected = nodeKey(h);
+      if (HTREEITEM h = GetFirstVisibleItem()) firstVisible = nodeKey(h);
+    }
+    SetRedraw(FALSE);
+    DeleteAllItems();
+    CreateTreeItems(GetStructApp(), nullptr);
+    for (DWORD_PTR key : expanded)
+      if (HTREEITEM h = FindTreeItem(key)) Expand(h, TVE_EXPAND);
+    if (HTREEITEM h = FindTreeItem(selected)) SelectItem(h);
+    if (HTREEITEM h = FindTreeItem(firstVisible)) SelectSetFirstVisible(h);
+    SetRedraw(TRUE);
+    Invalidate();
+  }
+  WEX_CATCH(kUnit)
+}
+
+int CWEXTreeCtrl::UpdateTree(int /*nCode*/, UpdateTreeStruct* /*pRecord*/) { return 0; }
+
+LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
+  LRESULT result = -1;
+  WEX_TRY {
+    if (UpdateTree(static_cast<int>(wParam), reinterpret_cast<UpdateTreeStruct*>(lParam)) == 0) {
+      UpdateAllTree(true);
+      result = 0;
+    }
+    UpdateWindow();
+  }
+  catch (...) {
+    ::VroHandleException(kUnit, __LINE__);
+    UpdateAllTree(true);
+    result = 1;
+  }
+  return result;
+}
+
+void CWEXTreeCtrl::OnRefresh() { UpdateAllTree(true); }
+
+// --- Building items -----------------------------------------------------------------------------
+
+HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter) {
+  HTREEITEM hItem = nullptr;
+  if (pNode == nullptr) return nullptr;
+  WEX_TRY {
+    CWaitCursor wait;
+    CWEXDataLink* pLink = CreateLink(pNode);
+    if (pLink == nullptr) return nullptr;
+    const CString text = GetObjectStringName(pLink);
+    hItem = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, text, I_IMAGECALLBACK,
+                       I_IMAGECALLBACK, 0, 0, reinterpret_cast<LPARAM>(pLink),
+                       hParent != nullptr ? hParent : TVI_ROOT, hAfter != nullptr ? hAfter : TVI_LAST);
+    if (hItem == nullptr) {
+      delete pLink;
+      return nullptr;
+    }
+    MapItem(KeyOf(pLink), hItem);
+    MapItem(KeyOf(pNode), hItem);
+
+    WORD state = 0, overlay = 0;
+    WEXCheckStatus(pNode->GetState(&state));
+    WEXCheckStatus(pNode->GetOverlay(&overlay));
+    const UINT bits = ((StateToBmp(pLink, state) << 12) & TVIS_STATEIMAGEMASK) |
+                      ((OverlayToBmp(pLink, overlay) << 8) & TVIS_OVERLAYMASK);
+    SetItemState(hItem, bits, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
+    OnCreateItem(hItem, pLink);
+  }
+  WEX_CATCH(kUnit)
+  return hItem;
+}
+
+void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) { CreateSubTreeItems(pNode, hParent, nullptr); }
+
+void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter) {
+  if (pNode == nullptr) return;
+  // Depth first, children in order, with an explicit stack so that the depth of the model is not
+  // limited by the thread's stack. A node that is not accepted gives its place to its children. A
+  // failing status ends the enumeration of that node's children; the items made so far stay.
+  struct Level {
+    CComPtr<IVroNode> spNode;   // whose children are enumerated
+    CComPtr<IVroNode> spChild;  // the child last visited (null: none yet)
+    HTREEITEM hItem;            // where its children go
+  };
+  std::vector<Level> stack;
+  auto enter = [&](IVroNode* pEntered, HTREEITEM hUnder, HTREEITEM hPlace) {
+    HTREEITEM hItem = hUnder;
+    WEX_TRY {
+      hItem = AcceptNode(pEntered) ? NewItem(pEntered, hUnder, hPlace) : hUnder;
+      stack.push_back(Level{CComPtr<IVroNode>(pEntered), nullptr, hItem});
+    }
+    WEX_CATCH(kUnit)
+  };
+  enter(pNode, hParent, hAfter);
+  while (!stack.empty()) {
+    Level& top = stack.back();
+    CComPtr<IVroNode> spNext;
+    bool ended = true;
+    WEX_TRY {
+      if (top.spChild == nullptr)
+        WEXCheckStatus(top.spNode->GetFirstChild(&spNext));
+      else
+        WEXCheckStatus(top.spNode->GetNextChild(top.spChild, &spNext));
+      ended = spNext == nullptr;
+    }
+    WEX_CATCH(kUnit)
+    if (ended) {
+      stack.pop_back();
+      continue;
+    }
+    top.spChild = spNext;
+    const HTREEITEM hUnder = top.hItem;  // `top` may move when the stack grows
+    enter(spNext, hUnder, nullptr);
+  }
+}
+
+void CWEXTreeCtrl::RecalcFilsItems(HTREEITEM hItem) {
+  if (hItem == nullptr) return;
+  WEX_TRY {
+    for (HTREEITEM hChild = GetChildItem(hItem); hChild != nullptr;) {
+      HTREEITEM hNext = GetNextSiblingItem(hChild);
+      DeleteItem(hChild);
+      hChild = hNext;
+    }
+    CComPtr<IVroNode> spNode(GetCurentUserObject(hItem));
+    if (spNode == nullptr) return;
+    CComPtr<IVroNode> spChild;
+    WEXCheckStatus(spNode->GetFirstChild(&spChild));
+    while (spChild != nullptr) {
+      CreateSubTreeItems(spChild, hItem, nullptr);
+      CComPtr<IVroNode> spNext;
+      WEXCheckStatus(spNode->GetNextChild(spChild, &spNext));
+      spChild = spNext;
+    }
+  }
+  WEX_CATCH(kUnit)
+}
+
+// --- Images -------------------------------------------------------------------------------------
+
+BOOL CWEXTreeCtrl::CreateBitmapList(UINT nBitmapId, UINT cx, COLORREF crMask) {
+  m_imageList.DeleteImageList();
+  const BOOL created = m_imageList.Create(nBitmapId, static_cast<int>(cx), 4, crMask);
+  SetImageList(&m_imageList, TVSIL_NORMAL);
+  m_nBitmapSize = cx;
+  return created;
+}
+
+BOOL CWEXTreeCtrl::CreateStateList(UINT nBitmapId, UINT cx, COLORREF crMask) {
+  m_stateList.DeleteImageList();
+  const BOOL created = m_stateList.Create(nBitmapId, static_cast<int>(cx), 4, crMask);
+  SetImageList(&m_stateList, TVSIL_STATE);
+  return created;
+}
+
+void CWEXTreeCtrl::SetDefaultImageList() {
+  WEX_TRY {
+    WEXResourceHandler resources;
+    CreateBitmapList(IDB_WEXTREE_IMAGES, 20, kImageMask);
+    OSVERSIONINFOEXW version{};
+    version.dwOSVersionInfoSize = sizeof(version);
+    if (::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&version)) && version.dwMajorVersion > 5)
+      CreateStateList(IDB_WEXTREE_STATES, 16, kImageMask);
+    else
+      CreateStateList(IDB_WEXTREE_STATES_CLASSIC, 16, kImageMask);
+    const int first = GetFirstOverlayindex();
+    SetOverlayImage(first, 1);
+    SetOverlayImage(first + 1, 2);
+    SetOverlayImage(first + 2, 3);
+  }
+  WEX_CATCH(kUnit)
+}
+
+void CWEXTreeCtrl::OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 0;
+  WEX_TRY {
+    TVITEMW& item = reinterpret_cast<NMTVDISPINFOW*>(pNMHDR)->item;
+    CWEXDataLink* pLink = GetCurentLink(item.hItem);
+
+    const HMENU hBar = GetMenuBar();
+    bool menuBarSame = true;
+    if (m_hMenuBar != hBar || m_hMenuBar == nullptr || !::IsMenu(m_hMenuBar)) {
+      m_hMenuBar = hBar;
+      menuBarSame = false;
+    }
+    // A childless item is never painted as open.
+    if (!ItemHasChildren(item.hItem) && (item.state & TVIS_EXPANDED) != 0)
+      item.state &= ~static_cast<UINT>(TVIS_EXPANDED | TVIS_EXPANDEDONCE);
+
+    if (pLink != nullptr) {
+      if ((item.state & TVIS_SELECTED) != 0 && (item.hItem != m_hMenuItem || !menuBarSame)) {
+        m_hCurrentItem = item.hItem;
+        HWND hFocus = ::GetFocus();
+        HWND hParent = ::GetParent(m_hWnd);
+        if (::IsWindow(hFocus) && ::IsWindow(hParent) && (hFocus == hParent || ::IsChild(hParent, hFocus)))
+          SendMessage(WM_WEXMENUDISPATCH, reinterpret_cast<WPARAM>(item.hItem), menuBarSame ? 1 : 0);
+      }
+      CComPtr<IVroNode> spNode = pLink->GetVroNode();
+      if (spNode != nullptr) {
+        WORD closed = 0, open = 0;
+        WEXCheckStatus(spNode->GetImages(&closed, &open));
+        int image = closed, expanded = open;
+        IndicesToBmp(pLink, image, expanded);
+        DrawVerticalConnection(item);
+        const int shown = (item.state & TVIS_EXPANDED) != 0 ? expanded : image;
+        item.iImage = shown;
+        item.iSelectedImage = shown;
+      }
+    }
+    PrepareDrawItem(item);
+  }
+  WEX_CATCH(kUnit)
+}
+
+void CWEXTreeCtrl::DrawVerticalConnection(TVITEMW& item) {
+  WEX_TRY {
+    if ((item.state & TVIS_STATEIMAGEMASK) == 0) return;
+    CRect row;
+    if (!GetItemRect(item.hItem, &row, FALSE)) return;
+    const int width = row.Width();
+    int y = row.top + row.Height() / 2;
+    int x = 0;
+    // Find the first pixel of the row that belongs to the item itself.
+    for (;;) {
+      UINT flags = 0;
+      HitTest(CPoint(x, y), &flags);
+      if ((flags & kHitOnItemParts) != 0 || x >= width) break;
+      ++x;
+    }
+    x += static_cast<int>(m_nBitmapSize / 2);
+    y += 2;
+    if (x >= width) return;
+    // A closed item's line is erased in the window colour.
+    const COLORREF colour = ::GetSysColor((item.state & TVIS_EXPANDED) != 0 ? COLOR_GRAYTEXT : COLOR_WINDOW);
+    HDC hdc = ::GetDC(m_hWnd);
+    for (; y < row.bottom; y += 2) ::SetPixel(hdc, x, y, colour);
+    ::ReleaseDC(m_hWnd, hdc);
+  }
+  WEX_CATCH(kUnit)
+}
+
+// --- Deletion -----------------------------------------------------------------------------------
+
+void CWEXTreeCtrl::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult) {
+  *pResult = 0;
+  WEX_TRY {
+    const NMTREEVIEWW* pInfo = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
+    auto* pLink = reinterpret_cast<CWEXDataLink*>(pInfo->itemOld.lParam);
+    if (pLink == nullptr) return;
+    const DWORD_PTR linkKey = KeyOf(pLink);
+    DWORD_PTR nodeKey = 0;
+    if (CComPtr<IVroNode> spNode = pLink->GetVroNode()) nodeKey = KeyOf(spNode.p);
+    // The keys leave the map whatever happens to the link.
+    struct Unmap {
+      CMap<DWORD_PTR, DWORD_PTR, HTREEITEM, HTREEITEM>& map;
+      DWORD_PTR link, node;
+      ~Unmap() {
+        map.RemoveKey(link);
+        if (node != 0) map.RemoveKey(node);
+      }
+    } unmap{m_mapItems, linkKey, nodeKey};
+    if (pInfo->itemOld.hItem == m_hMenuItem) m_hMenuItem = nullptr;
+    if (pInfo->itemOld.hItem == m_hCurrentItem) m_hCurrentItem = nullptr;
+    if (OnPrepareDeleteLink(pLink)) delete pLink;
+  }
+  WEX_CATCH(kUnit)
+}
