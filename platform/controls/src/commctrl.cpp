@@ -15,15 +15,17 @@ bool same_class(const wchar_t* a, const wchar_t* b) {
   return *a == *b;
 }
 
-const bool g_registered_at_load = [] {
-  add_class_provider([](const wchar_t* name) {
-    if (name && same_class(name, STATUSCLASSNAMEW)) return register_status_class();
-    return false;
-  });
-  return register_status_class();
-}();
+const bool g_registered_at_load [[maybe_unused]] = register_class_on_demand(STATUSCLASSNAMEW, register_status_class);
 
 }  // namespace
+
+bool register_class_on_demand(const wchar_t* class_name, bool (*register_class)()) {
+  add_class_provider([class_name, register_class](const wchar_t* name) {
+    return name != nullptr && same_class(name, class_name) && register_class();
+  });
+  return register_class();
+}
+
 }  // namespace standin::controls
 
 extern "C" {

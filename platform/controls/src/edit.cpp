@@ -17,6 +17,7 @@
 #include "winuser.h"
 #include "wingdi.h"
 #include "commctrl.h"
+#include "controls_internal.h"
 
 namespace standin::controls {
 namespace {
@@ -662,16 +663,7 @@ bool register_edit_class() {
   return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-bool same_class(const wchar_t* a, const wchar_t* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::towlower(*a) != std::towlower(*b)) return false;
-  return *a == *b;
-}
-
-const bool g_registered_at_load = [] {
-  add_class_provider([](const wchar_t* name) { return name && same_class(name, WC_EDITW) && register_edit_class(); });
-  return register_edit_class();
-}();
+const bool g_registered_at_load [[maybe_unused]] = register_class_on_demand(WC_EDITW, register_edit_class);
 
 }  // namespace
 }  // namespace standin::controls

@@ -680,18 +680,7 @@ bool register_tooltip_class() {
   return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-bool same_class(const wchar_t* a, const wchar_t* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::towlower(*a) != std::towlower(*b)) return false;
-  return *a == *b;
-}
-
-const bool g_registered_at_load = [] {
-  add_class_provider([](const wchar_t* name) {
-    return name && same_class(name, TOOLTIPS_CLASSW) && register_tooltip_class();
-  });
-  return register_tooltip_class();
-}();
+const bool g_registered_at_load [[maybe_unused]] = register_class_on_demand(TOOLTIPS_CLASSW, register_tooltip_class);
 
 }  // namespace
 
