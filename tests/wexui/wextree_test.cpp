@@ -270,16 +270,24 @@ TEST_F(WexTreeTest, AFailingChildEnumerationKeepsTheItemsMadeSoFar) {
   EXPECT_TRUE(reported);
 }
 
+// The in-memory model itself releases a chain recursively; under the address sanitizer its frames are
+// large enough that it, not the tree, would run out of stack at the full depth.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kDeepModel = 3000;
+#else
+constexpr int kDeepModel = 20000;
+#endif
+
 TEST_F(WexTreeTest, AVeryDeepModelIsBuiltWithoutExhaustingTheStack) {
   model_.set_silent(true);
   CVroModelNode* node = model_.root();
-  for (int i = 0; i < 20000; ++i) node = model_.insert_node(node, L"level");
+  for (int i = 0; i < kDeepModel; ++i) node = model_.insert_node(node, L"level");
   CTestTree& tree = MakeTree(WS_CHILD);
   tree.UpdateAllTree(true);
-  EXPECT_EQ(tree.GetCount(), 20001u);
+  EXPECT_EQ(tree.GetCount(), static_cast<UINT>(kDeepModel + 1));
   HTREEITEM deepest = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)));
   ASSERT_NE(deepest, nullptr);
-  EXPECT_EQ(tree.GetLevel(deepest), 20000);
+  EXPECT_EQ(tree.GetLevel(deepest), kDeepModel);
 }
 
 TEST_F(WexTreeTest, CreationFailsWhenTheHostRefusesToInitialiseTheTree) {
