@@ -13,7 +13,7 @@ namespace {
 
 enum class Size { kDefault, kShort, kChar, kLong, kLongLong, kLongDouble, kWide };
 
-struct Spec {
+struct FormatField {
   std::string flags;
   int width = -1;
   int precision = -1;
@@ -22,11 +22,11 @@ struct Spec {
   bool left() const { return flags.find('-') != std::string::npos; }
 };
 
-void pad_into(std::wstring& out, const std::wstring& body, const Spec& spec) {
-  size_t w = spec.width > 0 ? static_cast<size_t>(spec.width) : 0;
+void pad_into(std::wstring& out, const std::wstring& body, const FormatField& field) {
+  size_t w = field.width > 0 ? static_cast<size_t>(field.width) : 0;
   if (body.size() >= w) {
     out += body;
-  } else if (spec.left()) {
+  } else if (field.left()) {
     out += body;
     out.append(w - body.size(), L' ');
   } else {
@@ -41,12 +41,12 @@ std::wstring widen_ascii(const char* s) {
   return r;
 }
 
-// The C library's rendering of one number, given the narrow form of the spec.
+// The C library's rendering of one number, given the narrow form of the conversion.
 template <typename T>
-std::wstring render(const Spec& spec, const char* length, char conv, T value) {
-  std::string fmt = "%" + spec.flags;
-  if (spec.width >= 0) fmt += std::to_string(spec.width);
-  if (spec.precision >= 0) fmt += "." + std::to_string(spec.precision);
+std::wstring render(const FormatField& field, const char* length, char conv, T value) {
+  std::string fmt = "%" + field.flags;
+  if (field.width >= 0) fmt += std::to_string(field.width);
+  if (field.precision >= 0) fmt += "." + std::to_string(field.precision);
   fmt += length;
   fmt += conv;
   char small[128];
@@ -71,78 +71,78 @@ void format_into(std::wstring& out, LPCWSTR f, va_list* args) {
       ++f;
       continue;
     }
-    Spec spec;
+    FormatField field;
     while (*f == L'-' || *f == L'+' || *f == L'0' || *f == L' ' || *f == L'#')
-      spec.flags += static_cast<char>(*f++);
+      field.flags += static_cast<char>(*f++);
     if (*f == L'*') {
-      spec.width = va_arg(*args, int);
-      if (spec.width < 0) {
-        spec.flags += '-';
-        spec.width = -spec.width;
+      field.width = va_arg(*args, int);
+      if (field.width < 0) {
+        field.flags += '-';
+        field.width = -field.width;
       }
       ++f;
     } else if (*f >= L'0' && *f <= L'9') {
-      spec.width = 0;
-      while (*f >= L'0' && *f <= L'9') spec.width = spec.width * 10 + (*f++ - L'0');
+      field.width = 0;
+      while (*f >= L'0' && *f <= L'9') field.width = field.width * 10 + (*f++ - L'0');
     }
     if (*f == L'.') {
       ++f;
-      spec.precision = 0;
+      field.precision = 0;
       if (*f == L'*') {
-        spec.precision = va_arg(*args, int);
-        if (spec.precision < 0) spec.precision = -1;
+        field.precision = va_arg(*args, int);
+        if (field.precision < 0) field.precision = -1;
         ++f;
       } else {
-        while (*f >= L'0' && *f <= L'9') spec.precision = spec.precision * 10 + (*f++ - L'0');
+        while (*f >= L'0' && *f <= L'9') field.precision = field.precision * 10 + (*f++ - L'0');
       }
     }
     if (f[0] == L'I' && f[1] == L'6' && f[2] == L'4') {
-      spec.size = Size::kLongLong;
+      field.size = Size::kLongLong;
       f += 3;
     } else if (f[0] == L'I' && f[1] == L'3' && f[2] == L'2') {
-      spec.size = Size::kDefault;
+      field.size = Size::kDefault;
       f += 3;
     } else if (*f == L'I' || *f == L'z' || *f == L't' || *f == L'j') {
-      spec.size = Size::kLongLong;
+      field.size = Size::kLongLong;
       ++f;
     } else if (f[0] == L'l' && f[1] == L'l') {
-      spec.size = Size::kLongLong;
+      field.size = Size::kLongLong;
       f += 2;
     } else if (f[0] == L'h' && f[1] == L'h') {
-      spec.size = Size::kChar;
+      field.size = Size::kChar;
       f += 2;
     } else if (*f == L'h') {
-      spec.size = Size::kShort;
+      field.size = Size::kShort;
       ++f;
     } else if (*f == L'l') {
-      spec.size = Size::kLong;
+      field.size = Size::kLong;
       ++f;
     } else if (*f == L'w') {
-      spec.size = Size::kWide;
+      field.size = Size::kWide;
       ++f;
     } else if (*f == L'L') {
-      spec.size = Size::kLongDouble;
+      field.size = Size::kLongDouble;
       ++f;
     }
-    spec.type = *f;
-    if (spec.type == L'\0') {
-      out += start;  // an unfinished specification is copied as it stands
+    field.type = *f;
+    if (field.type == L'\0') {
+      out += start;  // an unfinished conversion is copied as it stands
       return;
     }
     ++f;
-    switch (spec.type) {
+    switch (field.type) {
       case L'd':
       case L'i': {
         long long v;
-        if (spec.size == Size::kLongLong)
+        if (field.size == Size::kLongLong)
           v = va_arg(*args, long long);
-        else if (spec.size == Size::kShort)
+        else if (field.size == Size::kShort)
           v = static_cast<short>(va_arg(*args, int));
-        else if (spec.size == Size::kChar)
+        else if (field.size == Size::kChar)
           v = static_cast<signed char>(va_arg(*args, int));
         else
           v = va_arg(*args, int);
-        out += render(spec, "ll", 'd', v);
+        out += render(field, "ll", 'd', v);
         break;
       }
       case L'u':
@@ -150,15 +150,15 @@ void format_into(std::wstring& out, LPCWSTR f, va_list* args) {
       case L'x':
       case L'X': {
         unsigned long long v;
-        if (spec.size == Size::kLongLong)
+        if (field.size == Size::kLongLong)
           v = va_arg(*args, unsigned long long);
-        else if (spec.size == Size::kShort)
+        else if (field.size == Size::kShort)
           v = static_cast<unsigned short>(va_arg(*args, unsigned));
-        else if (spec.size == Size::kChar)
+        else if (field.size == Size::kChar)
           v = static_cast<unsigned char>(va_arg(*args, unsigned));
         else
           v = va_arg(*args, unsigned);
-        out += render(spec, "ll", static_cast<char>(spec.type), v);
+        out += render(field, "ll", static_cast<char>(field.type), v);
         break;
       }
       case L'e':
@@ -169,10 +169,10 @@ void format_into(std::wstring& out, LPCWSTR f, va_list* args) {
       case L'G':
       case L'a':
       case L'A':
-        if (spec.size == Size::kLongDouble)
-          out += render(spec, "L", static_cast<char>(spec.type), va_arg(*args, long double));
+        if (field.size == Size::kLongDouble)
+          out += render(field, "L", static_cast<char>(field.type), va_arg(*args, long double));
         else
-          out += render(spec, "", static_cast<char>(spec.type), va_arg(*args, double));
+          out += render(field, "", static_cast<char>(field.type), va_arg(*args, double));
         break;
       case L'p': {
         // The platform's form: upper-case hex, zero-filled to pointer width.
@@ -180,35 +180,35 @@ void format_into(std::wstring& out, LPCWSTR f, va_list* args) {
         char digits[32];
         snprintf(digits, sizeof(digits), "%0*llX", static_cast<int>(sizeof(void*) * 2),
                  static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(p)));
-        pad_into(out, widen_ascii(digits), spec);
+        pad_into(out, widen_ascii(digits), field);
         break;
       }
       case L'c':
       case L'C': {
-        bool narrow = spec.size == Size::kShort ||
-                      (spec.type == L'C' && spec.size != Size::kLong && spec.size != Size::kWide);
+        bool narrow = field.size == Size::kShort ||
+                      (field.type == L'C' && field.size != Size::kLong && field.size != Size::kWide);
         int v = va_arg(*args, int);
         WCHAR ch = narrow ? static_cast<WCHAR>(static_cast<unsigned char>(v)) : static_cast<WCHAR>(v);
-        pad_into(out, std::wstring(1, ch), spec);
+        pad_into(out, std::wstring(1, ch), field);
         break;
       }
       case L's':
       case L'S': {
-        bool narrow = spec.size == Size::kShort ||
-                      (spec.type == L'S' && spec.size != Size::kLong && spec.size != Size::kWide);
+        bool narrow = field.size == Size::kShort ||
+                      (field.type == L'S' && field.size != Size::kLong && field.size != Size::kWide);
         std::wstring body;
         if (narrow) {
           const char* s = va_arg(*args, const char*);
           if (s == nullptr) s = "(null)";
-          size_t n = spec.precision >= 0 ? strnlen(s, static_cast<size_t>(spec.precision)) : strlen(s);
+          size_t n = field.precision >= 0 ? strnlen(s, static_cast<size_t>(field.precision)) : strlen(s);
           body = CString(s, static_cast<int>(n)).GetString();
         } else {
           const WCHAR* s = va_arg(*args, const WCHAR*);
           if (s == nullptr) s = L"(null)";
-          size_t n = spec.precision >= 0 ? wcsnlen(s, static_cast<size_t>(spec.precision)) : wcslen(s);
+          size_t n = field.precision >= 0 ? wcsnlen(s, static_cast<size_t>(field.precision)) : wcslen(s);
           body.assign(s, n);
         }
-        pad_into(out, body, spec);
+        pad_into(out, body, field);
         break;
       }
       case L'n':
