@@ -28,6 +28,14 @@ class CFrameWnd;
 class CWinThread;
 class CWinApp;
 class CStatusBar;
+struct IUnknown;
+struct IDispatch;
+typedef IDispatch* LPDISPATCH;
+struct AFX_DISPMAP;
+struct AFX_INTERFACEMAP;
+namespace standin {
+class CmdTargetDispatch;
+}
 
 // ---------------------------------------------------------------------------
 // Framework messages, ids and flags
@@ -206,11 +214,27 @@ class CCmdTarget : public CObject {
 
   // Automation: the object counts its external references and calls
   // OnFinalRelease when the last one goes (by default it deletes itself).
+  // Once enabled, the object answers clients through an IDispatch whose
+  // members are those of its dispatch map (afxdisp.h).
   void EnableAutomation();
   BOOL IsAutomationEnabled() const { return m_bAutomationEnabled; }
   DWORD ExternalAddRef();
   DWORD ExternalRelease();
+  // The interfaces of the interface maps, then IDispatch once automation is
+  // enabled; IUnknown is the first of them. The result is an HRESULT.
+  DWORD ExternalQueryInterface(const void* iid, void** ppvObj);
+  // The same search without a reference added; null when there is none.
+  IUnknown* GetInterface(const void* iid);
   virtual void OnFinalRelease();
+  // The object's IDispatch, AddRef'd when bAddRef; null until automation is
+  // enabled (or without the component runtime).
+  LPDISPATCH GetIDispatch(BOOL bAddRef);
+  // The command target behind an IDispatch that GetIDispatch gave out; null
+  // for any other.
+  static CCmdTarget* PASCAL FromIDispatch(LPDISPATCH lpDispatch);
+  // Placeholders for a dispatch map's read-only or write-only properties.
+  void GetNotSupported() {}
+  void SetNotSupported() {}
   LONG m_dwRef;
 
   // The wait cursor of the application: nested Begin/End pairs.
@@ -226,8 +250,17 @@ class CCmdTarget : public CObject {
   static BOOL PASCAL DispatchCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, AFX_PMSG pfn, void* pExtra,
                                     UINT_PTR nSig, AFX_CMDHANDLERINFO* pHandlerInfo);
 
+ public:
+  // The members automation clients see, most derived class first.
+  static const AFX_DISPMAP* PASCAL GetThisDispatchMap();
+  virtual const AFX_DISPMAP* GetDispatchMap() const;
+  // The interfaces the object implements itself, most derived class first.
+  static const AFX_INTERFACEMAP* PASCAL GetThisInterfaceMap();
+  virtual const AFX_INTERFACEMAP* GetInterfaceMap() const;
+
  private:
   BOOL m_bAutomationEnabled;
+  standin::CmdTargetDispatch* dispatch_;  // the IDispatch given to clients, made by EnableAutomation
 };
 
 // ---------------------------------------------------------------------------

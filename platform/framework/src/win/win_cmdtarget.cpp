@@ -1,5 +1,6 @@
 // Command targets: the message-map walk of OnCmdMsg, the calling of command
 // and notification handlers, command-update objects and the wait cursor.
+// Construction and automation are in win_automation.cpp.
 #include "win_internal.h"
 
 // Menu functions of the windowing system, bound when the system offers them
@@ -32,10 +33,6 @@ UINT WINAPI GetMenuState(HMENU hMenu, UINT uId, UINT uFlags);
 #endif
 
 IMPLEMENT_DYNAMIC(CCmdTarget, CObject)
-
-CCmdTarget::CCmdTarget() : m_dwRef(1), m_bAutomationEnabled(FALSE) {}
-
-CCmdTarget::~CCmdTarget() = default;
 
 const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap() {
   static const AFX_MSGMAP_ENTRY entries[] = {{0, 0, 0, 0, AfxSig_end, nullptr, nullptr}};
@@ -122,20 +119,6 @@ BOOL PASCAL CCmdTarget::DispatchCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode,
       return FALSE;
   }
 }
-
-// --- Automation --------------------------------------------------------------------
-void CCmdTarget::EnableAutomation() { m_bAutomationEnabled = TRUE; }
-
-DWORD CCmdTarget::ExternalAddRef() { return static_cast<DWORD>(__atomic_add_fetch(&m_dwRef, 1, __ATOMIC_SEQ_CST)); }
-
-DWORD CCmdTarget::ExternalRelease() {
-  if (m_dwRef == 0) return 0;
-  LONG lResult = __atomic_sub_fetch(&m_dwRef, 1, __ATOMIC_SEQ_CST);
-  if (lResult == 0) OnFinalRelease();
-  return static_cast<DWORD>(lResult);
-}
-
-void CCmdTarget::OnFinalRelease() { delete this; }
 
 // --- Wait cursor ---------------------------------------------------------------------
 void CCmdTarget::BeginWaitCursor() {
