@@ -2,9 +2,10 @@
 // asked for at paint time and the deletion of items with their links.
 #include "wextree.h"
 
+#include "wexiterateur.h"
+
 #include <ole2.h>
 
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -26,6 +27,7 @@ BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_NOTIFY_REFLECT(TVN_GETDISPINFOW, OnGetdispinfo)
   ON_NOTIFY_REFLECT(TVN_DELETEITEMW, OnDeleteItem)
   ON_MESSAGE(WM_WEXTREEMODIF, OnModifieTree)
+  ON_MESSAGE(WM_WEXINVALIDITEM, OnInvalidItem)
   ON_COMMAND(ID_WEXREFRESH, OnRefresh)
 END_MESSAGE_MAP()
 
@@ -204,62 +206,50 @@ void CWEXTreeCtrl::SetMode(int nMode) {
   UpdateAllTree(true);
 }
 
-void CWEXTreeCtrl::UpdateAllTree(bool bKeepState) {
-  WEX_TRY {
-    if (!::IsWindow(m_hWnd)) return;
-    CWaitCursor wait;
-    // What the user saw, remembered by node address only: a node may be gone after the change, and
-    // its address is then simply not found again.
-    std::unordered_set<DWORD_PTR> expanded;
-    DWORD_PTR selected = 0, firstVisible = 0;
-    if (bKeepState) {
-      auto nodeKey = [this](HTREEITEM h) { return KeyOf(GetCurentUserObject(h)); };
-      for (HTREEITEM h = GetRootItem(); h != nullptr;) {
-        if ((GetItemState(h, TVIS_EXPANDED) & TVIS_EXPANDED) != 0) expanded.insert(nodeKey(h));
-        // Depth first over the items that have children only.
-        HTREEITEM next = ItemHasChildren(h) ? GetChildItem(h) : nullptr;
-        while (next == nullptr && h != nullptr) {
-          next = GetNextSiblingItem(h);
-          if (next == nullptr) h = GetParentItem(h);
-        }
-        h = next;
-      }
-      if (HTREEITEM h = GetSelectedItem()) selected = nodeKey(h);
-      if (HTREEITEM h = GetFirstVisibleItem()) firstVisible = nodeKey(h);
-    }
-    SetRedraw(FALSE);
-    DeleteAllItems();
-    CreateTreeItems(GetStructApp(), nullptr);
-    for (DWORD_PTR key : expanded)
-      if (HTREEITEM h = FindTreeItem(key)) Expand(h, TVE_EXPAND);
-    if (HTREEITEM h = FindTreeItem(selected)) SelectItem(h);
-    if (HTREEITEM h = FindTreeItem(firstVisible)) SelectSetFirstVisible(h);
-    SetRedraw(TRUE);
-    Invalidate();
-  }
-  WEX_CATCH(kUnit)
-}
+// --- Expanded state ----------------------------------------------------------------------------
 
-int CWEXTreeCtrl::UpdateTree(int /*nCode*/, UpdateTreeStruct* /*pRecord*/) { return 0; }
-
-LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
-  LRESULT result = -1;
+int CWEXTreeCtrl::GetTreeExpandedState(HTREEITEM hStart, CDWordPtrArray& arr) {
+  int result = 0;
   WEX_TRY {
-    if (UpdateTree(static_cast<int>(wParam), reinterpret_cast<UpdateTreeStruct*>(lParam)) == 0) {
-      UpdateAllTree(true);
-      result = 0;
+    if (hStart == nullptr) return 0;
+    CWEXIterateur walk(this);
+    // Items without a link are walked past, not ended on: their expanded descendants count too.
+    for (walk.First(hStart); walk.GetCurentItem() != nullptr; walk.Next()) {
+      HTREEITEM hItem = walk.GetCurentItem();
+      TVITEMW item{};
+      item.mask = TVIF_STATE;
+      item.hItem = hItem;
+      item.stateMask = TVIS_EXPANDED;
+      if (GetItem(&item) && (item.state & TVIS_EXPANDED) != 0) arr.Add(KeyOf(GetCurentUserObject(hItem)));
     }
-    UpdateWindow();
-  }
-  catch (...) {
-    ::VroHandleException(kUnit, __LINE__);
-    UpdateAllTree(true);
     result = 1;
   }
+  WEX_CATCH(kUnit)
   return result;
 }
 
-void CWEXTreeCtrl::OnRefresh() { UpdateAllTree(true); }
+int CWEXTreeCtrl::SetTreeExpandedState(CDWordPtrArray& arr) {
+  int result = 0;
+  WEX_TRY {
+    for (INT_PTR i = 0; i < arr.GetSize(); ++i)
+      if (HTREEITEM hItem = FindTreeItem(arr[i])) Expand(hItem, TVE_EXPAND);
+    result = 1;
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+LRESULT CWEXTreeCtrl::OnInvalidItem(WPARAM /*wParam*/, LPARAM /*lParam*/) {
+  WEX_TRY {
+    // Every further invalidation already queued is answered by the same rebuild.
+    MSG msg;
+    while (::PeekMessageW(&msg, m_hWnd, WM_WEXINVALIDITEM, WM_WEXINVALIDITEM, PM_REMOVE)) {
+    }
+    UpdateAllTree(true);
+  }
+  WEX_CATCH(kUnit)
+  return 1;
+}
 
 // --- Building items -----------------------------------------------------------------------------
 

@@ -111,8 +111,9 @@ TEST_F(WexTreeTest, TheWholeModelIsBuiltWithLinksKeysStatesAndOverlays) {
   EXPECT_EQ(tree.FindTreeItem(0), nullptr);
   EXPECT_EQ(tree.GetItemMapCount(), 2 * static_cast<INT_PTR>(tree.GetCount()));
 
-  // With nothing selected, the current link is the selected item's: none.
-  EXPECT_EQ(tree.GetCurentLink(nullptr), nullptr);
+  // A rebuild that leaves nothing selected selects the root item; the current link is the selected item's.
+  EXPECT_EQ(tree.GetSelectedItem(), root);
+  EXPECT_EQ(tree.GetCurentLink(nullptr), tree.GetCurentLink(root));
   tree.SelectItem(site);
   EXPECT_EQ(tree.GetCurentLink(nullptr), link);
 }

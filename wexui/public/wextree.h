@@ -10,6 +10,7 @@
 #include <afxtempl.h>
 
 #include "wexdatalink.h"
+#include "wexdisplay.h"
 #include "wextemplatenotif.h"
 
 // Private window messages of the tree.
@@ -29,6 +30,8 @@
 #define IDB_WEXTREE_STATES 0x5AA2
 
 class CWEXItemEdit;
+class CWEXTreeUpdater;
+class CWEXTreeStateKeeper;
 
 class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   DECLARE_DYNCREATE(CWEXTreeCtrl)
@@ -66,6 +69,21 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // 1 when the node's kind mask meets the visibility mask.
   virtual int AcceptNode(IVroNode* pNode);
 
+  // Applies one change of the model to the items concerned; non-zero when it was applied (or
+  // needed nothing), 0 when the caller should rebuild the whole tree.
+  virtual int UpdateTree(int nCode, UpdateTreeStruct* pRecord);
+
+  // Display contexts: what the user sees, by node address (see wexdisplay.h). Each returns 0 for an
+  // implausible context pointer.
+  // Fills the context from the tree; 0 for an empty tree.
+  virtual int GetDisplayContext(CWEXDisplayTreeContext* pCtx);
+  // Applies the context: its mode (rebuilding in it), expansions, selection and top item.
+  virtual int SetDisplayContext(CWEXDisplayTreeContext* pCtx);
+  // 1 when the context was taken in the tree's current mode.
+  virtual int IsSameDisplayContext(CWEXDisplayTreeContext* pCtx);
+  // A new context, filled from the tree, which the caller deletes.
+  virtual int CreateDisplayContext(CWEXDisplayTreeContext** ppCtx);
+
   virtual CString GetObjectStringName(CWEXDataLink* pLink);
   virtual CString GetStringNameForModif(CWEXDataLink* pLink);
 
@@ -87,15 +105,19 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // Number of ancestors of the item.
   virtual int GetLevel(HTREEITEM hItem);
 
-  // Applies one change of the model; non-zero when it was applied, 0 when the caller should rebuild
-  // the whole tree. This tree applies no change in place: it always asks for the rebuild.
-  virtual int UpdateTree(int nCode, UpdateTreeStruct* pRecord);
+ protected:
+  // Expands the items of the listed nodes, in order; entries without item are skipped.
+  virtual int SetTreeExpandedState(CDWordPtrArray& arr);
+  // Appends the nodes of the expanded items from hStart on, in the iterator's order; 0 for a null start.
+  virtual int GetTreeExpandedState(HTREEITEM hStart, CDWordPtrArray& arr);
+
+ public:
 
   // --- Other operations. ---
   void SetMode(int nMode);
   int GetMode() const { return m_nMode; }
-  // Deletes every item and builds the tree again from GetStructApp(); with bKeepState the items of
-  // the nodes that were open are opened again and the selected node is selected again.
+  // Deletes every item and builds the tree again from GetStructApp(); with bKeepState what the user
+  // saw (mode, expanded items, selection, top item) is restored through a display context.
   void UpdateAllTree(bool bKeepState);
   BOOL CreateBitmapList(UINT nBitmapId, UINT cx, COLORREF crMask);
   BOOL CreateStateList(UINT nBitmapId, UINT cx, COLORREF crMask);
@@ -108,8 +130,11 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   afx_msg int OnCreate(LPCREATESTRUCTW lpCreateStruct);
   afx_msg void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
-  // A change notification: 0 when the tree was rebuilt, -1 when the change needed nothing more.
+  // A change notification: 0 when the tree was rebuilt, 1 when it was rebuilt after an exception,
+  // -1 otherwise.
   afx_msg LRESULT OnModifieTree(WPARAM wParam, LPARAM lParam);
+  // Links whose nodes became invalid: every such message already queued is taken, then one rebuild.
+  afx_msg LRESULT OnInvalidItem(WPARAM wParam, LPARAM lParam);
   afx_msg void OnRefresh();
   void OnFinalRelease() override;
 
@@ -129,5 +154,7 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   BYTE m_bDropping;              // set while a drop or a command of the tree runs
   UINT m_cfTreeFormat;           // clipboard format of dragged nodes
 
+  friend class CWEXTreeUpdater;
+  friend class CWEXTreeStateKeeper;
   DECLARE_MESSAGE_MAP()
 };

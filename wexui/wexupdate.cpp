@@ -1,0 +1,606 @@
+// The update engine: each change of the model is applied to the items it
+// concerns; where that cannot be done, the whole tree is built again and what
+// the user saw is restored through a display context.
+#include <ole2.h>
+
+#include <memory>
+#include <vector>
+
+#include "wexiterateur.h"
+#include "wextree.h"
+
+namespace {
+
+constexpr LPCWSTR kUnit = L"wexui/wexupdate";
+constexpr LPCWSTR kReleaseUnit = L"vrobjects/public/vromacro";
+constexpr HRESULT kReferenceFault = static_cast<HRESULT>(0xE0AD4003L);
+
+DWORD_PTR KeyOf(const void* p) { return reinterpret_cast<DWORD_PTR>(p); }
+
+// A failure while a reference is taken or given back is reported under its own code and goes no
+// further: the step that asked goes on.
+void ReportReferenceFault(LPCWSTR unit, int line) {
+  try {
+    ::VroHandleUnknownException(unit, line, kReferenceFault, false);
+  } catch (...) {
+  }
+}
+
+void HoldReference(IUnknown* p) {
+  try {
+    if (p != nullptr) p->AddRef();
+  } catch (...) {
+    ReportReferenceFault(kUnit, __LINE__);
+  }
+}
+
+void DropReference(IVroNode*& p) {
+  try {
+    if (p != nullptr) p->Release();
+  } catch (...) {
+    ReportReferenceFault(kReleaseUnit, __LINE__);
+  }
+  p = nullptr;
+}
+
+// A record the engine makes itself: it holds a reference on each of its nodes until it ends.
+struct OwnedRecord {
+  UpdateTreeStruct record{};
+  OwnedRecord(IVroNode* pNode, IVroNode* pParent, IVroNode* pNext, IVroNode* pOldParent) {
+    record = UpdateTreeStruct{pNode, pParent, pNext, pOldParent};
+    HoldReference(record.pNode);
+    HoldReference(record.pParent);
+    HoldReference(record.pNext);
+    HoldReference(record.pOldParent);
+  }
+  ~OwnedRecord() {
+    DropReference(record.pNode);
+    DropReference(record.pParent);
+    DropReference(record.pNext);
+    DropReference(record.pOldParent);
+  }
+  OwnedRecord(const OwnedRecord&) = delete;
+  OwnedRecord& operator=(const OwnedRecord&) = delete;
+};
+
+}  // namespace
+
+// The short-lived worker of one change: it knows the tree only while it lives, and every step does
+// nothing (and fails) without it.
+class CWEXTreeUpdater {
+ public:
+  explicit CWEXTreeUpdater(CWEXTreeCtrl* pTree) : m_pTree(pTree) {}
+  ~CWEXTreeUpdater() { m_pTree = nullptr; }
+  CWEXTreeUpdater(const CWEXTreeUpdater&) = delete;
+  CWEXTreeUpdater& operator=(const CWEXTreeUpdater&) = delete;
+
+  // The item under which the node's item lives: that of its nearest shown ancestor-or-self.
+  HTREEITEM FindItemForNode(IVroNode* pNode);
+  // The item of the first shown node from the sibling on, looking past unshown siblings and up
+  // through unshown parents; null when nothing follows.
+  HTREEITEM FindInsertBefore(IVroNode* pSibling);
+  // The parent under which the tree places the node in the given mode (a new reference).
+  CComPtr<IVroNode> GetHierarchyParent(int nMode, IVroNode* pNode);
+  // The node below pStart whose child list holds pTarget (a new reference); null if none.
+  CComPtr<IVroNode> FindChildParent(IVroNode* pStart, IVroNode* pTarget);
+  // Deletes the items of the node and of all its descendants, wherever they are placed.
+  void RemoveNodeItems(IVroNode* pNode);
+
+  int DeleteStep(UpdateTreeStruct* pRecord);
+  int InsertStep(UpdateTreeStruct* pRecord);
+  int RefreshStep(UpdateTreeStruct* pRecord);
+  int MoveStep(UpdateTreeStruct* pRecord);
+  int RecalcStep(UpdateTreeStruct* pRecord);
+  int ImageStep(UpdateTreeStruct* pRecord);
+  int VisibilityStep(UpdateTreeStruct* pRecord);
+
+ private:
+  CWEXTreeCtrl* m_pTree;
+};
+
+HTREEITEM CWEXTreeUpdater::FindItemForNode(IVroNode* pNode) {
+  HTREEITEM hItem = nullptr;
+  WEX_TRY {
+    if (m_pTree == nullptr) return nullptr;
+    const int mode = m_pTree->GetMode();
+    CComPtr<IVroNode> spCurrent(pNode);
+    while (spCurrent != nullptr && !m_pTree->AcceptNode(spCurrent)) spCurrent = GetHierarchyParent(mode, spCurrent);
+    if (spCurrent != nullptr) hItem = m_pTree->FindTreeItem(KeyOf(spCurrent.p));
+  }
+  WEX_CATCH(kUnit)
+  return hItem;
+}
+
+HTREEITEM CWEXTreeUpdater::FindInsertBefore(IVroNode* pSibling) {
+  HTREEITEM hItem = nullptr;
+  WEX_TRY {
+    if (m_pTree == nullptr) return nullptr;
+    const int mode = m_pTree->GetMode();
+    // Each round looks along one level; a level that runs out goes on after its parent.
+    CComPtr<IVroNode> spFrom(pSibling);
+    while (spFrom != nullptr) {
+      CComPtr<IVroNode> spParent = GetHierarchyParent(mode, spFrom);
+      CComPtr<IVroNode> spCurrent = spFrom;
+      while (spCurrent != nullptr && !m_pTree->AcceptNode(spCurrent)) {
+        if (spParent == nullptr) {
+          spCurrent = nullptr;
+          break;
+        }
+        CComPtr<IVroNode> spNext;
+        WEXCheckStatus(spParent->GetNextChild(spCurrent, &spNext));
+        spCurrent = spNext;
+      }
+      if (spCurrent != nullptr) return m_pTree->FindTreeItem(KeyOf(spCurrent.p));
+      spFrom = spParent;
+    }
+  }
+  WEX_CATCH(kUnit)
+  return hItem;
+}
+
+CComPtr<IVroNode> CWEXTreeUpdater::GetHierarchyParent(int nMode, IVroNode* pNode) {
+  CComPtr<IVroNode> spParent;
+  WEX_TRY {
+    if (m_pTree == nullptr || pNode == nullptr) return nullptr;
+    if (nMode == 1) {
+      CComPtr<IVroNode> spDropParent;
+      WEXCheckStatus(pNode->GetDropParent(&spDropParent));
+      if (spDropParent != nullptr) return FindChildParent(spDropParent, pNode);
+    }
+    WEXCheckStatus(pNode->GetParent(&spParent));
+  }
+  WEX_CATCH(kUnit)
+  return spParent;
+}
+
+CComPtr<IVroNode> CWEXTreeUpdater::FindChildParent(IVroNode* pStart, IVroNode* pTarget) {
+  CComPtr<IVroNode> spFound;
+  WEX_TRY {
+    if (m_pTree == nullptr || pStart == nullptr || pTarget == nullptr) return nullptr;
+    // Depth first with an explicit stack: each level remembers the child it is at.
+    struct Level {
+      CComPtr<IVroNode> spNode;
+      CComPtr<IVroNode> spChild;
+    };
+    std::vector<Level> stack;
+    stack.push_back(Level{CComPtr<IVroNode>(pStart), nullptr});
+    while (!stack.empty()) {
+      Level& top = stack.back();
+      CComPtr<IVroNode> spNext;
+      if (top.spChild == nullptr)
+        WEXCheckStatus(top.spNode->GetFirstChild(&spNext));
+      else
+        WEXCheckStatus(top.spNode->GetNextChild(top.spChild, &spNext));
+      if (spNext == nullptr) {
+        stack.pop_back();
+        continue;
+      }
+      top.spChild = spNext;
+      if (spNext.IsEqualObject(pTarget) || spNext.p == pTarget) {
+        IVroNode* pHolder = top.spNode;
+        HoldReference(pHolder);
+        spFound.Attach(pHolder);
+        return spFound;
+      }
+      stack.push_back(Level{spNext, nullptr});
+    }
+  }
+  WEX_CATCH(kUnit)
+  return spFound;
+}
+
+void CWEXTreeUpdater::RemoveNodeItems(IVroNode* pNode) {
+  WEX_TRY {
+    if (m_pTree == nullptr || pNode == nullptr) return;
+    std::vector<CComPtr<IVroNode>> pending{CComPtr<IVroNode>(pNode)};
+    while (!pending.empty()) {
+      CComPtr<IVroNode> spNode = pending.back();
+      pending.pop_back();
+      if (HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(spNode.p))) m_pTree->DeleteItem(hItem);
+      // Children are taken in reverse so that they are handled in their order.
+      std::vector<CComPtr<IVroNode>> children;
+      CComPtr<IVroNode> spChild;
+      WEXCheckStatus(spNode->GetFirstChild(&spChild));
+      while (spChild != nullptr) {
+        children.push_back(spChild);
+        CComPtr<IVroNode> spNext;
+        WEXCheckStatus(spNode->GetNextChild(spChild, &spNext));
+        spChild = spNext;
+      }
+      for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+    }
+  }
+  WEX_CATCH(kUnit)
+}
+
+int CWEXTreeUpdater::DeleteStep(UpdateTreeStruct* pRecord) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    if (m_pTree->FindTreeItem(KeyOf(pRecord->pNode)) == nullptr) {
+      // A node the tree does not show has left its shown descendants under its nearest shown
+      // ancestor: they go with it.
+      RemoveNodeItems(pRecord->pNode);
+    }
+    // Each deletion takes the item's keys out of the map, so the next lookup finds the node's next
+    // item; an item that would not go ends the loop instead of repeating it.
+    while (HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(pRecord->pNode))) {
+      if (!m_pTree->DeleteItem(hItem) || m_pTree->FindTreeItem(KeyOf(pRecord->pNode)) == hItem) break;
+    }
+    result = 1;
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    result = 1;
+    CComPtr<IVroNode> spNode(pRecord->pNode);
+    if (spNode == nullptr) return result;
+    HTREEITEM hParent = FindItemForNode(pRecord->pParent);
+    if (hParent == nullptr) return result;
+    CDWordPtrArray expanded;
+    m_pTree->GetTreeExpandedState(hParent, expanded);
+
+    // Before the next shown sibling. Appended to a parent the tree does not show, the node goes
+    // before whatever follows that parent among the shown items.
+    HTREEITEM hBefore = nullptr;
+    if (pRecord->pNext != nullptr)
+      hBefore = FindInsertBefore(pRecord->pNext);
+    else if (pRecord->pParent != nullptr && !m_pTree->AcceptNode(pRecord->pParent))
+      hBefore = FindInsertBefore(pRecord->pParent);
+    HTREEITEM hAfter = TVI_LAST;
+    if (hBefore != nullptr && m_pTree->GetParentItem(hBefore) == hParent) {
+      HTREEITEM hPrevious = m_pTree->GetPrevSiblingItem(hBefore);
+      hAfter = hPrevious != nullptr ? hPrevious : TVI_FIRST;
+    }
+    m_pTree->CreateSubTreeItems(spNode, hParent, hAfter);
+    m_pTree->SetTreeExpandedState(expanded);
+    m_pTree->Expand(hParent, TVE_EXPAND);
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXTreeUpdater::RefreshStep(UpdateTreeStruct* pRecord) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    result = 1;
+    CComPtr<IVroNode> spNode(pRecord->pNode);
+    if (spNode == nullptr) return result;
+    HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(spNode.p));
+    if (hItem == nullptr) return result;
+    CWEXDataLink* pLink = m_pTree->GetCurentLink(hItem);
+    if (pLink == nullptr) return result;
+
+    const UINT bits = m_pTree->GetItemState(hItem, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
+    WORD state = 0;
+    WEXCheckStatus(spNode->GetState(&state));
+    const UINT stateImage = m_pTree->StateToBmp(pLink, state);
+    if (stateImage != ((bits & TVIS_STATEIMAGEMASK) >> 12))
+      m_pTree->SetItemState(hItem, stateImage << 12, TVIS_STATEIMAGEMASK);
+    WORD overlay = 0;
+    WEXCheckStatus(spNode->GetOverlay(&overlay));
+    const UINT overlayImage = m_pTree->OverlayToBmp(pLink, overlay);
+    if (overlayImage != ((bits & TVIS_OVERLAYMASK) >> 8))
+      m_pTree->SetItemState(hItem, overlayImage << 8, TVIS_OVERLAYMASK);
+    const CString text = m_pTree->GetObjectStringName(pLink);
+    if (text != m_pTree->GetItemText(hItem)) m_pTree->SetItemText(hItem, text);
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXTreeUpdater::MoveStep(UpdateTreeStruct* pRecord) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    if (m_pTree->FindTreeItem(KeyOf(pRecord->pNode)) != nullptr) {
+      if (FindItemForNode(pRecord->pOldParent) != nullptr) {
+        OwnedRecord old(pRecord->pNode, pRecord->pOldParent, pRecord->pNext, nullptr);
+        DeleteStep(&old.record);
+      } else {
+        OwnedRecord old(pRecord->pNode, pRecord->pParent, pRecord->pNext, nullptr);
+        RefreshStep(&old.record);
+        // The old item cannot stay beside the new one: a node is shown once.
+        if (FindItemForNode(pRecord->pParent) != nullptr) DeleteStep(&old.record);
+      }
+    }
+    result = InsertStep(pRecord);
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXTreeUpdater::RecalcStep(UpdateTreeStruct* pRecord) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    CComPtr<IVroNode> spNode(pRecord->pNode);
+    if (spNode == nullptr) return 0;
+    HTREEITEM hRoot = m_pTree->GetRootItem();
+    if (hRoot == nullptr || m_pTree->FindTreeItem(KeyOf(spNode.p)) == hRoot) return 0;
+    HTREEITEM hParent = FindItemForNode(pRecord->pParent);
+    if (hParent != nullptr) {
+      const bool keep = !m_pTree->ItemHasChildren(hParent) ||
+                        (m_pTree->GetItemState(hParent, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+      CDWordPtrArray expanded;
+      if (keep) m_pTree->GetTreeExpandedState(hParent, expanded);
+      m_pTree->RecalcFilsItems(hParent);
+      if (keep) {
+        m_pTree->Expand(hParent, TVE_EXPAND);
+        m_pTree->SetTreeExpandedState(expanded);
+      }
+    }
+    result = 1;
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXTreeUpdater::ImageStep(UpdateTreeStruct* pRecord) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    result = 1;
+    CComPtr<IVroNode> spNode(pRecord->pNode);
+    if (spNode == nullptr) return result;
+    HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(spNode.p));
+    if (hItem == nullptr) return result;
+    if (CWEXDataLink* pLink = m_pTree->GetCurentLink(hItem)) {
+      WORD image = 0, open = 0;
+      WEXCheckStatus(spNode->GetImages(&image, &open));
+      int nImage = image, nOpen = open;
+      m_pTree->IndicesToBmp(pLink, nImage, nOpen);
+      // The control asks again when it paints the item.
+      m_pTree->SetItem(hItem, TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, I_IMAGECALLBACK, I_IMAGECALLBACK, 0, 0, 0);
+    }
+    CRect row;
+    if (m_pTree->GetItemRect(hItem, &row, FALSE)) m_pTree->InvalidateRect(&row, TRUE);
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXTreeUpdater::VisibilityStep(UpdateTreeStruct* pRecord) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    result = 1;
+    HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(pRecord->pNode));
+    CComPtr<IVroNode> spNode(pRecord->pNode);
+    if (spNode == nullptr) return result;
+    const bool accepted = m_pTree->AcceptNode(spNode) != 0;
+    if (accepted && hItem != nullptr) return result;
+    // Shown or not, the node's descendants are placed again with it: while it was not shown they
+    // stood in its place, and once it is hidden they take its place.
+    RemoveNodeItems(spNode);
+    if (m_pTree->GetMode() == 1) {
+      CComPtr<IVroNode> spParent = GetHierarchyParent(1, spNode);
+      OwnedRecord placed(spNode, spParent, pRecord->pNext, pRecord->pOldParent);
+      result = InsertStep(&placed.record);
+    } else {
+      result = InsertStep(pRecord);
+    }
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+// --- The tree's side ----------------------------------------------------------------------------
+
+// Remembers what the user sees before a rebuild and puts it back afterwards.
+class CWEXTreeStateKeeper {
+ public:
+  // Without a context the keeper makes (and later deletes) one; a caller's context is filled.
+  CWEXTreeStateKeeper(CWEXTreeCtrl* pTree, CWEXDisplayTreeContext* pCtx = nullptr)
+      : m_pTree(pTree), m_pContext(pCtx), m_bGiven(pCtx != nullptr) {
+    WEX_TRY {
+      if (m_pTree == nullptr) return;
+      if (m_bGiven)
+        m_pTree->GetDisplayContext(m_pContext);
+      else
+        m_pTree->CreateDisplayContext(&m_pContext);
+    }
+    WEX_CATCH(kUnit)
+  }
+  // Applies the context; a context the keeper made is deleted.
+  void End() {
+    WEX_TRY {
+      if (m_pTree != nullptr && m_pContext != nullptr) m_pTree->SetDisplayContext(m_pContext);
+    }
+    WEX_CATCH(kUnit)
+    Forget();
+  }
+  ~CWEXTreeStateKeeper() { Forget(); }
+  CWEXTreeStateKeeper(const CWEXTreeStateKeeper&) = delete;
+  CWEXTreeStateKeeper& operator=(const CWEXTreeStateKeeper&) = delete;
+
+ private:
+  void Forget() {
+    if (!m_bGiven) delete m_pContext;
+    m_pContext = nullptr;
+    m_pTree = nullptr;
+  }
+
+  CWEXTreeCtrl* m_pTree;
+  CWEXDisplayTreeContext* m_pContext;
+  bool m_bGiven;
+};
+
+void CWEXTreeCtrl::UpdateAllTree(bool bKeepState) {
+  if (!::IsWindow(m_hWnd)) return;
+  // Drawing comes back on and the window is repainted whatever happens in between.
+  struct Redraw {
+    CWEXTreeCtrl* tree;
+    ~Redraw() {
+      tree->SetRedraw(TRUE);
+      tree->Invalidate(TRUE);
+    }
+  } redraw{this};
+  WEX_TRY {
+    CFrameWnd* pFrame = GetParentFrame();
+    if (pFrame != nullptr && !pFrame->IsIconic()) SetRedraw(FALSE);
+  }
+  WEX_CATCH(kUnit)
+  WEX_TRY {
+    CWaitCursor wait;
+    std::unique_ptr<CWEXTreeStateKeeper> keeper;
+    if (bKeepState) keeper = std::make_unique<CWEXTreeStateKeeper>(this);
+    DeleteAllItems();
+    CComPtr<IVroNode> spStruct = GetStructApp();
+    CreateTreeItems(spStruct, GetRootItem());
+    if (keeper != nullptr) keeper->End();
+    keeper.reset();
+    if (GetSelectedItem() == nullptr)
+      if (HTREEITEM hRoot = GetRootItem()) SelectItem(hRoot);
+  }
+  WEX_CATCH(kUnit)
+}
+
+int CWEXTreeCtrl::UpdateTree(int nCode, UpdateTreeStruct* pRecord) {
+  int result = 0;
+  WEX_TRY {
+    CWEXTreeUpdater updater(this);
+    bool restore = true;
+    HTREEITEM hSelected = GetSelectedItem();
+    HTREEITEM hNodeItem = pRecord != nullptr ? FindTreeItem(KeyOf(pRecord->pNode)) : nullptr;
+    CWaitCursor wait;
+    switch (nCode) {
+      case UT_DELETE:
+        restore = hSelected != hNodeItem || hSelected == nullptr;
+        result = updater.DeleteStep(pRecord);
+        break;
+      case UT_INSERT:
+        result = updater.InsertStep(pRecord);
+        if (pRecord != nullptr)
+          if (HTREEITEM hItem = FindTreeItem(KeyOf(pRecord->pNode))) Expand(hItem, TVE_EXPAND);
+        break;
+      case UT_CHANGE:
+      case UT_CHANGE_ALT:
+        result = updater.RefreshStep(pRecord);
+        break;
+      case UT_MOVE:
+        result = updater.MoveStep(pRecord);
+        // A full comparison once the current message is done.
+        PostMessage(WM_WEXTREEMODIF, UT_REFRESH, 0);
+        break;
+      case UT_RECALC:
+        result = updater.RecalcStep(pRecord);
+        break;
+      case UT_SHOW:
+        restore = false;
+        if (hNodeItem != nullptr) {
+          Expand(hNodeItem, TVE_EXPAND);
+          EnsureVisible(hNodeItem);
+        }
+        result = 1;
+        break;
+      case UT_IMAGE:
+        result = updater.ImageStep(pRecord);
+        break;
+      case UT_REFRESH:
+        result = 1;
+        break;
+      case UT_VISIBILITY:
+        result = updater.VisibilityStep(pRecord);
+        break;
+      case UT_HIERARCHY:
+        if (hNodeItem != nullptr) {
+          if (GetMode() == 1)
+            updater.DeleteStep(pRecord);
+          else
+            updater.RefreshStep(pRecord);
+        }
+        result = pRecord != nullptr ? 1 : 0;
+        break;
+      case UT_SELECT:
+        restore = false;
+        if (hNodeItem != nullptr) {
+          EnsureVisible(hNodeItem);
+          SelectItem(hNodeItem);
+        }
+        result = 1;
+        break;
+      default:
+        result = 1;
+        break;
+    }
+    if (restore && hSelected != nullptr && GetSelectedItem() != hSelected) SelectItem(hSelected);
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
+  LRESULT result = -1;
+  int nCode = static_cast<int>(wParam);
+  auto* pRecord = reinterpret_cast<UpdateTreeStruct*>(lParam);
+  try {
+    CWEXTreeUpdater updater(this);
+    // A sibling that is not shown cannot give a position: the parent's children are built again,
+    // unless the tree itself runs the command or drop that made the change.
+    if ((nCode == UT_INSERT || nCode == UT_MOVE) && pRecord != nullptr && pRecord->pNext != nullptr &&
+        (pRecord->pParent == nullptr || FindTreeItem(KeyOf(pRecord->pParent)) != nullptr) &&
+        FindTreeItem(KeyOf(pRecord->pNext)) == nullptr && m_bDropping == 0) {
+      // A moved node leaves its old place first; the recalculation only builds the new one.
+      if (nCode == UT_MOVE) updater.DeleteStep(pRecord);
+      nCode = UT_RECALC;
+    }
+    if (nCode != UT_REFRESH) {
+      if (UpdateTree(nCode, pRecord) == 0) {
+        UpdateAllTree(true);
+        result = 0;
+      }
+    } else {
+      HTREEITEM hStart = nullptr;
+      if (pRecord != nullptr && pRecord->pNode != nullptr) hStart = updater.FindItemForNode(pRecord->pParent);
+      CWEXIterateur walk(this);
+      for (auto* pLink = reinterpret_cast<CWEXDataLink*>(walk.First(hStart)); pLink != nullptr;
+           pLink = reinterpret_cast<CWEXDataLink*>(walk.Next())) {
+        HTREEITEM hItem = walk.GetCurentItem();
+        CComPtr<IVroNode> spNode = pLink->GetVroNode();
+        if (spNode == nullptr) continue;
+        const UINT bits = GetItemState(hItem, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
+        bool differs = false;
+        WORD state = 0;
+        WEXCheckStatus(spNode->GetState(&state));
+        if (StateToBmp(pLink, state) != ((bits & TVIS_STATEIMAGEMASK) >> 12)) {
+          differs = true;
+        } else {
+          WORD overlay = 0;
+          WEXCheckStatus(spNode->GetOverlay(&overlay));
+          if (OverlayToBmp(pLink, overlay) != ((bits & TVIS_OVERLAYMASK) >> 8))
+            differs = true;
+          else
+            differs = GetObjectStringName(pLink) != GetItemText(hItem);
+        }
+        if (!differs) continue;
+        CComPtr<IVroNode> spParent;
+        WEXCheckStatus(spNode->GetParent(&spParent));
+        OwnedRecord change(spNode, spParent, nullptr, nullptr);
+        spParent.Release();
+        if (UpdateTree(UT_CHANGE, &change.record) == 0) {
+          UpdateAllTree(true);
+          result = 0;
+          break;
+        }
+      }
+    }
+  } catch (...) {
+    // Not reported: the answer to any failure here is the rebuild.
+    UpdateAllTree(true);
+    return 1;
+  }
+  UpdateWindow();
+  return result;
+}
+
+void CWEXTreeCtrl::OnRefresh() {
+  WEX_TRY { UpdateAllTree(true); }
+  WEX_CATCH(kUnit)
+}
