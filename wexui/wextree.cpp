@@ -288,23 +288,29 @@ void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) { CreateS
 void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter) {
   if (pNode == nullptr) return;
   // Depth first, children in order, with an explicit stack so that the depth of the model is not
-  // limited by the thread's stack. A node that is not accepted gives its place to its children. A
-  // failing status ends the enumeration of that node's children; the items made so far stay.
+  // limited by the thread's stack. A node that is not accepted gives its place to its children: they
+  // go where its item would have gone, one after the other. A failing status ends the enumeration of
+  // that node's children; the items made so far stay.
   struct Level {
     CComPtr<IVroNode> spNode;   // whose children are enumerated
     CComPtr<IVroNode> spChild;  // the child last visited (null: none yet)
     HTREEITEM hItem;            // where its children go
+    HTREEITEM hAfter;           // after which the next child goes (null: last)
+    bool accepted;              // the node has an item of its own
   };
   std::vector<Level> stack;
-  auto enter = [&](IVroNode* pEntered, HTREEITEM hUnder, HTREEITEM hPlace) {
-    HTREEITEM hItem = hUnder;
+  auto enter = [&](IVroNode* pEntered, HTREEITEM hUnder, HTREEITEM hPlace) -> HTREEITEM {
+    HTREEITEM hItem = nullptr;
     WEX_TRY {
-      hItem = AcceptNode(pEntered) ? NewItem(pEntered, hUnder, hPlace) : hUnder;
-      stack.push_back(Level{CComPtr<IVroNode>(pEntered), nullptr, hItem});
+      const bool accepted = AcceptNode(pEntered) != 0;
+      if (accepted) hItem = NewItem(pEntered, hUnder, hPlace);
+      stack.push_back(Level{CComPtr<IVroNode>(pEntered), nullptr, accepted ? hItem : hUnder,
+                            accepted ? nullptr : hPlace, accepted});
     }
     WEX_CATCH(kUnit)
+    return hItem;
   };
-  enter(pNode, hParent, hAfter);
+  enter(pNode, hParent, hAfter == TVI_LAST ? nullptr : hAfter);
   while (!stack.empty()) {
     Level& top = stack.back();
     CComPtr<IVroNode> spNext;
@@ -318,12 +324,18 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
     }
     WEX_CATCH(kUnit)
     if (ended) {
+      // The children of a node without item moved the position on for what follows it.
+      const Level done = stack.back();
       stack.pop_back();
+      if (!done.accepted && !stack.empty() && stack.back().hAfter != nullptr) stack.back().hAfter = done.hAfter;
       continue;
     }
     top.spChild = spNext;
     const HTREEITEM hUnder = top.hItem;  // `top` may move when the stack grows
-    enter(spNext, hUnder, nullptr);
+    const HTREEITEM hPlace = top.hAfter;
+    const size_t index = stack.size() - 1;
+    HTREEITEM hMade = enter(spNext, hUnder, hPlace);
+    if (hMade != nullptr && hPlace != nullptr) stack[index].hAfter = hMade;
   }
 }
 

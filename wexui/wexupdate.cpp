@@ -76,9 +76,12 @@ class CWEXTreeUpdater {
 
   // The item under which the node's item lives: that of its nearest shown ancestor-or-self.
   HTREEITEM FindItemForNode(IVroNode* pNode);
-  // The item of the first shown node from the sibling on, looking past unshown siblings and up
-  // through unshown parents; null when nothing follows.
-  HTREEITEM FindInsertBefore(IVroNode* pSibling);
+  // The item of the first shown node from the sibling on (or, with bAfterIt, after the sibling and
+  // its descendants), looking into unshown siblings and up through unshown parents; null when
+  // nothing follows.
+  HTREEITEM FindInsertBefore(IVroNode* pSibling, bool bAfterIt = false);
+  // The item of the first shown node below an unshown one, in the order of the model; null if none.
+  HTREEITEM FirstShownItem(IVroNode* pNode);
   // The parent under which the tree places the node in the given mode (a new reference).
   CComPtr<IVroNode> GetHierarchyParent(int nMode, IVroNode* pNode);
   // The node below pStart whose child list holds pTarget (a new reference); null if none.
@@ -111,17 +114,29 @@ HTREEITEM CWEXTreeUpdater::FindItemForNode(IVroNode* pNode) {
   return hItem;
 }
 
-HTREEITEM CWEXTreeUpdater::FindInsertBefore(IVroNode* pSibling) {
+HTREEITEM CWEXTreeUpdater::FindInsertBefore(IVroNode* pSibling, bool bAfterIt) {
   HTREEITEM hItem = nullptr;
   WEX_TRY {
     if (m_pTree == nullptr) return nullptr;
     const int mode = m_pTree->GetMode();
     // Each round looks along one level; a level that runs out goes on after its parent.
     CComPtr<IVroNode> spFrom(pSibling);
+    bool skipFirst = bAfterIt;
     while (spFrom != nullptr) {
       CComPtr<IVroNode> spParent = GetHierarchyParent(mode, spFrom);
       CComPtr<IVroNode> spCurrent = spFrom;
+      if (skipFirst) {
+        // Past the node itself: a shown one ends the search with its own item (nothing follows in it).
+        if (m_pTree->AcceptNode(spCurrent)) return m_pTree->FindTreeItem(KeyOf(spCurrent.p));
+        if (spParent == nullptr) return nullptr;
+        CComPtr<IVroNode> spNext;
+        WEXCheckStatus(spParent->GetNextChild(spCurrent, &spNext));
+        spCurrent = spNext;
+      }
       while (spCurrent != nullptr && !m_pTree->AcceptNode(spCurrent)) {
+        // A node without item has its shown descendants in its place: the first of them is next.
+        hItem = FirstShownItem(spCurrent);
+        if (hItem != nullptr) return hItem;
         if (spParent == nullptr) {
           spCurrent = nullptr;
           break;
@@ -132,6 +147,42 @@ HTREEITEM CWEXTreeUpdater::FindInsertBefore(IVroNode* pSibling) {
       }
       if (spCurrent != nullptr) return m_pTree->FindTreeItem(KeyOf(spCurrent.p));
       spFrom = spParent;
+      skipFirst = true;
+    }
+  }
+  WEX_CATCH(kUnit)
+  return hItem;
+}
+
+HTREEITEM CWEXTreeUpdater::FirstShownItem(IVroNode* pNode) {
+  HTREEITEM hItem = nullptr;
+  WEX_TRY {
+    if (m_pTree == nullptr || pNode == nullptr) return nullptr;
+    // Depth first below the unshown node, stopping at the first shown one: its item is the first
+    // that the node's place holds.
+    struct Level {
+      CComPtr<IVroNode> spNode;
+      CComPtr<IVroNode> spChild;
+    };
+    std::vector<Level> stack;
+    stack.push_back(Level{CComPtr<IVroNode>(pNode), nullptr});
+    while (!stack.empty()) {
+      Level& top = stack.back();
+      CComPtr<IVroNode> spNext;
+      if (top.spChild == nullptr)
+        WEXCheckStatus(top.spNode->GetFirstChild(&spNext));
+      else
+        WEXCheckStatus(top.spNode->GetNextChild(top.spChild, &spNext));
+      if (spNext == nullptr) {
+        stack.pop_back();
+        continue;
+      }
+      top.spChild = spNext;
+      if (m_pTree->AcceptNode(spNext)) {
+        if (HTREEITEM hFound = m_pTree->FindTreeItem(KeyOf(spNext.p))) return hFound;
+        continue;
+      }
+      stack.push_back(Level{spNext, nullptr});
     }
   }
   WEX_CATCH(kUnit)
@@ -251,7 +302,7 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
     if (pRecord->pNext != nullptr)
       hBefore = FindInsertBefore(pRecord->pNext);
     else if (pRecord->pParent != nullptr && !m_pTree->AcceptNode(pRecord->pParent))
-      hBefore = FindInsertBefore(pRecord->pParent);
+      hBefore = FindInsertBefore(pRecord->pParent, true);
     HTREEITEM hAfter = TVI_LAST;
     if (hBefore != nullptr && m_pTree->GetParentItem(hBefore) == hParent) {
       HTREEITEM hPrevious = m_pTree->GetPrevSiblingItem(hBefore);

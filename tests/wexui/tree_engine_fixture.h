@@ -1,0 +1,145 @@
+// What the tests of the update engine share: a host's tree over the in-memory model that counts its
+// rebuilds, a message pump, and the tree's contents as text to compare with a fresh build.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "afxwin.h"
+#include "standin_win.h"
+#include "vromodel.h"
+#include "wextree.h"
+#include "zfault.h"
+
+namespace enginetest {
+
+inline IVroNode* N(CVroModelNode* node) { return static_cast<IVroNode*>(node); }
+inline DWORD_PTR Key(CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(N(node)); }
+
+class CEngineTree : public CWEXTreeCtrl {
+ public:
+  IVroNode* root = nullptr;
+  DWORD visibility = ~4u;  // kind 4 is a kind this view hides
+  int rebuilds = 0;        // whole-tree builds (UpdateAllTree builds through CreateTreeItems)
+  int recalcs = 0;
+  DWORD thread_of_last_change = 0;
+
+  CComPtr<IVroNode> GetStructApp() override { return CComPtr<IVroNode>(root); }
+  DWORD GetMaskVisibility() override { return visibility; }
+  void CreateTreeItems(IVroNode* node, HTREEITEM parent) override {
+    ++rebuilds;
+    CWEXTreeCtrl::CreateTreeItems(node, parent);
+  }
+  void RecalcFilsItems(HTREEITEM item) override {
+    ++recalcs;
+    CWEXTreeCtrl::RecalcFilsItems(item);
+  }
+  int UpdateTree(int code, UpdateTreeStruct* record) override {
+    thread_of_last_change = ::GetCurrentThreadId();
+    return CWEXTreeCtrl::UpdateTree(code, record);
+  }
+  using CWEXTreeCtrl::GetTreeExpandedState;
+  using CWEXTreeCtrl::m_bDropping;
+
+  HTREEITEM ItemOf(CVroModelNode* node) { return FindTreeItem(Key(node)); }
+  bool Expanded(HTREEITEM item) { return (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; }
+};
+
+// Handles every message waiting for this thread, as a host's message loop would.
+inline void Pump() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+}
+
+// One line per item, indented by level: text, state image, overlay, and the node's name as the
+// model has it (so that an item showing the wrong node is seen).
+inline std::string Describe(CEngineTree& tree) {
+  std::ostringstream out;
+  struct Entry {
+    HTREEITEM item;
+    int level;
+  };
+  std::vector<Entry> pending;
+  for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h)) pending.push_back({h, 0});
+  std::reverse(pending.begin(), pending.end());
+  while (!pending.empty()) {
+    Entry e = pending.back();
+    pending.pop_back();
+    const UINT bits = tree.GetItemState(e.item, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
+    auto* node = static_cast<CVroModelNode*>(tree.GetCurentUserObject(e.item));
+    CString text = tree.GetItemText(e.item);
+    std::wstring wide(text.GetString());
+    out << std::string(static_cast<size_t>(e.level) * 2, ' ') << std::string(wide.begin(), wide.end()) << " s"
+        << ((bits & TVIS_STATEIMAGEMASK) >> 12) << " o" << ((bits & TVIS_OVERLAYMASK) >> 8) << " @"
+        << (node != nullptr ? std::string(node->name().begin(), node->name().end()) : std::string("-"))
+        << "\n";
+    std::vector<Entry> children;
+    for (HTREEITEM c = tree.GetChildItem(e.item); c != nullptr; c = tree.GetNextSiblingItem(c))
+      children.push_back({c, e.level + 1});
+    for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
+  }
+  return out.str();
+}
+
+class EngineFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    standin::reset_desktop();
+    WEXSETErrorDispay(nullptr);
+    ZFaultClearLog();
+    live_before_ = CVroModel::live_objects();
+    CVroModel::clear_ref_faults();
+    model_ = std::make_unique<CVroModel>();
+    parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 400, nullptr, nullptr);
+  }
+  void TearDown() override {
+    tree_.reset();
+    parent_.DestroyWindow();
+    model_.reset();
+    standin::reset_desktop();
+    // Every reference the trees took was given back: the model's objects are all gone.
+    EXPECT_EQ(CVroModel::live_objects(), live_before_);
+    EXPECT_EQ(CVroModel::ref_fault_count(), 0);
+    EXPECT_EQ(ZFaultLiveRecords(), 0u);
+    CoUninitialize();
+  }
+  std::unique_ptr<CEngineTree> NewTree(DWORD visibility = ~4u) {
+    auto tree = std::make_unique<CEngineTree>();
+    tree->root = N(model_->root());
+    tree->visibility = visibility;
+    EXPECT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT,
+                             CRect(0, 0, 300, 400), &parent_, 100));
+    return tree;
+  }
+  CEngineTree& MakeTree(DWORD visibility = ~4u) {
+    tree_ = NewTree(visibility);
+    tree_->UpdateAllTree(true);
+    tree_->rebuilds = 0;
+    tree_->recalcs = 0;
+    return *tree_;
+  }
+  // What a tree built from scratch over the model shows now.
+  std::string FreshBuild() {
+    auto fresh = NewTree(tree_ != nullptr ? tree_->visibility : ~4u);
+    if (tree_ != nullptr) fresh->SetMode(tree_->GetMode());
+    fresh->UpdateAllTree(false);
+    std::string text = Describe(*fresh);
+    fresh.reset();
+    return text;
+  }
+
+  long live_before_ = 0;
+  std::unique_ptr<CVroModel> model_;
+  CWnd parent_;
+  std::unique_ptr<CEngineTree> tree_;
+};
+
+}  // namespace enginetest

@@ -1,0 +1,327 @@
+// The update engine, one kind of change at a time: what each applies in place, where it falls back
+// to a rebuild, and what the user keeps (selection, open items) across it.
+#include <thread>
+
+#include "tree_engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+class UpdateTest : public EngineFixture {
+ protected:
+  // root / Site / { Area 1 / {Pump, Motor}, Area 2 / {Folder (hidden) / {Valve, Gauge}, Tank} }
+  void BuildPlant() {
+    site_ = model_->insert_node(model_->root(), VroNodeDesc{.name = L"Site", .state = 1, .overlay = 2});
+    area1_ = model_->insert_node(site_, L"Area 1");
+    pump_ = model_->insert_node(area1_, L"Pump");
+    motor_ = model_->insert_node(area1_, L"Motor");
+    area2_ = model_->insert_node(site_, L"Area 2");
+    folder_ = model_->insert_node(area2_, VroNodeDesc{.name = L"Folder", .kind_mask = 4});
+    valve_ = model_->insert_node(folder_, L"Valve");
+    gauge_ = model_->insert_node(folder_, L"Gauge");
+    tank_ = model_->insert_node(area2_, L"Tank");
+  }
+  std::vector<std::wstring> Children(CVroModelNode* node) {
+    std::vector<std::wstring> texts;
+    HTREEITEM parent = tree_->ItemOf(node);
+    for (HTREEITEM h = tree_->GetChildItem(parent); h != nullptr; h = tree_->GetNextSiblingItem(h))
+      texts.push_back(std::wstring(tree_->GetItemText(h).GetString()));
+    return texts;
+  }
+  LRESULT Send(WORD code, UpdateTreeStruct* record) {
+    return tree_->SendMessage(WM_WEXTREEMODIF, code, reinterpret_cast<LPARAM>(record));
+  }
+  CVroModelNode *site_ = nullptr, *area1_ = nullptr, *pump_ = nullptr, *motor_ = nullptr, *area2_ = nullptr,
+                *folder_ = nullptr, *valve_ = nullptr, *gauge_ = nullptr, *tank_ = nullptr;
+};
+
+using W = std::vector<std::wstring>;
+
+TEST_F(UpdateTest, RenamesStatesAndOverlaysChangeTheSameItemInPlace) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  HTREEITEM pump = tree.ItemOf(pump_);
+  tree.SelectItem(tree.ItemOf(motor_));
+
+  model_->rename(pump_, L"Feed pump");
+  model_->set_state(pump_, 3);
+  model_->set_overlay(pump_, 1);
+  EXPECT_EQ(tree.ItemOf(pump_), pump) << "the item stays; only its properties change";
+  EXPECT_EQ(tree.GetItemText(pump), L"Feed pump");
+  EXPECT_EQ(tree.GetItemState(pump, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK),
+            static_cast<UINT>(INDEXTOSTATEIMAGEMASK(3) | INDEXTOOVERLAYMASK(1)));
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(motor_));
+  EXPECT_EQ(tree.rebuilds, 0);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, InsertionsGoWhereTheModelPutsThemAndOpenTheParent) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.Expand(tree.ItemOf(pump_), TVE_COLLAPSE);
+  HTREEITEM motor = tree.ItemOf(motor_);
+
+  model_->insert_node(area1_, L"Fan", motor_);  // before a shown sibling
+  model_->insert_node(area1_, L"Heater");       // appended
+  EXPECT_EQ(Children(area1_), (W{L"Pump", L"Fan", L"Motor", L"Heater"}));
+  EXPECT_EQ(tree.ItemOf(motor_), motor) << "the siblings' items stay";
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(area1_)));
+  EXPECT_EQ(tree.rebuilds + tree.recalcs, 0);
+
+  // Appended to a folder this view hides: after the folder's other children, before what follows
+  // the folder among the shown items.
+  model_->insert_node(folder_, L"Filter");
+  EXPECT_EQ(Children(area2_), (W{L"Valve", L"Gauge", L"Filter", L"Tank"}));
+  EXPECT_EQ(tree.rebuilds, 0);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, AnInsertionBeforeAnUnshownSiblingRecalculatesUnlessTheTreeItselfIsBusy) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  model_->insert_node(area2_, L"Pipe", folder_);
+  EXPECT_EQ(tree.recalcs, 1) << "the parent's children were built again";
+  EXPECT_EQ(tree.rebuilds, 0);
+  EXPECT_EQ(Children(area2_), (W{L"Pipe", L"Valve", L"Gauge", L"Tank"}));
+
+  // While the tree runs its own command or drop, the exact place is used.
+  tree.m_bDropping = 1;
+  model_->insert_node(area2_, L"Hose", folder_);
+  tree.m_bDropping = 0;
+  EXPECT_EQ(tree.recalcs, 1);
+  EXPECT_EQ(Children(area2_), (W{L"Pipe", L"Hose", L"Valve", L"Gauge", L"Tank"}));
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, AnInsertionUnderANodeTheTreeDoesNotShowChangesNothing) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  const std::string before = Describe(tree);
+  CVroModel other;  // every tree hears every model
+  other.insert_node(other.root(), L"Elsewhere");
+  EXPECT_EQ(Describe(tree), before);
+  EXPECT_EQ(tree.rebuilds + tree.recalcs, 0);
+}
+
+TEST_F(UpdateTest, DeletionKeepsAnotherSelectionAndTakesHiddenNodesChildrenAlong) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.SelectItem(tree.ItemOf(tank_));
+  model_->delete_node(pump_);
+  EXPECT_EQ(tree.ItemOf(pump_), nullptr);
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(tank_));
+
+  // The folder has no item; its children stood under Area 2 and leave with it.
+  model_->delete_node(folder_);
+  EXPECT_EQ(Children(area2_), (W{L"Tank"}));
+  EXPECT_EQ(tree.rebuilds, 0);
+
+  // The selected node's deletion leaves the selection to the control.
+  model_->delete_node(tank_);
+  EXPECT_EQ(tree.ItemOf(tank_), nullptr);
+  EXPECT_NE(tree.GetSelectedItem(), nullptr);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, AMoveReplacesTheItemAndThenComparesEveryItem) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  // A change the model made without telling anyone: the comparison after the move finds it.
+  model_->set_silent(true);
+  model_->rename(motor_, L"Drive");
+  model_->set_silent(false);
+
+  model_->move_node(pump_, area2_, tank_);
+  EXPECT_EQ(Children(area1_), (W{L"Motor"}));
+  EXPECT_EQ(Children(area2_), (W{L"Valve", L"Gauge", L"Pump", L"Tank"}));
+  EXPECT_EQ(tree.GetItemText(tree.ItemOf(motor_)), L"Motor") << "the comparison waits for the queue";
+  Pump();
+  EXPECT_EQ(tree.GetItemText(tree.ItemOf(motor_)), L"Drive");
+
+  // Before an unshown sibling: the new parent's children are recalculated, and the node does not
+  // stay at its old place as well.
+  model_->move_node(motor_, area2_, folder_);
+  Pump();
+  EXPECT_EQ(Children(area1_), W{});
+  EXPECT_EQ(Children(area2_), (W{L"Drive", L"Valve", L"Gauge", L"Pump", L"Tank"}));
+  EXPECT_EQ(tree.rebuilds, 0);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, RecalculationKeepsACollapsedParentClosedAndReopensAnOpenOne) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.Expand(tree.ItemOf(area1_), TVE_COLLAPSE);
+  model_->reorder_children(area1_, {motor_, pump_});
+  EXPECT_EQ(Children(area1_), (W{L"Motor", L"Pump"}));
+  EXPECT_FALSE(tree.Expanded(tree.ItemOf(area1_)));
+
+  tree.Expand(tree.ItemOf(site_), TVE_EXPAND);
+  tree.Expand(tree.ItemOf(area2_), TVE_EXPAND);
+  model_->reorder_children(site_, {area2_, area1_});
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(site_)));
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(area2_))) << "the open descendants open again";
+  EXPECT_FALSE(tree.Expanded(tree.ItemOf(area1_)));
+  EXPECT_EQ(tree.rebuilds, 0);
+
+  // The root item's own node cannot be recalculated in place.
+  UpdateTreeStruct record{N(model_->root()), nullptr, nullptr, nullptr};
+  EXPECT_EQ(Send(UT_RECALC, &record), 0);
+  EXPECT_EQ(tree.rebuilds, 1);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, ShowAndSelectBringTheItemIntoViewAndDoNothingWithoutItem) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.Expand(tree.ItemOf(site_), TVE_COLLAPSE);
+  model_->select(valve_);
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(valve_));
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(area2_)));
+  model_->show(pump_);
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(pump_)) || !tree.ItemHasChildren(tree.ItemOf(pump_)));
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(valve_)) << "showing does not select";
+
+  UpdateTreeStruct hidden{N(folder_), nullptr, nullptr, nullptr};
+  EXPECT_EQ(Send(UT_SELECT, &hidden), -1);
+  EXPECT_EQ(Send(UT_SHOW, &hidden), -1);
+  EXPECT_EQ(Send(UT_SELECT, nullptr), -1);
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(valve_));
+  EXPECT_EQ(tree.rebuilds, 0);
+}
+
+TEST_F(UpdateTest, VisibilityChangesPlaceTheNodeOrItsChildrenWhereAFreshBuildWould) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  model_->set_kind_mask(folder_, 1);  // shown now, with its children below it
+  EXPECT_EQ(Children(area2_), (W{L"Folder", L"Tank"}));
+  EXPECT_EQ(Children(folder_), (W{L"Valve", L"Gauge"}));
+  EXPECT_EQ(Describe(tree), FreshBuild());
+
+  model_->set_kind_mask(area1_, 4);  // hidden: its children take its place, in order
+  EXPECT_EQ(Children(site_), (W{L"Pump", L"Motor", L"Area 2"}));
+  EXPECT_EQ(tree.rebuilds, 0);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, ImagesAreAskedForAgainThroughTheHook) {
+  struct ImageTree : CEngineTree {
+    std::vector<std::pair<int, int>> seen;
+    void IndicesToBmp(CWEXDataLink* link, int& image, int& open) override {
+      seen.emplace_back(image, open);
+      CEngineTree::IndicesToBmp(link, image, open);
+    }
+  };
+  BuildPlant();
+  auto tree = std::make_unique<ImageTree>();
+  tree->root = N(model_->root());
+  ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 400), &parent_, 101));
+  tree->UpdateAllTree(true);
+  tree->seen.clear();
+  model_->set_images(pump_, 6, 7);
+  ASSERT_FALSE(tree->seen.empty());
+  EXPECT_EQ(tree->seen.front(), std::make_pair(6, 7));
+  TVITEMW item{};
+  item.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  item.hItem = tree->ItemOf(pump_);
+  ASSERT_TRUE(tree->GetItem(&item));
+  // The item keeps asking: the control's answer is the node's new image.
+  EXPECT_EQ(item.iImage, 6);
+  tree.reset();
+}
+
+TEST_F(UpdateTest, ChangesWithoutTheirRecordRebuildAndUnknownCodesChangeNothing) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  int expected = 0;
+  for (WORD code : {UT_DELETE, UT_INSERT, UT_CHANGE, UT_MOVE, UT_RECALC, UT_IMAGE, UT_VISIBILITY, UT_HIERARCHY,
+                    UT_CHANGE_ALT}) {
+    EXPECT_EQ(Send(code, nullptr), 0) << code;
+    EXPECT_EQ(tree.rebuilds, ++expected) << code;
+    Pump();
+  }
+  const std::string before = Describe(tree);
+  for (WORD code : std::vector<WORD>{0, 13, 200, UT_SHOW}) EXPECT_EQ(Send(code, nullptr), -1) << code;
+  EXPECT_EQ(tree.rebuilds, expected);
+  EXPECT_EQ(Describe(tree), before);
+}
+
+TEST_F(UpdateTest, TheFullComparisonTouchesOnlyItemsThatDiffer) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  HTREEITEM tank = tree.ItemOf(tank_);
+  model_->set_silent(true);
+  model_->set_state(tank_, 2);
+  model_->rename(valve_, L"Check valve");
+  model_->set_silent(false);
+  model_->refresh();
+  EXPECT_EQ(tree.GetItemState(tank, TVIS_STATEIMAGEMASK), static_cast<UINT>(INDEXTOSTATEIMAGEMASK(2)));
+  EXPECT_EQ(tree.GetItemText(tree.ItemOf(valve_)), L"Check valve");
+  EXPECT_EQ(tree.ItemOf(tank_), tank);
+  EXPECT_EQ(tree.rebuilds, 0);
+
+  // A failing model call during the comparison is answered with a rebuild.
+  model_->inject_fault(N(pump_), VroOp::GetState, 1, E_OUTOFMEMORY);
+  EXPECT_EQ(Send(UT_REFRESH, nullptr), 1);
+  EXPECT_EQ(tree.rebuilds, 1);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, ARebuildKeepsOpenItemsSelectionAndTopItem) {
+  BuildPlant();
+  for (int i = 0; i < 40; ++i) model_->insert_node(area1_, L"Sensor " + std::to_wstring(i));
+  CEngineTree& tree = MakeTree();
+  tree.Expand(tree.ItemOf(area2_), TVE_COLLAPSE);
+  tree.SelectItem(tree.ItemOf(motor_));
+  HTREEITEM sensor = tree.GetNextSiblingItem(tree.ItemOf(motor_));
+  tree.SelectSetFirstVisible(sensor);
+  IVroNode* top = tree.GetCurentUserObject(tree.GetFirstVisibleItem());
+
+  tree.UpdateAllTree(true);
+  EXPECT_EQ(tree.rebuilds, 1);
+  EXPECT_EQ(tree.GetCurentUserObject(tree.GetSelectedItem()), N(motor_));
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(area1_)));
+  EXPECT_FALSE(tree.Expanded(tree.ItemOf(area2_)));
+  EXPECT_EQ(tree.GetCurentUserObject(tree.GetFirstVisibleItem()), top);
+
+  // The refresh command does the same.
+  tree.SendMessage(WM_COMMAND, ID_WEXREFRESH, 0);
+  EXPECT_EQ(tree.rebuilds, 2);
+  EXPECT_EQ(tree.GetCurentUserObject(tree.GetSelectedItem()), N(motor_));
+
+  // Without a structure node the tree stays empty and nothing is selected.
+  tree.root = nullptr;
+  tree.UpdateAllTree(true);
+  EXPECT_EQ(tree.GetCount(), 0u);
+  EXPECT_EQ(tree.GetSelectedItem(), nullptr);
+}
+
+TEST_F(UpdateTest, ABurstOfInvalidationsCostsOneRebuild) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  for (int i = 0; i < 10; ++i) tree.PostMessage(WM_WEXINVALIDITEM, 0, Key(pump_));
+  Pump();
+  EXPECT_EQ(tree.rebuilds, 1);
+}
+
+TEST_F(UpdateTest, NotificationsFromAnotherThreadAreAppliedOnTheTreesThread) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    model_->rename(pump_, L"Remote pump");
+    done = true;
+  });
+  // The sent message is handled while this thread waits for messages.
+  while (!done) {
+    MSG msg;
+    if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+    else std::this_thread::yield();
+  }
+  worker.join();
+  EXPECT_EQ(tree.thread_of_last_change, ::GetCurrentThreadId());
+  EXPECT_EQ(tree.GetItemText(tree.ItemOf(pump_)), L"Remote pump");
+}
+
+}  // namespace
+}  // namespace enginetest
