@@ -360,6 +360,9 @@ int CWEXTreeUpdater::MoveStep(UpdateTreeStruct* pRecord) {
         // The old item cannot stay beside the new one: a node is shown once.
         if (FindItemForNode(pRecord->pParent) != nullptr) DeleteStep(&old.record);
       }
+    } else {
+      // A node without item of its own takes its shown descendants along.
+      RemoveNodeItems(pRecord->pNode);
     }
     result = InsertStep(pRecord);
   }
@@ -519,6 +522,8 @@ int CWEXTreeCtrl::UpdateTree(int nCode, UpdateTreeStruct* pRecord) {
     CWEXTreeUpdater updater(this);
     bool restore = true;
     HTREEITEM hSelected = GetSelectedItem();
+    // The selected node too: a change that builds the selected item again gives it a new handle.
+    CComPtr<IVroNode> spSelected(hSelected != nullptr ? GetCurentUserObject(hSelected) : nullptr);
     HTREEITEM hNodeItem = pRecord != nullptr ? FindTreeItem(KeyOf(pRecord->pNode)) : nullptr;
     CWaitCursor wait;
     switch (nCode) {
@@ -581,7 +586,9 @@ int CWEXTreeCtrl::UpdateTree(int nCode, UpdateTreeStruct* pRecord) {
         result = 1;
         break;
     }
-    if (restore && hSelected != nullptr && GetSelectedItem() != hSelected) SelectItem(hSelected);
+    if (restore && hSelected != nullptr && GetSelectedItem() != hSelected && !SelectItem(hSelected)) {
+      if (HTREEITEM hAgain = FindTreeItem(KeyOf(spSelected.p))) SelectItem(hAgain);
+    }
   }
   WEX_CATCH(kUnit)
   return result;

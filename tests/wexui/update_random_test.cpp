@@ -1,0 +1,223 @@
+// Long seeded sequences of model changes of every kind, each applied by the update engine as it
+// arrives. After every step the tree must show exactly what a tree built from scratch shows, and
+// what the user had open and selected stays where it was when the change did not touch it.
+#include <random>
+#include <set>
+
+#include "tree_engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+class RandomUpdateTest : public EngineFixture {
+ protected:
+  std::mt19937 rng_;
+  std::vector<CVroModelNode*> nodes_;  // the model's nodes, the root first
+  int counter_ = 0;
+
+  int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
+  CVroModelNode* AnyNode() { return nodes_[static_cast<size_t>(Pick(static_cast<int>(nodes_.size())))]; }
+  CVroModelNode* AnyButRoot() { return nodes_.size() < 2 ? nullptr : nodes_[1 + static_cast<size_t>(Pick(static_cast<int>(nodes_.size()) - 1))]; }
+  CVroModelNode* AnyChildOrNull(CVroModelNode* parent, CVroModelNode* except = nullptr) {
+    std::vector<CVroModelNode*> options{nullptr};
+    for (CVroModelNode* c : parent->children())
+      if (c != except) options.push_back(c);
+    return options[static_cast<size_t>(Pick(static_cast<int>(options.size())))];
+  }
+  VroNodeDesc NewDesc() {
+    VroNodeDesc desc;
+    desc.name = L"N" + std::to_wstring(++counter_);
+    desc.state = static_cast<WORD>(Pick(4));
+    desc.overlay = static_cast<WORD>(Pick(3));
+    desc.kind_mask = Pick(4) == 0 ? 4 : 1;
+    return desc;
+  }
+  static std::string Name(CVroModelNode* n) {
+    if (n == nullptr) return "-";
+    return std::string(n->name().begin(), n->name().end()) + (n->desc().kind_mask == 4 ? "(hidden)" : "");
+  }
+  void Forget(CVroModelNode* gone) {
+    std::erase_if(nodes_, [gone](CVroModelNode* n) { return n == gone || gone->is_ancestor_of(n); });
+  }
+
+  // The nodes whose items the user can see open: open items whose ancestors are all open.
+  std::set<IVroNode*> OpenAndSeen() {
+    std::set<IVroNode*> open;
+    CEngineTree& tree = *tree_;
+    std::vector<HTREEITEM> pending;
+    for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h)) pending.push_back(h);
+    while (!pending.empty()) {
+      HTREEITEM h = pending.back();
+      pending.pop_back();
+      if (!tree.Expanded(h)) continue;
+      open.insert(tree.GetCurentUserObject(h));
+      for (HTREEITEM c = tree.GetChildItem(h); c != nullptr; c = tree.GetNextSiblingItem(c)) pending.push_back(c);
+    }
+    return open;
+  }
+
+  void Run(unsigned seed, int steps) {
+    rng_.seed(seed);
+    nodes_ = {model_->root()};
+    model_->set_silent(true);
+    for (int i = 0; i < 60; ++i) {
+      CVroModelNode* parent = AnyNode();
+      nodes_.push_back(model_->insert_node(parent, NewDesc(), AnyChildOrNull(parent)));
+    }
+    model_->set_silent(false);
+    CEngineTree& tree = MakeTree();
+
+    for (int step = 0; step < steps; ++step) {
+      // Now and then the user opens, closes and selects items.
+      for (int k = Pick(3); k > 0; --k) {
+        if (HTREEITEM h = tree.ItemOf(AnyNode())) tree.Expand(h, Pick(3) == 0 ? TVE_COLLAPSE : TVE_EXPAND);
+      }
+      if (Pick(3) == 0)
+        if (HTREEITEM h = tree.ItemOf(AnyNode())) tree.SelectItem(h);
+
+      IVroNode* selected = tree.GetCurentUserObject(tree.GetSelectedItem());
+      const std::set<IVroNode*> open = OpenAndSeen();
+      bool keepsView = true;           // the change leaves selection and open items alone
+      std::set<IVroNode*> gone;  // the nodes of a subtree that leaves: they are excused
+      std::string what;
+      const int rebuildsBefore = tree.rebuilds;
+      int expectedRebuilds = -1;
+      const bool busy = Pick(5) == 0;
+      tree.m_bDropping = busy ? 1 : 0;
+
+      switch (Pick(13)) {
+        case 0:
+        case 1: {
+          CVroModelNode* parent = AnyNode();
+          CVroModelNode* before = AnyChildOrNull(parent);
+          nodes_.push_back(model_->insert_node(parent, NewDesc(), before));
+          what = "insert";
+          break;
+        }
+        case 2: {
+          CVroModelNode* node = AnyButRoot();
+          if (node == nullptr) break;
+          for (CVroModelNode* n : nodes_)
+            if (n == node || node->is_ancestor_of(n)) gone.insert(N(n));
+          Forget(node);
+          model_->delete_node(node);
+          what = "delete";
+          break;
+        }
+        case 3:
+        case 4: {
+          CVroModelNode* node = AnyButRoot();
+          CVroModelNode* parent = AnyNode();
+          if (node == nullptr || parent == node || node->is_ancestor_of(parent)) break;
+          CVroModelNode* before = AnyChildOrNull(parent, node);
+          what = "move " + Name(node) + " to " + Name(parent) + " before " + Name(before) + " from " +
+                 Name(node->parent()) + (tree.ItemOf(node) ? " shown" : " unshown");
+          model_->move_node(node, parent, before);
+          keepsView = false;
+          break;
+        }
+        case 5:
+          model_->rename(AnyNode(), L"R" + std::to_wstring(++counter_));
+          what = "rename";
+          break;
+        case 6:
+          model_->set_state(AnyNode(), static_cast<WORD>(Pick(4)));
+          model_->set_overlay(AnyNode(), static_cast<WORD>(Pick(3)));
+          what = "state and overlay";
+          break;
+        case 7: {
+          CVroModelNode* node = AnyButRoot();
+          if (node == nullptr) break;
+          model_->set_kind_mask(node, node->desc().kind_mask == 4 ? 1 : 4);
+          keepsView = false;
+          what = "visibility";
+          break;
+        }
+        case 8: {
+          CVroModelNode* parent = AnyNode();
+          std::vector<CVroModelNode*> order = parent->children();
+          if (order.size() < 2) break;
+          std::shuffle(order.begin(), order.end(), rng_);
+          model_->reorder_children(parent, order);
+          keepsView = false;
+          what = "reorder";
+          break;
+        }
+        case 9:
+          tree.SetMode(tree.GetMode() == 0 ? 1 : 0);
+          expectedRebuilds = rebuildsBefore + 1;
+          what = "mode";
+          break;
+        case 10: {
+          const int burst = 1 + Pick(20);
+          for (int k = 0; k < burst; ++k) tree.PostMessage(WM_WEXINVALIDITEM, 0, 0);
+          expectedRebuilds = rebuildsBefore + 1;
+          what = "invalidations";
+          break;
+        }
+        case 11: {
+          // A change the model does not announce, then a full comparison.
+          CVroModelNode* node = AnyNode();
+          model_->set_silent(true);
+          model_->rename(node, L"S" + std::to_wstring(++counter_));
+          model_->set_state(node, static_cast<WORD>(Pick(4)));
+          model_->set_silent(false);
+          model_->refresh();
+          what = "refresh";
+          break;
+        }
+        case 12: {
+          CVroModelNode* node = AnyNode();
+          model_->select(node);
+          keepsView = false;
+          what = "select";
+          if (HTREEITEM h = tree.ItemOf(node)) {
+            EXPECT_EQ(tree.GetSelectedItem(), h) << "seed " << seed << " step " << step;
+          }
+          break;
+        }
+      }
+      Pump();
+      tree.m_bDropping = 0;
+
+      const std::string shown = Describe(tree);
+      const std::string fresh = FreshBuild();
+      if (shown != fresh) {
+        ADD_FAILURE() << "seed " << seed << " step " << step << " (" << what << (busy ? ", busy" : "")
+                      << "): the tree differs from a fresh build\n--- shown\n"
+                      << shown << "--- fresh\n"
+                      << fresh;
+        return;
+      }
+      if (expectedRebuilds >= 0) {
+        EXPECT_EQ(tree.rebuilds, expectedRebuilds) << "seed " << seed << " step " << step << " (" << what << ")";
+      }
+      if (!keepsView) continue;
+      auto excused = [&](IVroNode* n) { return gone.count(n) != 0; };
+      if (selected != nullptr && !excused(selected)) {
+        EXPECT_EQ(tree.GetCurentUserObject(tree.GetSelectedItem()), selected)
+            << "seed " << seed << " step " << step << " (" << what << "): the selection moved";
+      }
+      for (IVroNode* n : open) {
+        if (excused(n) || n == nullptr) continue;
+        HTREEITEM h = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(n));
+        if (h == nullptr) continue;
+        EXPECT_TRUE(tree.Expanded(h) || !tree.ItemHasChildren(h))
+            << "seed " << seed << " step " << step << " (" << what << "): an open item was closed";
+      }
+    }
+  }
+};
+
+TEST_F(RandomUpdateTest, SeededSequencesOfChangesShowWhatAFreshBuildShows) {
+  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
+    Run(seed, 160);
+    if (HasFailure()) return;
+    tree_.reset();
+    model_ = std::make_unique<CVroModel>();
+    counter_ = 0;
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
