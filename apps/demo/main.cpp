@@ -1,18 +1,21 @@
 // The demo host: a plant browser. A frame with a status bar shows the sample
 // plant in a WEXUI tree; a simulated user opens a few items and selects one,
-// the model then changes step by step, and after each step the program
-// prints the tree as text (state, overlay and selection shown). It ends with
-// a screenshot of the frame.
+// the model then changes step by step (each change applied to its items in
+// place), a refresh builds the whole tree again with the open items and the
+// selection kept, and after each step the program prints the tree as text
+// (state, overlay and selection shown). It ends with a screenshot.
 #include <afxcmn.h>
 #include <afxext.h>
 #include <afxwin.h>
 #include <observation.h>
 #include <simulated_user.h>
+#include <wexiterateur.h>
 #include <wextree.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "demo_resource.h"
 #include "plant_model.h"
@@ -154,6 +157,16 @@ void usage() {
       "  --hide-signals   the view hides the signals below the equipment\n");
 }
 
+// The nodes of the open items, in the order of the tree.
+std::vector<IVroNode*> open_nodes(CPlantTree& tree) {
+  std::vector<IVroNode*> open;
+  CWEXIterateur walk(&tree);
+  for (walk.First(nullptr); walk.GetCurentItem() != nullptr; walk.Next())
+    if ((tree.GetItemState(walk.GetCurentItem(), TVIS_EXPANDED) & TVIS_EXPANDED) != 0)
+      open.push_back(tree.GetCurentUserObject(walk.GetCurentItem()));
+  return open;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -228,6 +241,7 @@ int main(int argc, char** argv) {
   });
   user.script([&](standin::SimulatedUser& u) {
     std::printf("\n2. Pump 1 is renamed, Valve 2 fails and Motor 3 is locked\n");
+    HTREEITEM pumpItem = item_of(tree, pump1);
     model.rename(pump1, L"Feed pump 1");
     model.set_state(valve2, kStateFault);
     model.set_overlay(motor3, kOverlayLocked);
@@ -238,6 +252,7 @@ int main(int argc, char** argv) {
                      kStateFault,
                  "Valve 2 shows its fault");
     report.check(tree.GetSelectedItem() == item_of(tree, pump1), "the selection stayed");
+    report.check(item_of(tree, pump1) == pumpItem, "the changes were made to the items in place");
   });
   user.script([&](standin::SimulatedUser& u) {
     std::printf("\n3. A compressor is added to Area 1.1, Motor 3 is removed, Tank 4 moves to Area 1.2\n");
@@ -252,10 +267,23 @@ int main(int argc, char** argv) {
     report.check(tree.GetParentItem(item_of(tree, tank4)) == item_of(tree, area12), "Tank 4 is under Area 1.2");
   });
   user.script([&](standin::SimulatedUser& u) {
+    std::printf("\n4. The user opens Area 1.2 and asks for Refresh: the whole tree is built again\n");
+    tree.Expand(item_of(tree, area12), TVE_EXPAND);
+    const std::vector<IVroNode*> open = open_nodes(tree);
+    HTREEITEM before = tree.GetSelectedItem();
+    IVroNode* selected = tree.GetCurentUserObject(before);
+    tree.SendMessage(WM_COMMAND, ID_WEXREFRESH, 0);
+    u.pump_until_idle();
+    print_tree(tree);
+    report.check(tree.GetSelectedItem() != before, "every item is new");
+    report.check(open_nodes(tree) == open, "the same items are open");
+    report.check(tree.GetCurentUserObject(tree.GetSelectedItem()) == selected, "the same node is selected");
+  });
+  user.script([&](standin::SimulatedUser& u) {
     ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     u.pump_until_idle();
     const bool saved = standin::observe::save_window_png(frame, png.c_str());
-    std::printf("\n4. Screenshot: %s\n", std::string(png.begin(), png.end()).c_str());
+    std::printf("\n5. Screenshot: %s\n", std::string(png.begin(), png.end()).c_str());
     report.check(saved, "the screenshot was saved");
     ::PostMessageW(frame, WM_CLOSE, 0, 0);
   });
