@@ -1,5 +1,6 @@
 // The update engine, one kind of change at a time: what each applies in place, where it falls back
 // to a rebuild, and what the user keeps (selection, open items) across it.
+#include <algorithm>
 #include <thread>
 
 #include "tree_engine_fixture.h"
@@ -265,6 +266,24 @@ TEST_F(UpdateTest, TheFullComparisonTouchesOnlyItemsThatDiffer) {
   EXPECT_EQ(Send(UT_REFRESH, nullptr), 1);
   EXPECT_EQ(tree.rebuilds, 1);
   EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, AFailingModelCallEndsOnlyItsLookupAndIsReported) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.m_bDropping = 1;
+  // Looking into the hidden folder for the place fails: the move still happens, once.
+  model_->inject_fault(N(folder_), VroOp::GetFirstChild, 1, E_OUTOFMEMORY);
+  const size_t logged = ZFaultLog().size();
+  model_->move_node(pump_, area2_, folder_);
+  tree.m_bDropping = 0;
+  Pump();
+  EXPECT_GT(ZFaultLog().size(), logged);
+  EXPECT_EQ(Children(area1_), (W{L"Motor"}));
+  const W area2 = Children(area2_);
+  EXPECT_EQ(std::count(area2.begin(), area2.end(), L"Pump"), 1);
+  EXPECT_EQ(area2.size(), 4u);
+  EXPECT_EQ(tree.rebuilds, 0);
 }
 
 TEST_F(UpdateTest, ARebuildKeepsOpenItemsSelectionAndTopItem) {
