@@ -108,7 +108,7 @@ TEST_F(ModelChanges, DeletedNodeStaysWalkableUntilTheNotificationReturns) {
   expect_record(n, UT_DELETE, folder, root, nullptr, nullptr);
   EXPECT_EQ(n.node_name, L"folder");
   EXPECT_EQ(seen, (std::vector<std::wstring>{L"folder", L"leaf1", L"leaf2"}));
-  EXPECT_EQ(parent_hr, S_FALSE);
+  EXPECT_EQ(parent_hr, S_OK) << "no parent is a null parent, not a failure";
   EXPECT_EQ(CVroModel::live_objects(), before - 3) << "the subtree is released after the call";
   EXPECT_TRUE(root->children().empty());
   EXPECT_EQ(model_->delete_node(root), E_INVALIDARG);
@@ -241,10 +241,11 @@ TEST_F(ModelNodes, ChildrenWalkInOrderAndStrangersAreRefused) {
   EXPECT_EQ(N(root)->GetNextChild(a, &next), S_OK);
   EXPECT_EQ(next.p, N(b));
   next.Release();
-  EXPECT_EQ(N(root)->GetNextChild(b, &next), S_FALSE);
+  EXPECT_EQ(N(root)->GetNextChild(b, &next), S_OK);
   EXPECT_EQ(next.p, nullptr);
   EXPECT_EQ(N(root)->GetNextChild(a1, &next), VRO_E_NOTCHILD);
-  EXPECT_EQ(N(b)->GetFirstChild(&next), S_FALSE);
+  EXPECT_EQ(N(b)->GetFirstChild(&next), S_OK);
+  EXPECT_EQ(next.p, nullptr);
   EXPECT_EQ(N(root)->GetFirstChild(nullptr), E_POINTER);
 }
 
@@ -295,11 +296,13 @@ TEST_F(ModelNodes, CommandsAreFoundInSubItemsAndRunThroughHandlers) {
   CComPtr<IVroCmdItem> sub;
   EXPECT_EQ(item->GetSubItemAt(1, &sub), S_OK);
   sub.Release();
-  EXPECT_EQ(item->GetSubItemAt(2, &sub), S_FALSE);
+  EXPECT_EQ(item->GetSubItemAt(2, &sub), S_OK);
+  EXPECT_EQ(sub.p, nullptr);
   EXPECT_EQ(item->FindSubItem(201, &sub), S_OK);
   sub.Release();
   item.Release();
-  EXPECT_EQ(N(a)->GetCmdItemAt(2, &item), S_FALSE);
+  EXPECT_EQ(N(a)->GetCmdItemAt(2, &item), S_OK);
+  EXPECT_EQ(item.p, nullptr);
 
   int disabled = -1, checked = -1;
   N(a)->GetCmdState(201, &disabled, &checked);
@@ -334,7 +337,8 @@ TEST_F(ModelNodes, CommandsAreFoundInSubItemsAndRunThroughHandlers) {
   ASSERT_EQ(model_->executed().size(), 2u);
   EXPECT_EQ(model_->executed()[1].id, 100);
   CComPtr<IVroNode> parent;
-  EXPECT_EQ(keep->GetParent(&parent), S_FALSE) << "the handler took the node out of the model";
+  EXPECT_EQ(keep->GetParent(&parent), S_OK);
+  EXPECT_EQ(parent.p, nullptr) << "the handler took the node out of the model";
 }
 
 // --- Reference counting ---
@@ -352,7 +356,8 @@ TEST_F(ModelReferences, NodesHeldBeyondTheModelSurviveItAndAreReleasedOnce) {
   model_ = new CVroModel;
   EXPECT_EQ(name_of(held), L"a") << "a held node still answers";
   CComPtr<IVroNode> parent;
-  EXPECT_EQ(held->GetParent(&parent), S_FALSE);
+  EXPECT_EQ(held->GetParent(&parent), S_OK);
+  EXPECT_EQ(parent.p, nullptr);
   EXPECT_EQ(CVroModel::live_objects(), baseline_ + 1 + 3) << "new root, held node and its two items";
   held.Release();
   EXPECT_EQ(CVroModel::live_objects(), baseline_ + 1 + 1) << "the sub-item held on its own";

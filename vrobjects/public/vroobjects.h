@@ -65,15 +65,16 @@ struct IVroCmdItem : public IUnknown {
   STDMETHOD(GetPrompt)(BSTR* pPrompt) = 0;
   // Searches the sub-items, depth first; VRO_E_NOTFOUND and null when none has the id.
   STDMETHOD(FindSubItem)(WORD id, IVroCmdItem** ppItem) = 0;
-  // S_FALSE and null past the last sub-item.
+  // S_OK and null past the last sub-item.
   STDMETHOD(GetSubItemAt)(WORD index, IVroCmdItem** ppItem) = 0;
 
  protected:
   ~IVroCmdItem() = default;
 };
 
-// A node of the object model. Hierarchy getters answer S_FALSE with null
-// when there is nothing (no parent, no first child, no next child).
+// A node of the object model. Hierarchy getters answer S_OK with null when
+// there is nothing (no parent, no first child, no next child): the end of a
+// list is not a status worth reporting.
 struct IVroNode : public IUnknown {
   STDMETHOD(GetName)(BSTR* pName) = 0;  // always an allocated string, possibly empty
   STDMETHOD(SetName)(BSTR name) = 0;    // null = empty name
@@ -81,7 +82,7 @@ struct IVroNode : public IUnknown {
   STDMETHOD(GetOverlay)(WORD* pOverlay) = 0;
   STDMETHOD(GetKindMask)(DWORD* pMask) = 0;
   STDMETHOD(GetImages)(WORD* pClosed, WORD* pOpen) = 0;
-  // S_FALSE and null past the last command item.
+  // S_OK and null past the last command item.
   STDMETHOD(GetCmdItemAt)(WORD index, IVroCmdItem** ppItem) = 0;
   // Searches the command items and their sub-items; VRO_E_NOTFOUND and null when none has the id.
   STDMETHOD(FindCmdItem)(WORD id, IVroCmdItem** ppItem) = 0;

@@ -132,7 +132,7 @@ HRESULT CVroModelCmdItem::GetSubItemAt(WORD index, IVroCmdItem** ppItem) {
   *ppItem = nullptr;
   HRESULT hr;
   if (take_fault(VroOp::GetSubItemAt, &hr)) return hr;
-  if (index >= sub_items_.size()) return S_FALSE;
+  if (index >= sub_items_.size()) return S_OK;  // null ends the enumeration
   sub_items_[index]->AddRef();
   *ppItem = sub_items_[index];
   return S_OK;

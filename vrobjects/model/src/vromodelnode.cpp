@@ -7,9 +7,11 @@ IVroNode* as_node(CVroModelNode* node) {
   return node;
 }
 
-// Hands out a node with a new reference; S_FALSE for none.
+// Hands out a node with a new reference. None is not a failure: the out-value
+// stays null and the status is plain success, so callers that pass every status
+// to a status check have nothing to report at the end of a list.
 HRESULT give_node(CVroModelNode* node, IVroNode** ppOut) {
-  if (!node) return S_FALSE;
+  if (!node) return S_OK;
   node->AddRef();
   *ppOut = as_node(node);
   return S_OK;
@@ -214,7 +216,7 @@ HRESULT CVroModelNode::GetCmdItemAt(WORD index, IVroCmdItem** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   VRO_NODE_ENTER(GetCmdItemAt);
-  if (index >= cmd_items_.size()) return S_FALSE;
+  if (index >= cmd_items_.size()) return S_OK;  // null ends the enumeration
   cmd_items_[index]->AddRef();
   *ppItem = cmd_items_[index];
   return S_OK;
