@@ -15,8 +15,28 @@ namespace standin::controls::tree {
 
 static_assert(sizeof(HTREEITEM) >= 8, "item handles carry a slot and a generation");
 
+namespace {
+// The tree last looked up on this thread. A tree's messages run on the thread that owns its window,
+// which is also where the window ends, so the entry cannot outlive its tree.
+thread_local HWND t_last_hwnd = nullptr;
+thread_local Tree* t_last_tree = nullptr;
+
+void forget_tree(HWND hwnd) {
+  if (t_last_hwnd == hwnd) {
+    t_last_hwnd = nullptr;
+    t_last_tree = nullptr;
+  }
+}
+}  // namespace
+
 Tree* tree_of(HWND hwnd) {
-  return reinterpret_cast<Tree*>(GetWindowLongPtrW(hwnd, 0));
+  if (hwnd != nullptr && hwnd == t_last_hwnd) return t_last_tree;
+  Tree* t = reinterpret_cast<Tree*>(GetWindowLongPtrW(hwnd, 0));
+  if (t != nullptr) {
+    t_last_hwnd = hwnd;
+    t_last_tree = t;
+  }
+  return t;
 }
 
 // ------------------------------------------------------------ handles
@@ -920,6 +940,7 @@ LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, 0, 0);
+    forget_tree(hwnd);
     if (t->bold_font_) DeleteObject(t->bold_font_);
     t->bold_font_ = nullptr;
     if (t->depth_ == 0)

@@ -7,6 +7,7 @@
 // are never truncated, the hash only picks the bucket.
 #pragma once
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -572,7 +573,9 @@ class CMap : public CObject {
   };
 
  public:
-  explicit CMap(INT_PTR nBlockSize = 10) { (void)nBlockSize; }
+  // Associations are carved out of blocks of nBlockSize; a removed one is reused by the next
+  // insertion, and the blocks go back to the heap when the map is emptied.
+  explicit CMap(INT_PTR nBlockSize = 10) : m_nBlockSize(nBlockSize > 0 ? nBlockSize : 10) {}
   ~CMap() override { RemoveAll(); }
 
   INT_PTR GetCount() const { return m_nCount; }
@@ -633,9 +636,64 @@ class CMap : public CObject {
     return CompareElements<KEY, Arg>(&stored, &value);
   }
 
+  // A slot of a block that holds no association: a link in the free list.
+  struct CFreeSlot {
+    CFreeSlot* pNext;
+  };
+  union CSlot {
+    CFreeSlot free;
+    alignas(CAssoc) unsigned char assoc[sizeof(CAssoc)];
+  };
+  struct CBlock {
+    CBlock* pNext;
+    CSlot slots[1];  // m_nBlockSize of them
+  };
+
+  CAssoc* NewAssoc(ARG_KEY key) {
+    if (m_pFreeList == nullptr) {
+      const size_t bytes = offsetof(CBlock, slots) + sizeof(CSlot) * static_cast<size_t>(m_nBlockSize);
+      CBlock* block = static_cast<CBlock*>(::operator new(bytes));
+      block->pNext = m_pBlocks;
+      m_pBlocks = block;
+      // Chained back to front, so that the block is used from its start.
+      for (INT_PTR i = m_nBlockSize - 1; i >= 0; --i) {
+        CFreeSlot* slot = &block->slots[i].free;
+        slot->pNext = m_pFreeList;
+        m_pFreeList = slot;
+      }
+    }
+    CFreeSlot* slot = m_pFreeList;
+    m_pFreeList = slot->pNext;
+    try {
+      return ::new (static_cast<void*>(slot)) CAssoc(key);
+    } catch (...) {
+      slot->pNext = m_pFreeList;
+      m_pFreeList = slot;
+      throw;
+    }
+  }
+  void FreeAssoc(CAssoc* a) {
+    a->~CAssoc();
+    CFreeSlot* slot = reinterpret_cast<CFreeSlot*>(a);
+    slot->pNext = m_pFreeList;
+    m_pFreeList = slot;
+  }
+  // Gives every block back; only when no association is left.
+  void FreeBlocks() {
+    while (m_pBlocks != nullptr) {
+      CBlock* next = m_pBlocks->pNext;
+      ::operator delete(m_pBlocks);
+      m_pBlocks = next;
+    }
+    m_pFreeList = nullptr;
+  }
+
   CAssoc** m_pHashTable = nullptr;
   UINT m_nHashTableSize = 17;
   INT_PTR m_nCount = 0;
+  INT_PTR m_nBlockSize;
+  CFreeSlot* m_pFreeList = nullptr;
+  CBlock* m_pBlocks = nullptr;
 };
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
@@ -675,10 +733,10 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 VALUE& CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
   if (CAssoc* found = const_cast<CAssoc*>(Find(key))) return found->value;
   if (m_pHashTable == nullptr) m_pHashTable = new CAssoc*[m_nHashTableSize]();
-  // Keep chains short: the table doubles once it holds twice its size.
-  if (static_cast<UINT_PTR>(m_nCount) >= 2ull * m_nHashTableSize) Rehash(m_nHashTableSize * 2 + 1);
+  // Keep chains short: the table doubles once it holds as many associations as buckets.
+  if (static_cast<UINT_PTR>(m_nCount) >= m_nHashTableSize) Rehash(m_nHashTableSize * 2 + 1);
   UINT h = HashKey<ARG_KEY>(key);
-  CAssoc* a = new CAssoc(key);
+  CAssoc* a = NewAssoc(key);
   a->nHashValue = h;
   a->pNext = m_pHashTable[h % m_nHashTableSize];
   m_pHashTable[h % m_nHashTableSize] = a;
@@ -694,8 +752,8 @@ BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveKey(ARG_KEY key) {
     CAssoc* a = *link;
     if (a->nHashValue == h && SameKey(a->key, key)) {
       *link = a->pNext;
-      delete a;
-      --m_nCount;
+      FreeAssoc(a);
+      if (--m_nCount == 0) FreeBlocks();
       return TRUE;
     }
   }
@@ -709,11 +767,12 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveAll() {
       CAssoc* a = m_pHashTable[b];
       while (a != nullptr) {
         CAssoc* next = a->pNext;
-        delete a;
+        a->~CAssoc();
         a = next;
       }
     }
   }
+  FreeBlocks();
   delete[] m_pHashTable;
   m_pHashTable = nullptr;
   m_nCount = 0;

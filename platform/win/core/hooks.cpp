@@ -1,9 +1,15 @@
 // Hooks: chains per type, newest first. A hook set for thread 0 applies to
 // every thread of the process.
+#include <atomic>
+
 #include "wm_internal.h"
 
 namespace standin {
 namespace {
+
+// How many hooks are set, of any type: every message asks whether a hook applies, and while none
+// is set the answer needs neither the lock nor the thread id. Changed only under wm_mutex().
+std::atomic<int> g_hook_count{0};
 
 bool applies(const Hook& h, int type, DWORD tid) {
   return h.type == type && (h.thread == 0 || h.thread == tid);
@@ -32,6 +38,7 @@ bool next_hook(int type, HHOOK after, Hook* out) {
 }  // namespace
 
 bool has_hooks(int type) {
+  if (g_hook_count.load(std::memory_order_acquire) == 0) return false;
   Lock lock(wm_mutex());
   DWORD tid = current_thread_id();
   for (const Hook& h : desk().hooks_)
@@ -49,6 +56,7 @@ LRESULT call_hooks(int type, int code, WPARAM wp, LPARAM lp, bool* handled) {
 void clear_hooks() {
   Lock lock(wm_mutex());
   desk().hooks_.clear();
+  g_hook_count.store(0, std::memory_order_release);
 }
 
 }  // namespace standin
@@ -65,6 +73,7 @@ HHOOK WINAPI SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE, DWORD tid) {
   Lock lock(wm_mutex());
   HHOOK h = reinterpret_cast<HHOOK>(desk().next_hook_ += 4);
   desk().hooks_.push_back(Hook{h, type, proc, tid});
+  g_hook_count.store(static_cast<int>(desk().hooks_.size()), std::memory_order_release);
   return h;
 }
 
@@ -74,6 +83,7 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
   for (auto it = hooks.begin(); it != hooks.end(); ++it)
     if (it->handle == hhk) {
       hooks.erase(it);
+      g_hook_count.store(static_cast<int>(hooks.size()), std::memory_order_release);
       return TRUE;
     }
   SetLastError(ERROR_INVALID_HANDLE);

@@ -4,6 +4,7 @@
 // call on that thread and waits, handling messages sent to the waiting thread
 // meanwhile. Blocking loops on the user-interface thread follow the idle rule
 // of standin_win.h so that nothing waits forever.
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -208,8 +209,17 @@ bool post_to(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
+namespace {
+// The kernel's id of the calling thread, asked once per thread: every message needs it. A forked
+// child's thread has a new id, so the child forgets the one it inherited.
+thread_local DWORD t_thread_id = 0;
+void forget_thread_id_in_child() { t_thread_id = 0; }
+[[maybe_unused]] const bool g_fork_handler = pthread_atfork(nullptr, nullptr, &forget_thread_id_in_child) == 0;
+}  // namespace
+
 DWORD current_thread_id() {
-  return static_cast<DWORD>(syscall(SYS_gettid));
+  if (t_thread_id == 0) t_thread_id = static_cast<DWORD>(syscall(SYS_gettid));
+  return t_thread_id;
 }
 
 void set_ui_thread(DWORD tid) {
@@ -348,7 +358,7 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   ThreadQueue* me = current_queue();
   Window* w;
   std::shared_ptr<ThreadQueue> target;
-  auto sent = std::make_shared<SentMessage>();
+  std::shared_ptr<SentMessage> sent;
   {
     Lock lock(wm_mutex());
     w = checked_window(hwnd);
@@ -359,7 +369,7 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     target = queue_of(w->thread_);
     if (!target || !target->alive_) return 0;
-    *sent = SentMessage{hwnd, msg, wp, lp, 0, false, false, me};
+    sent = std::make_shared<SentMessage>(SentMessage{hwnd, msg, wp, lp, 0, false, false, me});
     target->sent_.push_back(sent);
     wake_queue(target->tid_);
   }

@@ -70,6 +70,10 @@ void free_window(Window* w) {
   if (!(w->style_ & WS_CHILD) && w->menu_) destroy_menu_of_window(w->menu_);
   unlink_child(w);
   d.windows_.erase(h);
+  if (d.last_found_hwnd_ == h) {
+    d.last_found_hwnd_ = nullptr;
+    d.last_found_ = nullptr;
+  }
   w->cls_->windows_--;
   delete w;
 }
@@ -147,9 +151,13 @@ Desktop& desk() {
 
 Window* window_from_handle(HWND hwnd) {
   if (!hwnd) return nullptr;
-  auto& t = desk().windows_;
-  auto it = t.find(hwnd);
-  return it == t.end() ? nullptr : it->second;
+  Desktop& d = desk();
+  if (hwnd == d.last_found_hwnd_) return d.last_found_;
+  auto it = d.windows_.find(hwnd);
+  if (it == d.windows_.end()) return nullptr;
+  d.last_found_hwnd_ = hwnd;
+  d.last_found_ = it->second;
+  return it->second;
 }
 
 Window* checked_window(HWND hwnd) {

@@ -157,6 +157,9 @@ struct RawInput {
 
 struct Desktop {
   std::map<HWND, Window*> windows_;
+  // The window last found by its handle: most calls in a row name the same window.
+  HWND last_found_hwnd_ = nullptr;
+  Window* last_found_ = nullptr;
   uintptr_t next_handle_ = 0x10000;
   Window* desktop_ = nullptr;
   Window* message_root_ = nullptr;

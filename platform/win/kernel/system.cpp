@@ -1,6 +1,5 @@
 // Process and thread identity, interlocked operations, wide-string helpers and the reported system
 // version.
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -12,6 +11,7 @@
 
 #include "kernel_internal.h"
 #include "sysinfoapi.h"
+#include "standin_win.h"
 #include "winbase.h"
 
 namespace {
@@ -60,7 +60,7 @@ void set_reported_version(DWORD major, DWORD minor, DWORD build, DWORD platform_
 extern "C" {
 
 DWORD GetCurrentThreadId(void) {
-  return static_cast<DWORD>(syscall(SYS_gettid));
+  return standin::current_thread_id();  // asked of the kernel once per thread
 }
 DWORD GetCurrentProcessId(void) {
   return static_cast<DWORD>(getpid());

@@ -261,4 +261,87 @@ TEST(MapTest, StringKeysCompareByContents) {
   EXPECT_EQ(&marker, p);
 }
 
+// A value that counts how many of its kind are alive, so that a map which forgets to end one (or
+// ends one twice) is caught.
+struct Counted {
+  static int alive;
+  int n = 0;
+  Counted() { ++alive; }
+  Counted(const Counted& o) : n(o.n) { ++alive; }
+  Counted& operator=(const Counted& o) {
+    n = o.n;
+    return *this;
+  }
+  ~Counted() { --alive; }
+};
+int Counted::alive = 0;
+
+TEST(MapTest, AssociationsAreReusedAfterRemovalAndEveryValueEndsOnce) {
+  {
+    CMap<int, int, Counted, const Counted&> map(4);
+    for (int round = 0; round < 3; ++round) {
+      for (int i = 0; i < 1000; ++i) map[i].n = i * 3 + round;
+      EXPECT_EQ(Counted::alive, 1000);
+      // Remove every odd key, then put half of them back with new values.
+      for (int i = 1; i < 1000; i += 2) ASSERT_TRUE(map.RemoveKey(i));
+      EXPECT_FALSE(map.RemoveKey(1));
+      EXPECT_EQ(Counted::alive, 500);
+      for (int i = 1; i < 1000; i += 4) map[i].n = -i;
+      EXPECT_EQ(map.GetCount(), 750);
+      EXPECT_EQ(Counted::alive, 750);
+      for (int i = 0; i < 1000; ++i) {
+        Counted v;
+        const bool present = map.Lookup(i, v);
+        if (i % 2 == 0) {
+          ASSERT_TRUE(present) << i;
+          EXPECT_EQ(v.n, i * 3 + round);
+        } else {
+          ASSERT_EQ(present, i % 4 == 1) << i;
+          if (present) {
+            EXPECT_EQ(v.n, -i);
+          }
+        }
+      }
+      // Emptied key by key, then filled again on the next round.
+      for (int i = 0; i < 1000; ++i) map.RemoveKey(i);
+      EXPECT_TRUE(map.IsEmpty());
+      EXPECT_EQ(Counted::alive, 0);
+      EXPECT_EQ(map.GetStartPosition(), nullptr);
+    }
+    for (int i = 0; i < 10; ++i) map[i].n = i;
+    map.RemoveAll();
+    EXPECT_EQ(Counted::alive, 0);
+    map[7].n = 70;
+    Counted v;
+    EXPECT_TRUE(map.Lookup(7, v));
+    EXPECT_EQ(v.n, 70);
+  }
+  EXPECT_EQ(Counted::alive, 0) << "the map's end ends its values";
+}
+
+TEST(MapTest, StringKeysLiveAndEndWithTheirAssociations) {
+  CMap<CString, LPCWSTR, int, int> map(3);
+  for (int i = 0; i < 200; ++i) {
+    CString key;
+    key.Format(L"key %d", i);
+    map[key] = i;
+  }
+  for (int i = 0; i < 200; i += 2) {
+    CString key;
+    key.Format(L"key %d", i);
+    ASSERT_TRUE(map.RemoveKey(key));
+  }
+  // Walking the map meets each remaining key once, with its value.
+  std::map<std::wstring, int> seen;
+  for (POSITION pos = map.GetStartPosition(); pos != nullptr;) {
+    CString key;
+    int value = 0;
+    map.GetNextAssoc(pos, key, value);
+    EXPECT_TRUE(seen.emplace(key.GetString(), value).second);
+  }
+  ASSERT_EQ(seen.size(), 100u);
+  EXPECT_EQ(seen[L"key 199"], 199);
+  EXPECT_EQ(seen.count(L"key 198"), 0u);
+}
+
 }  // namespace

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -65,6 +68,36 @@ TEST_F(ValidAddressTest, StringsMustBeTerminatedInsideReadableMemory) {
   EXPECT_FALSE(AfxIsValidString(end, 4));
   const char* narrow = "narrow";
   EXPECT_TRUE(AfxIsValidString(narrow));
+}
+
+TEST_F(ValidAddressTest, HeapObjectsAndStringsAreValidUntilTheirPagesGo) {
+  auto small = std::make_unique<char[]>(64);
+  EXPECT_TRUE(AfxIsValidAddress(small.get(), 64, FALSE));
+  EXPECT_TRUE(AfxIsValidAddress(small.get(), 64, TRUE));
+  std::wstring text(40, L'x');
+  EXPECT_TRUE(AfxIsValidString(text.c_str()));
+  EXPECT_TRUE(AfxIsValidString(text.c_str(), 40));
+  // A range reaching past the end of the address space wraps around and is refused.
+  EXPECT_FALSE(AfxIsValidAddress(small.get(), ~static_cast<UINT_PTR>(0), FALSE));
+}
+
+TEST_F(ValidAddressTest, AForkedChildChecksItsOwnMemory) {
+  EXPECT_TRUE(AfxIsValidAddress(base_, 16, FALSE));  // asked once in the parent
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A page that exists only in the child, and one the child gave back.
+    void* fresh = mmap(nullptr, page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool mapped_only_here = fresh != MAP_FAILED && AfxIsValidAddress(fresh, 16, FALSE);
+    munmap(base_, page_);
+    const bool gone_here = !AfxIsValidAddress(base_, 16, FALSE);
+    _exit(mapped_only_here && gone_here ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(AfxIsValidAddress(base_, 16, FALSE)) << "the parent's page stays";
 }
 
 }  // namespace

@@ -13,6 +13,9 @@ struct _IMAGELIST;
 // objects (Attach/Detach); temporary ones are owned here and deleted at idle.
 struct CWndHandleMaps {
   std::unordered_map<HWND, CWnd*> permanent_windows_;
+  // The permanent window last found: the messages of a window come in runs.
+  HWND last_permanent_hwnd_ = nullptr;
+  CWnd* last_permanent_wnd_ = nullptr;
   std::unordered_map<HWND, CWnd*> temporary_windows_;
   std::unordered_map<HMENU, CMenu*> permanent_menus_;
   std::unordered_map<HMENU, CMenu*> temporary_menus_;

@@ -35,8 +35,12 @@ CWnd::~CWnd() {
 CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd) {
   if (hWnd == nullptr) return nullptr;
   CWndHandleMaps& maps = afx_handle_maps();
+  if (hWnd == maps.last_permanent_hwnd_) return maps.last_permanent_wnd_;
   auto it = maps.permanent_windows_.find(hWnd);
-  return it != maps.permanent_windows_.end() ? it->second : nullptr;
+  if (it == maps.permanent_windows_.end()) return nullptr;
+  maps.last_permanent_hwnd_ = hWnd;
+  maps.last_permanent_wnd_ = it->second;
+  return it->second;
 }
 
 CWnd* PASCAL CWnd::FromHandle(HWND hWnd) {
@@ -66,7 +70,13 @@ HWND CWnd::Detach() {
   if (hWnd != nullptr) {
     CWndHandleMaps& maps = afx_handle_maps();
     auto it = maps.permanent_windows_.find(hWnd);
-    if (it != maps.permanent_windows_.end() && it->second == this) maps.permanent_windows_.erase(it);
+    if (it != maps.permanent_windows_.end() && it->second == this) {
+      maps.permanent_windows_.erase(it);
+      if (maps.last_permanent_hwnd_ == hWnd) {
+        maps.last_permanent_hwnd_ = nullptr;
+        maps.last_permanent_wnd_ = nullptr;
+      }
+    }
   }
   m_hWnd = nullptr;
   return hWnd;

@@ -48,6 +48,37 @@ HWND reflecting_child(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// The first handler of a message along a chain of message maps, remembered per thread: maps are
+// constant tables, and most messages (every control message passed on to the control's own
+// procedure) are found in none of them, which otherwise costs a scan of every map of the chain.
+struct MsgCacheSlot {
+  const AFX_MSGMAP* chain = nullptr;     // the most derived map the search began with
+  UINT message = 0;
+  const AFX_MSGMAP_ENTRY* entry = nullptr;  // null: no map of the chain handles it
+  const AFX_MSGMAP* owner = nullptr;       // the map that holds the entry
+};
+constexpr size_t kMsgCacheSlots = 512;
+thread_local MsgCacheSlot t_msg_cache[kMsgCacheSlots];
+
+const AFX_MSGMAP_ENTRY* find_handler(const AFX_MSGMAP* chain, UINT message, const AFX_MSGMAP** owner) {
+  const size_t slot_index =
+      ((reinterpret_cast<uintptr_t>(chain) >> 3) ^ (message * 0x9E3779B1u)) % kMsgCacheSlots;
+  MsgCacheSlot& slot = t_msg_cache[slot_index];
+  if (slot.chain == chain && slot.message == message && chain != nullptr) {
+    *owner = slot.owner;
+    return slot.entry;
+  }
+  const AFX_MSGMAP_ENTRY* entry = nullptr;
+  const AFX_MSGMAP* map = chain;
+  for (; map != nullptr; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+    entry = afx_find_entry(map->lpEntries, message, 0, 0);
+    if (entry != nullptr) break;
+  }
+  slot = MsgCacheSlot{chain, message, entry, entry != nullptr ? map : nullptr};
+  *owner = slot.owner;
+  return entry;
+}
+
 }  // namespace
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
@@ -65,8 +96,23 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
   }
 
   UINT map_message = map_message_of(message);
-  for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr;
-       map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+  const AFX_MSGMAP* map = GetMessageMap();
+  if (!(message >= 0xC000 && message <= 0xFFFF)) {
+    // The search along the chain starts at the first map with a handler; a handler that declines
+    // (a signature it cannot call) passes the search on to the maps below it.
+    const AFX_MSGMAP* owner = nullptr;
+    const AFX_MSGMAP_ENTRY* first = find_handler(map, map_message, &owner);
+    if (first == nullptr) {
+      map = nullptr;
+    } else {
+      if (DispatchWindowMessage(first, message, wParam, lParam, &lResult)) {
+        if (pResult != nullptr) *pResult = lResult;
+        return TRUE;
+      }
+      map = owner->pfnGetBaseMap ? owner->pfnGetBaseMap() : nullptr;
+    }
+  }
+  for (; map != nullptr; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
     const AFX_MSGMAP_ENTRY* entry = nullptr;
     if (message >= 0xC000 && message <= 0xFFFF) {
       // Registered messages: the number is read from the entry's variable.

@@ -66,6 +66,17 @@ BEGIN_MESSAGE_MAP(DerivedWnd, BaseWnd)
   ON_WM_SIZE()
 END_MESSAGE_MAP()
 
+// Answers the private message of its base differently and leaves every other message to it.
+class SiblingWnd : public BaseWnd {
+ public:
+  afx_msg LRESULT OnPrivateToo(WPARAM w, LPARAM l) { return static_cast<LRESULT>(w) * 100 + l; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(SiblingWnd, BaseWnd)
+  ON_MESSAGE(WM_USER + 7, OnPrivateToo)
+END_MESSAGE_MAP()
+
 class MessageMapTest : public fwtest::WindowTest {
  protected:
   // A visible top-level window at (100, 100), 200 x 150, with the focus.
@@ -151,3 +162,37 @@ TEST_F(MessageMapTest, TimerMessagesCarryTheTimerId) {
 }
 
 }  // namespace
+
+TEST_F(MessageMapTest, EachClassKeepsItsOwnHandlersWhileMessagesAlternateBetweenWindows) {
+  BaseWnd base;
+  DerivedWnd derived;
+  SiblingWnd sibling;
+  create(base);
+  create(derived);
+  create(sibling);
+  fwtest::log().clear();
+  for (int round = 0; round < 3; ++round) {
+    derived.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(1, 2));
+    base.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(3, 4));
+    sibling.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(5, 6));
+    EXPECT_EQ(base.SendMessage(WM_USER + 7, 2, 3), 5);
+    EXPECT_EQ(sibling.SendMessage(WM_USER + 7, 2, 3), 203);
+    EXPECT_EQ(derived.SendMessage(WM_USER + 7, 2, 3), 5) << "the derived class has no entry: its base answers";
+  }
+  const std::vector<std::string> once{"derived size 1,2", "base size 3,4", "base size 5,6"};
+  std::vector<std::string> expected;
+  for (int round = 0; round < 3; ++round) expected.insert(expected.end(), once.begin(), once.end());
+  EXPECT_EQ(fwtest::log(), expected);
+}
+
+TEST_F(MessageMapTest, AMessageWithoutHandlerReachesTheDefaultProcedureEveryTime) {
+  BaseWnd wnd;
+  create(wnd);
+  // No map of the chain handles WM_SETTEXT: the default procedure stores the text each time.
+  for (const wchar_t* text : {L"one", L"two"}) {
+    wnd.SendMessage(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+    CString now;
+    wnd.GetWindowText(now);
+    EXPECT_EQ(now, CString(text));
+  }
+}

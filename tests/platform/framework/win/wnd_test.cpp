@@ -126,6 +126,22 @@ TEST_F(WndTest, AttachBindsOneObjectPerHandleAndDetachUnbinds) {
   EXPECT_TRUE(::IsWindow(plain));
 }
 
+TEST_F(WndTest, AHandleLookedUpJustBeforeDetachIsUnboundAfterAndBindsAgain) {
+  register_plain_class();
+  HWND plain = own(::CreateWindowExW(0, kPlainClass, L"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                     nullptr));
+  CWnd first, second;
+  ASSERT_TRUE(first.Attach(plain));
+  EXPECT_EQ(CWnd::FromHandlePermanent(plain), &first);
+  EXPECT_EQ(CWnd::FromHandlePermanent(plain), &first);
+  first.Detach();
+  EXPECT_EQ(CWnd::FromHandlePermanent(plain), nullptr);
+  ASSERT_TRUE(second.Attach(plain));
+  EXPECT_EQ(CWnd::FromHandlePermanent(plain), &second);
+  second.Detach();
+  EXPECT_EQ(CWnd::FromHandlePermanent(plain), nullptr);
+}
+
 TEST_F(WndTest, SubclassedWindowRoutesThroughTheMapAndDefaultReachesTheOriginalProcedure) {
   register_plain_class();
   HWND plain = own(::CreateWindowExW(0, kPlainClass, L"plain", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,

@@ -4,6 +4,9 @@
 #include <future>
 #include <thread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "fixture.h"
 
 using namespace wintest;
@@ -274,4 +277,92 @@ TEST_F(IdleRule, IdleHookInputComesBeforeAnyEscape) {
   EXPECT_EQ(m.wParam, static_cast<WPARAM>('Q'));
   EXPECT_EQ(standin::synthetic_escapes_total(), 0);
   standin::set_idle_hook(nullptr);
+}
+
+// --- Sends on the window's own thread -------------------------------------------------------------
+
+namespace {
+
+class SameThreadSends : public DesktopTest {};
+
+std::vector<UINT>* g_hooked = nullptr;
+
+LRESULT CALLBACK record_callwndproc(int code, WPARAM wp, LPARAM lp) {
+  if (code == HC_ACTION && g_hooked != nullptr) g_hooked->push_back(reinterpret_cast<CWPSTRUCT*>(lp)->message);
+  return CallNextHookEx(nullptr, code, wp, lp);
+}
+
+}  // namespace
+
+TEST_F(SameThreadSends, AHookSetBetweenSendsSeesOnlyTheSendsWhileItIsSet) {
+  HWND w = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  std::vector<UINT> hooked;
+  g_hooked = &hooked;
+  SendMessageW(w, WM_USER + 10, 0, 0);  // no hook yet
+  HHOOK hook = SetWindowsHookExW(WH_CALLWNDPROC, record_callwndproc, nullptr, GetCurrentThreadId());
+  ASSERT_NE(hook, nullptr);
+  SendMessageW(w, WM_USER + 11, 0, 0);
+  ASSERT_TRUE(UnhookWindowsHookEx(hook));
+  SendMessageW(w, WM_USER + 12, 0, 0);
+  // A hook of all threads counts as well, and leaves with the desktop's reset.
+  SetWindowsHookExW(WH_CALLWNDPROC, record_callwndproc, nullptr, 0);
+  SendMessageW(w, WM_USER + 13, 0, 0);
+  EXPECT_EQ(hooked, (std::vector<UINT>{WM_USER + 11, WM_USER + 13}));
+  standin::reset_desktop();
+  w = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  hooked.clear();
+  SendMessageW(w, WM_USER + 14, 0, 0);
+  g_hooked = nullptr;
+  EXPECT_TRUE(hooked.empty());
+  EXPECT_EQ(log().count(w, WM_USER + 14), 1);
+}
+
+TEST_F(SameThreadSends, TheHookChainStaysWholeWhenOneOfSeveralHooksLeaves) {
+  HWND w = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  std::vector<UINT> hooked;
+  g_hooked = &hooked;
+  HHOOK first = SetWindowsHookExW(WH_CALLWNDPROC, record_callwndproc, nullptr, GetCurrentThreadId());
+  HHOOK second = SetWindowsHookExW(WH_CBT, [](int, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr, 0);
+  ASSERT_TRUE(UnhookWindowsHookEx(second));
+  SendMessageW(w, WM_USER + 20, 0, 0);
+  ASSERT_TRUE(UnhookWindowsHookEx(first));
+  SendMessageW(w, WM_USER + 21, 0, 0);
+  g_hooked = nullptr;
+  EXPECT_EQ(hooked, (std::vector<UINT>{WM_USER + 20}));
+}
+
+TEST_F(SameThreadSends, ADestroyedWindowIsForgottenAtOnce) {
+  HWND first = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  HWND second = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+  SendMessageW(first, WM_USER + 30, 0, 0);
+  ASSERT_TRUE(DestroyWindow(first));
+  SetLastError(0);
+  EXPECT_EQ(SendMessageW(first, WM_USER + 31, 0, 0), 0);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_FALSE(IsWindow(first));
+  EXPECT_EQ(log().count(first, WM_USER + 31), 0);
+  // The other window, looked up after, still answers.
+  SendMessageW(second, WM_USER + 32, 0, 0);
+  EXPECT_EQ(log().count(second, WM_USER + 32), 1);
+  EXPECT_TRUE(IsWindow(second));
+}
+
+TEST_F(SameThreadSends, EachThreadAndAForkedChildHaveTheirOwnThreadId) {
+  const DWORD mine = GetCurrentThreadId();
+  EXPECT_EQ(mine, standin::current_thread_id());
+  DWORD other = 0;
+  std::thread([&] { other = GetCurrentThreadId(); }).join();
+  EXPECT_NE(other, 0u);
+  EXPECT_NE(other, mine);
+  EXPECT_EQ(GetCurrentThreadId(), mine);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The only thread of the child is its main thread: its id is the child's process id.
+    _exit(GetCurrentThreadId() == static_cast<DWORD>(getpid()) && GetCurrentThreadId() != mine ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
