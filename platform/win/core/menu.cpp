@@ -6,10 +6,6 @@
 
 #include "menu_internal.h"
 
-#ifndef ERROR_MENU_ITEM_NOT_FOUND
-#define ERROR_MENU_ITEM_NOT_FOUND 1456L
-#endif
-
 namespace standin {
 namespace {
 

@@ -1,0 +1,772 @@
+// The popup-menu loop: TrackPopupMenu(Ex) shows a menu in a top-level window
+// of the menu class, runs a modal loop on the calling thread that reads the
+// keyboard and the mouse, opens and closes submenus, notifies the owner and
+// finally reports the chosen command. Also the queries about open menus.
+#include <cwctype>
+
+#include "menu_internal.h"
+#include "wingdi.h"
+
+namespace standin {
+namespace {
+
+constexpr wchar_t kMenuClass[] = L"#32768";
+constexpr int kSeparatorHeight = 8;
+constexpr int kArrowColumn = 16;
+constexpr int kAccelGap = 16;
+constexpr int kRightPad = 6;
+
+int check_column() {
+  return GetSystemMetrics(SM_CXMENUCHECK) + 6;
+}
+
+// One popup shown by a loop: the menu, its window and the item places.
+struct Level {
+  HMENU menu_ = nullptr;
+  HWND window_ = nullptr;
+  int highlighted_ = -1;
+  int parent_item_ = -1;       // position of the opening item in the level above
+  std::vector<RECT> rects_;    // client coordinates
+  std::vector<bool> painted_;  // owner-drawn items drawn once already
+};
+
+struct Loop {
+  HWND owner_ = nullptr;
+  UINT flags_ = 0;
+  DWORD thread_ = 0;
+  std::vector<Level> levels_;
+  bool end_ = false;
+  bool chosen_ = false;
+  UINT command_ = 0;
+  HMENU chosen_menu_ = nullptr;
+  int chosen_index_ = -1;
+
+  bool notify() const { return !(flags_ & TPM_NONOTIFY); }
+};
+
+// Running loops, outermost first. Guarded by the window manager's mutex.
+std::vector<Loop*>& loops() {
+  static auto* v = new std::vector<Loop*>;
+  return *v;
+}
+
+Level* level_of_window(HWND hwnd, Loop** owner_loop) {
+  for (Loop* loop : loops())
+    for (Level& l : loop->levels_)
+      if (l.window_ == hwnd) {
+        if (owner_loop) *owner_loop = loop;
+        return &l;
+      }
+  return nullptr;
+}
+
+Level* level_of_menu(HMENU menu) {
+  for (Loop* loop : loops())
+    for (Level& l : loop->levels_)
+      if (l.menu_ == menu) return &l;
+  return nullptr;
+}
+
+std::vector<MenuItem> items_of(HMENU menu) {
+  Lock lock(wm_mutex());
+  Menu* m = menu_from_handle(menu);
+  return m ? m->items_ : std::vector<MenuItem>{};
+}
+
+// The label before the first tab and the accelerator text after it.
+void split_text(const std::wstring& text, std::wstring* label, std::wstring* accel) {
+  size_t tab = text.find(L'\t');
+  *label = text.substr(0, tab);
+  *accel = tab == std::wstring::npos ? std::wstring() : text.substr(tab + 1);
+}
+
+// The mnemonic of a label: the character after a single '&'.
+wchar_t mnemonic_of(const std::wstring& label) {
+  for (size_t i = 0; i + 1 < label.size(); ++i) {
+    if (label[i] != L'&') continue;
+    if (label[i + 1] == L'&') {
+      ++i;
+      continue;
+    }
+    return static_cast<wchar_t>(std::towupper(label[i + 1]));
+  }
+  return 0;
+}
+
+SIZE text_size(HDC dc, const std::wstring& s) {
+  RECT r{0, 0, 0, 0};
+  if (!s.empty()) DrawTextW(dc, s.c_str(), static_cast<int>(s.size()), &r, DT_CALCRECT | DT_SINGLELINE);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+bool selectable(const MenuItem& it) {
+  return !it.separator();
+}
+
+UINT select_flags(const MenuItem& it, bool by_mouse) {
+  UINT f = MF_HILITE | (it.state_ & (MF_GRAYED | MF_DISABLED | MF_CHECKED | MF_DEFAULT)) |
+           (it.type_ & (MF_BITMAP | MF_OWNERDRAW | MF_SEPARATOR));
+  if (it.submenu_) f |= MF_POPUP;
+  if (by_mouse) f |= MF_MOUSESELECT;
+  return f;
+}
+
+// Places the items of a menu: owner-drawn ones by WM_MEASUREITEM to the owner,
+// the others from their text. Gives the client size.
+SIZE layout(HWND owner, const std::vector<MenuItem>& items, std::vector<RECT>* rects) {
+  HDC dc = GetDC(nullptr);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  int text_h = std::max<int>(tm.tmHeight, 8) + 6;
+  int label_w = 0, accel_w = 0, drawn_w = 0;
+  std::vector<int> heights;
+  for (const MenuItem& it : items) {
+    int h = text_h;
+    if (it.type_ & MFT_OWNERDRAW) {
+      MEASUREITEMSTRUCT mis{ODT_MENU, 0, it.id_, 0, 0, it.data_};
+      SendMessageW(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
+      h = static_cast<int>(mis.itemHeight);
+      drawn_w = std::max(drawn_w, static_cast<int>(mis.itemWidth));
+    } else if (it.separator()) {
+      h = kSeparatorHeight;
+    } else {
+      std::wstring label, accel;
+      split_text(it.text_, &label, &accel);
+      label_w = std::max<int>(label_w, text_size(dc, label).cx);
+      accel_w = std::max<int>(accel_w, text_size(dc, accel).cx);
+    }
+    heights.push_back(h);
+  }
+  ReleaseDC(nullptr, dc);
+  int width = check_column() + label_w + (accel_w ? kAccelGap + accel_w : 0) + kArrowColumn + kRightPad;
+  width = std::max(width, drawn_w);
+  rects->clear();
+  int y = 0;
+  for (int h : heights) {
+    rects->push_back(RECT{0, y, width, y + h});
+    y += h;
+  }
+  return SIZE{width, std::max(y, 1)};
+}
+
+void draw_check(HDC dc, const RECT& r, bool radio, COLORREF color) {
+  int cx = r.left + check_column() / 2, cy = (r.top + r.bottom) / 2;
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ old_pen = SelectObject(dc, pen);
+  if (radio) {
+    HBRUSH brush = CreateSolidBrush(color);
+    HGDIOBJ old_brush = SelectObject(dc, brush);
+    Ellipse(dc, cx - 3, cy - 3, cx + 4, cy + 4);
+    SelectObject(dc, old_brush);
+    DeleteObject(brush);
+  } else {
+    for (int d = 0; d < 2; ++d) {
+      MoveToEx(dc, cx - 4, cy - 1 + d, nullptr);
+      LineTo(dc, cx - 1, cy + 2 + d);
+      LineTo(dc, cx + 5, cy - 4 + d);
+    }
+  }
+  SelectObject(dc, old_pen);
+  DeleteObject(pen);
+}
+
+void draw_arrow(HDC dc, const RECT& r, COLORREF color) {
+  int x = r.right - kArrowColumn / 2 - 2, cy = (r.top + r.bottom) / 2;
+  HPEN pen = CreatePen(PS_SOLID, 1, color);
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int i = 0; i < 4; ++i) {
+    MoveToEx(dc, x + i, cy - 3 + i, nullptr);
+    LineTo(dc, x + i, cy + 4 - i);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
+void draw_item(HDC dc, HWND owner, HMENU menu, const MenuItem& it, const RECT& r, bool hilite, bool redraw) {
+  if (it.type_ & MFT_OWNERDRAW) {
+    UINT state = 0;
+    if (hilite) state |= ODS_SELECTED;
+    if (it.state_ & MF_GRAYED) state |= ODS_GRAYED;
+    if (it.state_ & MF_DISABLED) state |= ODS_DISABLED;
+    if (it.state_ & MF_CHECKED) state |= ODS_CHECKED;
+    if (it.state_ & MFS_DEFAULT) state |= ODS_DEFAULT;
+    DRAWITEMSTRUCT dis{ODT_MENU, 0,
+                       it.id_,   static_cast<UINT>(redraw ? ODA_SELECT : ODA_DRAWENTIRE),
+                       state,    reinterpret_cast<HWND>(menu),
+                       dc,       r,
+                       it.data_};
+    SendMessageW(owner, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    return;
+  }
+  if (it.separator()) {
+    FillRect(dc, &r, GetSysColorBrush(COLOR_MENU));
+    int y = (r.top + r.bottom) / 2 - 1;
+    RECT dark{r.left + 2, y, r.right - 2, y + 1}, light{r.left + 2, y + 1, r.right - 2, y + 2};
+    FillRect(dc, &dark, GetSysColorBrush(COLOR_BTNSHADOW));
+    FillRect(dc, &light, GetSysColorBrush(COLOR_BTNHIGHLIGHT));
+    return;
+  }
+  FillRect(dc, &r, GetSysColorBrush(hilite ? COLOR_HIGHLIGHT : COLOR_MENU));
+  COLORREF color = GetSysColor(it.disabled() ? COLOR_GRAYTEXT
+                               : hilite      ? COLOR_HIGHLIGHTTEXT
+                                             : COLOR_MENUTEXT);
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, color);
+  if (it.state_ & MF_CHECKED) draw_check(dc, r, (it.type_ & MFT_RADIOCHECK) != 0, color);
+  std::wstring label, accel;
+  split_text(it.text_, &label, &accel);
+  RECT text{r.left + check_column(), r.top, r.right - kArrowColumn, r.bottom};
+  DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (!accel.empty())
+    DrawTextW(dc, accel.c_str(), static_cast<int>(accel.size()), &text,
+              DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (it.submenu_) draw_arrow(dc, r, color);
+}
+
+void paint_menu_window(HWND hwnd) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(hwnd, &ps);
+  HWND owner = nullptr;
+  HMENU menu = nullptr;
+  int hilite = -1;
+  std::vector<RECT> rects;
+  std::vector<bool> painted;
+  {
+    Lock lock(wm_mutex());
+    Loop* loop = nullptr;
+    if (Level* l = level_of_window(hwnd, &loop)) {
+      owner = loop->owner_;
+      menu = l->menu_;
+      hilite = l->highlighted_;
+      rects = l->rects_;
+      painted = l->painted_;
+      l->painted_.assign(l->rects_.size(), true);
+    }
+  }
+  RECT client;
+  GetClientRect(hwnd, &client);
+  if (ps.fErase || !menu) FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+  std::vector<MenuItem> items = items_of(menu);
+  for (size_t i = 0; i < items.size() && i < rects.size(); ++i) {
+    RECT clip;
+    if (!IntersectRect(&clip, &ps.rcPaint, &rects[i])) continue;
+    draw_item(dc, owner, menu, items[i], rects[i], static_cast<int>(i) == hilite,
+              i < painted.size() && painted[i]);
+  }
+  EndPaint(hwnd, &ps);
+}
+
+LRESULT CALLBACK menu_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_PAINT:
+      paint_menu_window(hwnd);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+void register_menu_class() {
+  static bool done = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.style = CS_SAVEBITS;
+    wc.lpfnWndProc = menu_window_proc;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.lpszClassName = kMenuClass;
+    RegisterClassExW(&wc);
+    return true;
+  }();
+  (void)done;
+}
+
+// --- The loop's actions ---------------------------------------------------------------
+
+class Tracker {
+ public:
+  explicit Tracker(Loop* loop) : loop_(loop) {}
+
+  // Shows `menu` as a new innermost level at a screen point (already aligned
+  // by the caller for the first level). Returns false if no window could be made.
+  bool open(HMENU menu, POINT at, int parent_item, UINT align, const RECT* beside, const RECT* exclude) {
+    if (loop_->notify())
+      SendMessageW(loop_->owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
+                   MAKELPARAM(parent_item < 0 ? 0 : parent_item, FALSE));
+    std::vector<RECT> rects;
+    SIZE size = layout(loop_->owner_, items_of(menu), &rects);
+    DWORD style = WS_POPUP | WS_BORDER, ex = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    RECT wr{0, 0, size.cx, size.cy};
+    AdjustWindowRectEx(&wr, style, FALSE, ex);
+    int cx = wr.right - wr.left, cy = wr.bottom - wr.top;
+    int x = at.x, y = at.y;
+    if (align & TPM_CENTERALIGN) x -= cx / 2;
+    if (align & TPM_RIGHTALIGN) x -= cx;
+    if (align & TPM_VCENTERALIGN) y -= cy / 2;
+    if (align & TPM_BOTTOMALIGN) y -= cy;
+    int sx = GetSystemMetrics(SM_CXSCREEN), sy = GetSystemMetrics(SM_CYSCREEN);
+    // A submenu that does not fit on the right of its parent opens on the left.
+    if (beside && x + cx > sx) x = beside->left - cx + 3;
+    x = std::max(0, std::min(x, sx - cx));
+    y = std::max(0, std::min(y, sy - cy));
+    // The first level keeps clear of the caller's rectangle: beside it, or
+    // below or above it with TPM_VERTICAL.
+    RECT mine{x, y, x + cx, y + cy}, overlap;
+    if (exclude && IntersectRect(&overlap, &mine, exclude)) {
+      if (align & TPM_VERTICAL)
+        y = exclude->bottom + cy <= sy ? exclude->bottom : std::max<LONG>(0, exclude->top - cy);
+      else
+        x = exclude->right + cx <= sx ? exclude->right : std::max<LONG>(0, exclude->left - cx);
+    }
+    HWND hwnd =
+        CreateWindowExW(ex, kMenuClass, L"", style, x, y, cx, cy, loop_->owner_, nullptr, nullptr, nullptr);
+    if (!hwnd) return false;
+    {
+      Lock lock(wm_mutex());
+      Level l;
+      l.menu_ = menu;
+      l.window_ = hwnd;
+      l.parent_item_ = parent_item;
+      l.rects_ = std::move(rects);
+      l.painted_.assign(l.rects_.size(), false);
+      loop_->levels_.push_back(std::move(l));
+    }
+    SetWindowPos(hwnd, HWND_TOPMOST, x, y, cx, cy, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    if (loop_->levels_.size() == 1) SetCapture(hwnd);
+    UpdateWindow(hwnd);
+    return true;
+  }
+
+  // Opens the submenu of the highlighted item of level `k`.
+  void open_submenu(size_t k, bool select_first) {
+    Level& l = loop_->levels_[k];
+    int i = l.highlighted_;
+    std::vector<MenuItem> items = items_of(l.menu_);
+    if (i < 0 || static_cast<size_t>(i) >= items.size()) return;
+    const MenuItem& it = items[i];
+    if (!it.submenu_ || it.disabled() || !IsMenu(it.submenu_)) return;
+    close_to(k + 1);
+    RECT wr;
+    GetWindowRect(l.window_, &wr);
+    POINT origin{0, 0};
+    ClientToScreen(l.window_, &origin);
+    POINT at{wr.right - 3, origin.y + l.rects_[i].top - (origin.y - wr.top)};
+    HMENU sub = it.submenu_;
+    if (!open(sub, at, i, 0, &wr, nullptr)) return;
+    if (select_first) move(+1, loop_->levels_.size() - 1, -1);
+  }
+
+  // Closes levels from `k` on, innermost first.
+  void close_to(size_t k) {
+    while (loop_->levels_.size() > k && !loop_->levels_.empty()) {
+      Level last;
+      {
+        Lock lock(wm_mutex());
+        last = loop_->levels_.back();
+        loop_->levels_.pop_back();
+      }
+      if (IsWindow(last.window_)) DestroyWindow(last.window_);
+      if (loop_->notify())
+        SendMessageW(loop_->owner_, WM_UNINITMENUPOPUP, reinterpret_cast<WPARAM>(last.menu_), 0);
+    }
+  }
+
+  void highlight(size_t k, int index, bool by_mouse) {
+    Level& l = loop_->levels_[k];
+    if (l.highlighted_ == index) return;
+    int old = l.highlighted_;
+    {
+      Lock lock(wm_mutex());
+      l.highlighted_ = index;
+    }
+    HWND hwnd = l.window_;
+    HMENU menu = l.menu_;
+    if (old >= 0 && static_cast<size_t>(old) < l.rects_.size()) InvalidateRect(hwnd, &l.rects_[old], FALSE);
+    if (index >= 0 && static_cast<size_t>(index) < l.rects_.size())
+      InvalidateRect(hwnd, &l.rects_[index], FALSE);
+    std::vector<MenuItem> items = items_of(menu);
+    if (loop_->notify() && index >= 0 && static_cast<size_t>(index) < items.size()) {
+      const MenuItem& it = items[index];
+      UINT id = it.submenu_ ? static_cast<UINT>(index) : it.id_;
+      SendMessageW(loop_->owner_, WM_MENUSELECT, MAKEWPARAM(id, select_flags(it, by_mouse)),
+                   reinterpret_cast<LPARAM>(menu));
+    }
+    UpdateWindow(hwnd);
+  }
+
+  // Moves the highlight of level `k` by `dir` items (wrapping), or to the
+  // first (`from` -1, dir +1) or last (`from` size, dir -1) selectable item.
+  void move(int dir, size_t k, int from) {
+    std::vector<MenuItem> items = items_of(loop_->levels_[k].menu_);
+    int n = static_cast<int>(items.size());
+    if (n == 0) return;
+    int i = from;
+    for (int step = 0; step < n; ++step) {
+      i = ((i + dir) % n + n) % n;
+      if (selectable(items[i])) {
+        highlight(k, i, false);
+        return;
+      }
+    }
+  }
+
+  void choose(size_t k, int index) {
+    Level& l = loop_->levels_[k];
+    std::vector<MenuItem> items = items_of(l.menu_);
+    if (index < 0 || static_cast<size_t>(index) >= items.size()) return;
+    const MenuItem& it = items[index];
+    if (it.separator() || it.disabled()) return;
+    if (it.submenu_) {
+      highlight(k, index, false);
+      open_submenu(k, true);
+      return;
+    }
+    loop_->chosen_ = true;
+    loop_->command_ = it.id_;
+    loop_->chosen_menu_ = l.menu_;
+    loop_->chosen_index_ = index;
+    loop_->end_ = true;
+  }
+
+  void cancel() { loop_->end_ = true; }
+
+  void on_key(WORD vk) {
+    if (loop_->levels_.empty()) return cancel();
+    size_t k = loop_->levels_.size() - 1;
+    Level& l = loop_->levels_[k];
+    int n = static_cast<int>(l.rects_.size());
+    switch (vk) {
+      case VK_DOWN:
+        move(+1, k, l.highlighted_);
+        break;
+      case VK_UP:
+        move(-1, k, l.highlighted_ < 0 ? n : l.highlighted_);
+        break;
+      case VK_HOME:
+        move(+1, k, -1);
+        break;
+      case VK_END:
+        move(-1, k, n);
+        break;
+      case VK_RIGHT:
+        open_submenu(k, true);
+        break;
+      case VK_LEFT:
+        if (k > 0) close_to(k);
+        break;
+      case VK_ESCAPE:
+        if (k > 0)
+          close_to(k);
+        else
+          cancel();
+        break;
+      case VK_RETURN:
+        choose(k, l.highlighted_);
+        break;
+      case VK_MENU:
+      case VK_F10:
+        cancel();
+        break;
+      default:
+        break;
+    }
+  }
+
+  // A typed character: the items of the innermost menu with that mnemonic;
+  // one is chosen, several are cycled through, none asks the owner.
+  void on_char(wchar_t ch) {
+    if (loop_->levels_.empty()) return cancel();
+    size_t k = loop_->levels_.size() - 1;
+    Level& l = loop_->levels_[k];
+    std::vector<MenuItem> items = items_of(l.menu_);
+    wchar_t want = static_cast<wchar_t>(std::towupper(ch));
+    std::vector<int> hits;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].separator() || (items[i].type_ & (MFT_OWNERDRAW | MFT_BITMAP))) continue;
+      std::wstring label, accel;
+      split_text(items[i].text_, &label, &accel);
+      if (mnemonic_of(label) == want) hits.push_back(static_cast<int>(i));
+    }
+    if (hits.size() == 1) {
+      highlight(k, hits[0], false);
+      choose(k, hits[0]);
+      return;
+    }
+    if (hits.size() > 1) {
+      int next = hits[0];
+      for (int h : hits)
+        if (h > l.highlighted_) {
+          next = h;
+          break;
+        }
+      highlight(k, next, false);
+      return;
+    }
+    LRESULT r =
+        SendMessageW(loop_->owner_, WM_MENUCHAR, MAKEWPARAM(ch, MF_POPUP), reinterpret_cast<LPARAM>(l.menu_));
+    int item = LOWORD(r);
+    switch (HIWORD(r)) {
+      case MNC_CLOSE:
+        cancel();
+        break;
+      case MNC_EXECUTE:
+        highlight(k, item, false);
+        choose(k, item);
+        break;
+      case MNC_SELECT:
+        if (item >= 0 && static_cast<size_t>(item) < items.size()) highlight(k, item, false);
+        break;
+      default:
+        MessageBeep(0);
+        break;
+    }
+  }
+
+  // The level and item under a screen point; false when outside every popup.
+  bool hit(POINT screen, size_t* k, int* item) {
+    for (size_t i = loop_->levels_.size(); i-- > 0;) {
+      Level& l = loop_->levels_[i];
+      RECT wr;
+      if (!GetWindowRect(l.window_, &wr) || !PtInRect(&wr, screen)) continue;
+      POINT c = screen;
+      ScreenToClient(l.window_, &c);
+      *k = i;
+      *item = -1;
+      for (size_t j = 0; j < l.rects_.size(); ++j)
+        if (PtInRect(&l.rects_[j], c)) *item = static_cast<int>(j);
+      return true;
+    }
+    return false;
+  }
+
+  void track_point(size_t k, int item) {
+    if (item < 0) return;
+    std::vector<MenuItem> items = items_of(loop_->levels_[k].menu_);
+    if (static_cast<size_t>(item) >= items.size() || items[item].separator()) return;
+    bool open_here = k + 1 < loop_->levels_.size() && loop_->levels_[k + 1].parent_item_ == item;
+    if (!open_here) close_to(k + 1);
+    highlight(k, item, true);
+    if (items[item].submenu_ && !open_here) open_submenu(k, false);
+  }
+
+  void on_mouse(UINT msg, POINT screen) {
+    size_t k = 0;
+    int item = -1;
+    bool inside = hit(screen, &k, &item);
+    switch (msg) {
+      case WM_MOUSEMOVE:
+        if (inside) track_point(k, item);
+        break;
+      case WM_LBUTTONDOWN:
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+      case WM_RBUTTONDBLCLK:
+      case WM_MBUTTONDBLCLK:
+        if (!inside)
+          cancel();
+        else
+          track_point(k, item);
+        break;
+      case WM_LBUTTONUP:
+      case WM_RBUTTONUP:
+        if (msg == WM_RBUTTONUP && !(loop_->flags_ & TPM_RIGHTBUTTON)) break;
+        if (inside && item >= 0) {
+          std::vector<MenuItem> items = items_of(loop_->levels_[k].menu_);
+          if (static_cast<size_t>(item) < items.size() && !items[item].submenu_) choose(k, item);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+ private:
+  Loop* loop_;
+};
+
+bool is_mouse_message(UINT m) {
+  return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+}
+
+// Runs the loop until it ends; returns false when the menu could not be shown.
+bool run_loop(Loop& loop, HMENU menu, int x, int y, const RECT* exclude) {
+  Tracker t(&loop);
+  if (loop.notify()) {
+    SendMessageW(loop.owner_, WM_ENTERMENULOOP, TRUE, 0);
+    SendMessageW(loop.owner_, WM_INITMENU, reinterpret_cast<WPARAM>(menu), 0);
+  }
+  if (!IsMenu(menu) || !t.open(menu, POINT{x, y}, -1, loop.flags_, nullptr, exclude)) {
+    if (loop.notify()) SendMessageW(loop.owner_, WM_EXITMENULOOP, TRUE, 0);
+    return false;
+  }
+  bool quit = false;
+  WPARAM quit_code = 0;
+  while (!loop.end_) {
+    if (!IsWindow(loop.owner_) || loop.levels_.empty() || !IsWindow(loop.levels_.front().window_)) break;
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (loop.notify())
+        SendMessageW(loop.owner_, WM_ENTERIDLE, MSGF_MENU,
+                     reinterpret_cast<LPARAM>(loop.levels_.back().window_));
+      if (!loop.end_) WaitMessage();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      quit = true;
+      quit_code = msg.wParam;
+      break;
+    }
+    if (CallMsgFilterW(&msg, MSGF_MENU)) continue;
+    UINT m = msg.message;
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
+      WORD vk = static_cast<WORD>(msg.wParam);
+      bool nav = vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME ||
+                 vk == VK_END || vk == VK_ESCAPE || vk == VK_RETURN || vk == VK_MENU || vk == VK_F10;
+      if (nav)
+        t.on_key(vk);
+      else
+        TranslateMessage(&msg);
+    } else if (m == WM_CHAR || m == WM_SYSCHAR) {
+      t.on_char(static_cast<wchar_t>(msg.wParam));
+    } else if (m == WM_KEYUP || m == WM_SYSKEYUP || m == WM_DEADCHAR || m == WM_SYSDEADCHAR) {
+      // Key releases belong to the menu while it is open.
+    } else if (is_mouse_message(m)) {
+      if (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) m = m - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+      t.on_mouse(m, msg.pt);
+    } else {
+      DispatchMessageW(&msg);
+    }
+  }
+  if (GetCapture() && !loop.levels_.empty() && GetCapture() == loop.levels_.front().window_) ReleaseCapture();
+  bool owner_alive = IsWindow(loop.owner_);
+  if (loop.notify() && owner_alive) SendMessageW(loop.owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  t.close_to(0);
+  if (loop.notify() && owner_alive) SendMessageW(loop.owner_, WM_EXITMENULOOP, TRUE, 0);
+  if (quit) PostQuitMessage(static_cast<int>(quit_code));
+  return true;
+}
+
+}  // namespace
+
+std::vector<OpenMenu> open_menus() {
+  Lock lock(wm_mutex());
+  std::vector<OpenMenu> out;
+  for (Loop* loop : loops())
+    for (const Level& l : loop->levels_) out.push_back(OpenMenu{l.menu_, l.window_, l.highlighted_});
+  return out;
+}
+
+}  // namespace standin
+
+using namespace standin;
+
+extern "C" {
+
+BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LPTPMPARAMS params) {
+  if (!IsMenu(menu)) {
+    SetLastError(ERROR_INVALID_MENU_HANDLE);
+    return FALSE;
+  }
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  register_menu_class();
+  Loop loop;
+  loop.owner_ = hwnd;
+  loop.flags_ = flags;
+  loop.thread_ = current_thread_id();
+  {
+    Lock lock(wm_mutex());
+    for (Loop* other : loops())
+      if (other->thread_ == loop.thread_ && !(flags & TPM_RECURSE)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+    loops().push_back(&loop);
+  }
+  const RECT* exclude = params && params->cbSize >= sizeof(TPMPARAMS) ? &params->rcExclude : nullptr;
+  bool shown = run_loop(loop, menu, x, y, exclude);
+  {
+    Lock lock(wm_mutex());
+    auto& v = loops();
+    v.erase(std::remove(v.begin(), v.end(), &loop), v.end());
+  }
+  if (!shown) return FALSE;
+  if (flags & TPM_RETURNCMD) return loop.chosen_ ? static_cast<BOOL>(loop.command_) : 0;
+  if (loop.chosen_ && !(flags & TPM_NONOTIFY) && IsWindow(hwnd)) {
+    DWORD style = 0;
+    {
+      Lock lock(wm_mutex());
+      if (Menu* m = menu_from_handle(loop.chosen_menu_)) style = m->style_;
+    }
+    if (style & MNS_NOTIFYBYPOS)
+      PostMessageW(hwnd, WM_MENUCOMMAND, static_cast<WPARAM>(loop.chosen_index_),
+                   reinterpret_cast<LPARAM>(loop.chosen_menu_));
+    else
+      PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(loop.command_, 0), 0);
+  }
+  return TRUE;
+}
+
+BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND hwnd, const RECT*) {
+  return TrackPopupMenuEx(menu, flags, x, y, hwnd, nullptr);
+}
+
+BOOL WINAPI EndMenu(void) {
+  DWORD me = current_thread_id();
+  bool any = false;
+  {
+    Lock lock(wm_mutex());
+    for (Loop* loop : loops())
+      if (loop->thread_ == me) {
+        loop->end_ = true;
+        any = true;
+      }
+  }
+  // Wakes the loop if it waits for input.
+  if (any) PostThreadMessageW(me, WM_NULL, 0, 0);
+  return TRUE;
+}
+
+BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect) {
+  if (!rect || (hwnd && !IsWindow(hwnd))) return FALSE;
+  HWND window;
+  RECT r;
+  {
+    Lock lock(wm_mutex());
+    Level* l = level_of_menu(menu);
+    if (!l || item >= l->rects_.size()) return FALSE;
+    window = l->window_;
+    r = l->rects_[item];
+  }
+  POINT origin{0, 0};
+  if (!ClientToScreen(window, &origin)) return FALSE;
+  OffsetRect(&r, origin.x, origin.y);
+  *rect = r;
+  return TRUE;
+}
+
+int WINAPI MenuItemFromPoint(HWND hwnd, HMENU menu, POINT screen) {
+  if (hwnd && !IsWindow(hwnd)) return -1;
+  HWND window;
+  std::vector<RECT> rects;
+  {
+    Lock lock(wm_mutex());
+    Level* l = level_of_menu(menu);
+    if (!l) return -1;
+    window = l->window_;
+    rects = l->rects_;
+  }
+  POINT c = screen;
+  if (!ScreenToClient(window, &c)) return -1;
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (PtInRect(&rects[i], c)) return static_cast<int>(i);
+  return -1;
+}
+
+}  // extern "C"
