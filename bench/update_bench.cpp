@@ -99,7 +99,8 @@ void insert_leaf(benchmark::State& state) {
 void delete_nodes(benchmark::State& state) {
   Setup& s = setup(static_cast<int>(state.range(0)), false);
   const int subtree = static_cast<int>(state.range(1));
-  CVroModelNode* parent = s.parents[s.parents.size() / 2];
+  // Under the last parent, so that the untimed insertion before each deletion walks few items.
+  CVroModelNode* parent = s.parents.back();
   for (auto _ : state) {
     state.PauseTiming();
     s.model->set_silent(true);

@@ -429,6 +429,7 @@ class CVroModel {
 
   CVroModelNode* root_;
   size_t node_count_ = 0;
+  bool cross_links_ = false;  // some node borrows another as drop parent or redirect target
   bool silent_ = false;
   VroRelationRule relation_rule_;
   VroCmdHandler cmd_handler_;

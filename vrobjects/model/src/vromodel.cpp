@@ -79,7 +79,9 @@ void CVroModel::detach_child(CVroModelNode* child) {
 void CVroModel::forget_subtree(CVroModelNode* node) {
   std::unordered_set<const CVroModelNode*> gone;
   collect_subtree(node, gone);
-  if (node != root_) {
+  // Borrowed pointers into the subtree are cleared; a model where no node borrows another has none
+  // to look for, which keeps a deletion from costing a walk over the whole model.
+  if (node != root_ && cross_links_) {
     std::vector<CVroModelNode*> stack{root_};
     while (!stack.empty()) {
       CVroModelNode* n = stack.back();
@@ -115,6 +117,9 @@ CVroModelNode* CVroModel::copy_subtree(const CVroModelNode* source) {
   copy->default_handler_ = source->default_handler_;
   copy->keys_ = source->keys_;
   copy->drop_parent_ = source->drop_parent_;
+  if (source->drop_parent_ != nullptr || source->redirect_target_ != nullptr ||
+      source->redirect_shift_target_ != nullptr)
+    cross_links_ = true;
   copy->redirect_ = source->redirect_;
   copy->redirect_target_ = source->redirect_target_;
   copy->redirect_kind_ = source->redirect_kind_;
@@ -231,6 +236,7 @@ HRESULT CVroModel::set_drop_parent(CVroModelNode* node, CVroModelNode* drop_pare
   if (!owns(node) || (drop_parent && !owns(drop_parent))) return E_INVALIDARG;
   CVroModelNode* old = node->drop_parent_;
   node->drop_parent_ = drop_parent;
+  if (drop_parent != nullptr) cross_links_ = true;
   send(UT_HIERARCHY, node, drop_parent, nullptr, old);
   return S_OK;
 }

@@ -104,12 +104,14 @@ void CVroModelNode::remove_key(WORD key) {
 void CVroModelNode::set_drop_redirect(CVroModelNode* target, DWORD kind) {
   redirect_ = true;
   redirect_target_ = target;
+  if (target != nullptr && model_ != nullptr) model_->cross_links_ = true;
   redirect_kind_ = kind;
 }
 
 void CVroModelNode::set_drop_redirect_shift(CVroModelNode* target, DWORD kind) {
   redirect_shift_set_ = true;
   redirect_shift_target_ = target;
+  if (target != nullptr && model_ != nullptr) model_->cross_links_ = true;
   redirect_shift_kind_ = kind;
 }
 
