@@ -31,6 +31,14 @@ BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_COMMAND(ID_WEXREFRESH, OnRefresh)
 END_MESSAGE_MAP()
 
+// No members for automation clients; the dispatch interface answers under the tree's own id too.
+BEGIN_DISPATCH_MAP(CWEXTreeCtrl, CTreeCtrl)
+END_DISPATCH_MAP()
+
+BEGIN_INTERFACE_MAP(CWEXTreeCtrl, CTreeCtrl)
+  INTERFACE_DISPATCH_PART(CWEXTreeCtrl, IID_IWEXTreeCtrl)
+END_INTERFACE_MAP()
+
 CWEXTreeCtrl::CWEXTreeCtrl()
     : m_pEdit(nullptr),
       m_hCurrentItem(nullptr),

@@ -412,4 +412,19 @@ TEST_F(WexTreeTest, NotificationsReachTheTreeOnlyWhileItsWindowExists) {
   EXPECT_EQ(ZFaultLiveRecords(), 0u);
 }
 
+TEST_F(WexTreeTest, AutomationClientsReachTheTreeUnderItsOwnInterfaceId) {
+  CTestTree& tree = MakeTree();
+  IDispatch* dispatch = tree.GetIDispatch(FALSE);
+  ASSERT_NE(dispatch, nullptr) << "automation is enabled at construction";
+  void* found = nullptr;
+  ASSERT_EQ(static_cast<HRESULT>(tree.ExternalQueryInterface(&IID_IWEXTreeCtrl, &found)), S_OK);
+  EXPECT_EQ(found, static_cast<void*>(dispatch));
+  static_cast<IUnknown*>(found)->Release();
+  EXPECT_EQ(CCmdTarget::FromIDispatch(dispatch), &tree);
+  // The dispatch map has no members.
+  LPOLESTR name = const_cast<LPOLESTR>(L"Refresh");
+  DISPID id = 0;
+  EXPECT_EQ(dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), DISP_E_UNKNOWNNAME);
+}
+
 }  // namespace

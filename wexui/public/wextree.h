@@ -7,6 +7,7 @@
 #pragma once
 
 #include <afxcmn.h>
+#include <afxdisp.h>
 #include <afxtempl.h>
 
 #include "wexdatalink.h"
@@ -28,6 +29,9 @@
 #define IDB_WEXTREE_IMAGES 0x5AA0
 #define IDB_WEXTREE_STATES_CLASSIC 0x5AA1
 #define IDB_WEXTREE_STATES 0x5AA2
+
+// The tree's own interface id, under which it answers automation clients with its dispatch interface.
+static constexpr IID IID_IWEXTreeCtrl = {0x6d1f2a90, 0x4b3e, 0x4c21, {0x9a, 0x57, 0x1e, 0x0c, 0x7b, 0x33, 0xd2, 0x48}};
 
 class CWEXItemEdit;
 class CWEXTreeUpdater;
@@ -157,4 +161,6 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   friend class CWEXTreeUpdater;
   friend class CWEXTreeStateKeeper;
   DECLARE_MESSAGE_MAP()
+  DECLARE_DISPATCH_MAP()
+  DECLARE_INTERFACE_MAP()
 };

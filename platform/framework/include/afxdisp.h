@@ -36,6 +36,9 @@
 //     INTERFACE_PART(CGreeter, IID_IGreeting, Greeting)
 //   END_INTERFACE_MAP()
 //
+// INTERFACE_DISPATCH_PART(theClass, iid) answers iid with the object's own
+// IDispatch (from EnableAutomation).
+//
 // The part's methods reach their object with METHOD_PROLOGUE(CGreeter,
 // Greeting), which declares pThis; AddRef, Release and QueryInterface usually
 // forward to pThis's External... members.
@@ -373,6 +376,11 @@ Owner* interface_owner(Part* part, Part Owner::*member) {
     static const AFX_INTERFACEMAP_ENTRY _interfaceEntries[] = {
 #define INTERFACE_PART(theClass, iid, localClass) \
   {&(iid), [](CCmdTarget* p) -> IUnknown* { return &static_cast<theClass*>(p)->m_x##localClass; }},
+// The object's own IDispatch (from EnableAutomation) answered under another interface id, as a class
+// that exposes its dispatch interface under the class's own id does (the real framework spells this
+// INTERFACE_PART(theClass, iid, Dispatch) with its embedded dispatch part).
+#define INTERFACE_DISPATCH_PART(theClass, iid) \
+  {&(iid), [](CCmdTarget* p) -> IUnknown* { return static_cast<theClass*>(p)->GetIDispatch(FALSE); }},
 #define END_INTERFACE_MAP()                                                                                 \
   { nullptr, nullptr }                                                                                      \
   }                                                                                                         \
