@@ -36,9 +36,7 @@ DWORD_PTR CWEXIterateur::Next() {
       m_hCurrent = Depile();
       if (m_hCurrent != nullptr) {
         Empile(m_pTree->GetNextSiblingItem(m_hCurrent));
-        // The first child, when there is one: asking for it answers whether the item has children
-        // with one message less per item.
-        Empile(m_pTree->GetChildItem(m_hCurrent));
+        if (m_pTree->ItemHasChildren(m_hCurrent)) Empile(m_pTree->GetChildItem(m_hCurrent));
       }
     }
     return GetCurent();
