@@ -65,6 +65,38 @@ struct OwnedRecord {
 
 }  // namespace
 
+// What a walk below a node does after a visit.
+enum class Walk { kDescend, kSkip, kStop };
+
+// Visits the descendants of pStart depth first, children in order, with an explicit stack so that
+// the depth of the model does not matter: visit(holder, child) for each child, holder being the node
+// whose child list holds it. Statuses go to the status check; an exception ends the walk.
+template <class Visit>
+void WalkBelow(IVroNode* pStart, Visit visit) {
+  struct Level {
+    CComPtr<IVroNode> spNode;
+    CComPtr<IVroNode> spChild;  // the child last visited (null: none yet)
+  };
+  std::vector<Level> stack;
+  stack.push_back(Level{CComPtr<IVroNode>(pStart), nullptr});
+  while (!stack.empty()) {
+    Level& top = stack.back();
+    CComPtr<IVroNode> spNext;
+    if (top.spChild == nullptr)
+      WEXCheckStatus(top.spNode->GetFirstChild(&spNext));
+    else
+      WEXCheckStatus(top.spNode->GetNextChild(top.spChild, &spNext));
+    if (spNext == nullptr) {
+      stack.pop_back();
+      continue;
+    }
+    top.spChild = spNext;
+    const Walk next = visit(top.spNode.p, spNext.p);
+    if (next == Walk::kStop) return;
+    if (next == Walk::kDescend) stack.push_back(Level{spNext, nullptr});
+  }
+}
+
 // The short-lived worker of one change: it knows the tree only while it lives, and every step does
 // nothing (and fails) without it.
 class CWEXTreeUpdater {
@@ -158,32 +190,12 @@ HTREEITEM CWEXTreeUpdater::FirstShownItem(IVroNode* pNode) {
   HTREEITEM hItem = nullptr;
   WEX_TRY {
     if (m_pTree == nullptr || pNode == nullptr) return nullptr;
-    // Depth first below the unshown node, stopping at the first shown one: its item is the first
-    // that the node's place holds.
-    struct Level {
-      CComPtr<IVroNode> spNode;
-      CComPtr<IVroNode> spChild;
-    };
-    std::vector<Level> stack;
-    stack.push_back(Level{CComPtr<IVroNode>(pNode), nullptr});
-    while (!stack.empty()) {
-      Level& top = stack.back();
-      CComPtr<IVroNode> spNext;
-      if (top.spChild == nullptr)
-        WEXCheckStatus(top.spNode->GetFirstChild(&spNext));
-      else
-        WEXCheckStatus(top.spNode->GetNextChild(top.spChild, &spNext));
-      if (spNext == nullptr) {
-        stack.pop_back();
-        continue;
-      }
-      top.spChild = spNext;
-      if (m_pTree->AcceptNode(spNext)) {
-        if (HTREEITEM hFound = m_pTree->FindTreeItem(KeyOf(spNext.p))) return hFound;
-        continue;
-      }
-      stack.push_back(Level{spNext, nullptr});
-    }
+    // Stopping at the first shown node that has an item: it is the first that the node's place holds.
+    WalkBelow(pNode, [&](IVroNode* /*pHolder*/, IVroNode* pChild) {
+      if (!m_pTree->AcceptNode(pChild)) return Walk::kDescend;
+      hItem = m_pTree->FindTreeItem(KeyOf(pChild));
+      return hItem != nullptr ? Walk::kStop : Walk::kSkip;
+    });
   }
   WEX_CATCH(kUnit)
   return hItem;
@@ -208,33 +220,12 @@ CComPtr<IVroNode> CWEXTreeUpdater::FindChildParent(IVroNode* pStart, IVroNode* p
   CComPtr<IVroNode> spFound;
   WEX_TRY {
     if (m_pTree == nullptr || pStart == nullptr || pTarget == nullptr) return nullptr;
-    // Depth first with an explicit stack: each level remembers the child it is at.
-    struct Level {
-      CComPtr<IVroNode> spNode;
-      CComPtr<IVroNode> spChild;
-    };
-    std::vector<Level> stack;
-    stack.push_back(Level{CComPtr<IVroNode>(pStart), nullptr});
-    while (!stack.empty()) {
-      Level& top = stack.back();
-      CComPtr<IVroNode> spNext;
-      if (top.spChild == nullptr)
-        WEXCheckStatus(top.spNode->GetFirstChild(&spNext));
-      else
-        WEXCheckStatus(top.spNode->GetNextChild(top.spChild, &spNext));
-      if (spNext == nullptr) {
-        stack.pop_back();
-        continue;
-      }
-      top.spChild = spNext;
-      if (spNext.IsEqualObject(pTarget) || spNext.p == pTarget) {
-        IVroNode* pHolder = top.spNode;
-        HoldReference(pHolder);
-        spFound.Attach(pHolder);
-        return spFound;
-      }
-      stack.push_back(Level{spNext, nullptr});
-    }
+    WalkBelow(pStart, [&](IVroNode* pHolder, IVroNode* pChild) {
+      if (pChild != pTarget && !CComPtr<IVroNode>(pChild).IsEqualObject(pTarget)) return Walk::kDescend;
+      HoldReference(pHolder);
+      spFound.Attach(pHolder);
+      return Walk::kStop;
+    });
   }
   WEX_CATCH(kUnit)
   return spFound;
@@ -243,23 +234,11 @@ CComPtr<IVroNode> CWEXTreeUpdater::FindChildParent(IVroNode* pStart, IVroNode* p
 void CWEXTreeUpdater::RemoveNodeItems(IVroNode* pNode) {
   WEX_TRY {
     if (m_pTree == nullptr || pNode == nullptr) return;
-    std::vector<CComPtr<IVroNode>> pending{CComPtr<IVroNode>(pNode)};
-    while (!pending.empty()) {
-      CComPtr<IVroNode> spNode = pending.back();
-      pending.pop_back();
-      if (HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(spNode.p))) m_pTree->DeleteItem(hItem);
-      // Children are taken in reverse so that they are handled in their order.
-      std::vector<CComPtr<IVroNode>> children;
-      CComPtr<IVroNode> spChild;
-      WEXCheckStatus(spNode->GetFirstChild(&spChild));
-      while (spChild != nullptr) {
-        children.push_back(spChild);
-        CComPtr<IVroNode> spNext;
-        WEXCheckStatus(spNode->GetNextChild(spChild, &spNext));
-        spChild = spNext;
-      }
-      for (auto it = children.rbegin(); it != children.rend(); ++it) pending.push_back(*it);
-    }
+    if (HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(pNode))) m_pTree->DeleteItem(hItem);
+    WalkBelow(pNode, [&](IVroNode* /*pHolder*/, IVroNode* pChild) {
+      if (HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(pChild))) m_pTree->DeleteItem(hItem);
+      return Walk::kDescend;
+    });
   }
   WEX_CATCH(kUnit)
 }
