@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ class GdiScreen : public ::testing::Test {
     standin::set_screen_size(1280, 1024);
     std::remove(path_.c_str());
   }
-  std::string path_ = ::testing::TempDir() + "gdi_screen_test.png";
+  // ctest runs the tests of this fixture in parallel processes: each writes its own file.
+  std::string path_ = ::testing::TempDir() + "gdi_screen_" +
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                      std::to_string(getpid()) + ".png";
   std::wstring wpath() const { return std::wstring(path_.begin(), path_.end()); }
 };
 
