@@ -80,23 +80,42 @@ std::map<HWND, Subclass>& subclassed() {
   return windows;
 }
 
+// The window relayed last and its entry: a window gets its messages in runs, and every one of
+// them passes through the relay.
+HWND g_last_relayed = nullptr;
+Subclass* g_last_subclass = nullptr;
+
+Subclass* find_subclass(HWND hwnd) {
+  if (hwnd == g_last_relayed && hwnd != nullptr) return g_last_subclass;
+  auto it = subclassed().find(hwnd);
+  if (it == subclassed().end()) return nullptr;
+  g_last_relayed = hwnd;
+  g_last_subclass = &it->second;
+  return g_last_subclass;
+}
+
+void forget_subclass(HWND hwnd) {
+  if (hwnd == g_last_relayed) g_last_relayed = nullptr, g_last_subclass = nullptr;
+  subclassed().erase(hwnd);
+}
+
 bool is_mouse_message(UINT msg) {
   return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_NCMOUSEMOVE;
 }
 
 LRESULT CALLBACK relay_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  auto it = subclassed().find(hwnd);
-  if (it == subclassed().end()) return DefWindowProcW(hwnd, msg, wp, lp);
-  WNDPROC old = it->second.old_;
+  Subclass* sc = find_subclass(hwnd);
+  if (sc == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+  WNDPROC old = sc->old_;
   if (is_mouse_message(msg)) {
     MSG m{hwnd, msg, wp, lp, static_cast<DWORD>(now_ms()), {}};
     GetCursorPos(&m.pt);
-    std::vector<HWND> tips = it->second.tooltips_;  // a tooltip may go away while relaying
+    std::vector<HWND> tips = sc->tooltips_;  // a tooltip may go away while relaying
     for (HWND tip : tips) SendMessageW(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
   }
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
-    subclassed().erase(hwnd);
+    forget_subclass(hwnd);
   }
   return CallWindowProcW(old, hwnd, msg, wp, lp);
 }
@@ -128,7 +147,7 @@ void unsubclass(Tooltip& tt, HWND target) {
   tips.erase(std::remove(tips.begin(), tips.end(), tt.hwnd_), tips.end());
   if (tips.empty() && GetWindowLongPtrW(target, GWLP_WNDPROC) == reinterpret_cast<LONG_PTR>(relay_proc)) {
     SetWindowLongPtrW(target, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(it->second.old_));
-    subclassed().erase(it);
+    forget_subclass(target);
   }
 }
 

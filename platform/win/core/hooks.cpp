@@ -5,11 +5,10 @@
 #include "wm_internal.h"
 
 namespace standin {
-namespace {
 
-// How many hooks are set, of any type: every message asks whether a hook applies, and while none
-// is set the answer needs neither the lock nor the thread id. Changed only under wm_mutex().
 std::atomic<int> g_hook_count{0};
+
+namespace {
 
 bool applies(const Hook& h, int type, DWORD tid) {
   return h.type == type && (h.thread == 0 || h.thread == tid);
@@ -37,8 +36,7 @@ bool next_hook(int type, HHOOK after, Hook* out) {
 
 }  // namespace
 
-bool has_hooks(int type) {
-  if (g_hook_count.load(std::memory_order_acquire) == 0) return false;
+bool any_hook_applies(int type) {
   Lock lock(wm_mutex());
   DWORD tid = current_thread_id();
   for (const Hook& h : desk().hooks_)

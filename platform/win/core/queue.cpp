@@ -31,11 +31,16 @@ IdleState& idle() {
   return *s;
 }
 
+// The same queue as a plain pointer: reading it needs no guard of a thread-local object, and every
+// message reads it. Cleared when the holder ends the queue.
+thread_local ThreadQueue* t_queue_ptr = nullptr;
+
 // Ends a thread's queue with the thread: its windows go without messages and
 // whoever waits on a message sent to it is released with a zero result.
 struct QueueHolder {
   std::shared_ptr<ThreadQueue> q_;
   ~QueueHolder() {
+    t_queue_ptr = nullptr;
     if (!q_) return;
     destroy_thread_windows(q_->tid_);
     Lock lock(wm_mutex());
@@ -50,6 +55,7 @@ struct QueueHolder {
             t.end());
     desk().queues_.erase(q_->tid_);
     wake_all_queues();
+    t_queue_ptr = nullptr;  // the windows' last messages may have asked for the queue again
   }
 };
 
@@ -266,6 +272,7 @@ void note_real_input() {
 }
 
 ThreadQueue* current_queue() {
+  if (t_queue_ptr) return t_queue_ptr;
   if (!t_queue.q_) {
     auto q = std::make_shared<ThreadQueue>();
     q->tid_ = current_thread_id();
@@ -273,7 +280,8 @@ ThreadQueue* current_queue() {
     desk().queues_[q->tid_] = q;
     t_queue.q_ = q;
   }
-  return t_queue.q_.get();
+  t_queue_ptr = t_queue.q_.get();
+  return t_queue_ptr;
 }
 
 std::shared_ptr<ThreadQueue> queue_of(DWORD tid) {

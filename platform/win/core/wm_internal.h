@@ -6,6 +6,7 @@
 // may call any API and another thread may send to us meanwhile. A window's
 // other fields belong to the thread that owns the window.
 #pragma once
+#include <atomic>
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
@@ -258,7 +259,13 @@ void note_real_input();
 
 // --- Hooks -----------------------------------------------------------------------
 LRESULT call_hooks(int type, int code, WPARAM wp, LPARAM lp, bool* handled);
-bool has_hooks(int type);
+// How many hooks are set, of any type: every message asks whether a hook applies, and while none
+// is set the answer needs neither the lock nor the thread id. Changed only under wm_mutex().
+extern std::atomic<int> g_hook_count;
+bool any_hook_applies(int type);
+inline bool has_hooks(int type) {
+  return g_hook_count.load(std::memory_order_acquire) != 0 && any_hook_applies(type);
+}
 void clear_hooks();
 
 // --- Menus -------------------------------------------------------------------------

@@ -7,6 +7,12 @@
 #include "win_internal.h"
 
 // --- Thread state ----------------------------------------------------------------------
+namespace {
+// The thread's state as a plain pointer: every message asks for it, and reading a plain
+// thread-local pointer needs no check whether the object was constructed yet.
+thread_local _AFX_THREAD_STATE* t_thread_state = nullptr;
+}  // namespace
+
 _AFX_THREAD_STATE::_AFX_THREAD_STATE()
     : m_pCurrentWinThread(nullptr),
       m_pWndInit(nullptr),
@@ -22,11 +28,20 @@ _AFX_THREAD_STATE::_AFX_THREAD_STATE()
 _AFX_THREAD_STATE::~_AFX_THREAD_STATE() {
   m_pHandleMaps->delete_temporaries();
   delete m_pHandleMaps;
+  t_thread_state = nullptr;
 }
 
-_AFX_THREAD_STATE* AFXAPI AfxGetThreadState() {
+namespace {
+
+_AFX_THREAD_STATE* make_thread_state() {
   thread_local _AFX_THREAD_STATE state;
+  t_thread_state = &state;
   return &state;
+}
+}  // namespace
+
+_AFX_THREAD_STATE* AFXAPI AfxGetThreadState() {
+  return t_thread_state != nullptr ? t_thread_state : make_thread_state();
 }
 
 CWndHandleMaps& afx_handle_maps() { return *AfxGetThreadState()->m_pHandleMaps; }
