@@ -94,6 +94,13 @@ namespace standin {
 inline UINT fold_hash(ULONGLONG v) {
   return static_cast<UINT>((v >> 4) ^ (v >> 32) ^ (v >> 36));
 }
+// a % d for 32-bit a and d > 0, given mod_reciprocal(d): exact for every a (Lemire, Kaser and
+// Kurz, "Faster remainder by direct computation", 2019).
+inline ULONGLONG mod_reciprocal(UINT d) { return ~ULONGLONG{0} / d + 1; }
+inline UINT fast_mod(UINT a, ULONGLONG reciprocal, UINT d) {
+  const ULONGLONG low = reciprocal * a;
+  return static_cast<UINT>((static_cast<unsigned __int128>(low) * d) >> 64);
+}
 UINT hash_wide_string(LPCWSTR psz);
 UINT hash_narrow_string(LPCSTR psz);
 }  // namespace standin
@@ -617,11 +624,20 @@ class CMap : public CObject {
  protected:
   const CAssoc* Find(ARG_KEY key) const {
     if (m_pHashTable == nullptr) return nullptr;
-    UINT h = HashKey<ARG_KEY>(key);
-    for (const CAssoc* a = m_pHashTable[h % m_nHashTableSize]; a != nullptr; a = a->pNext) {
+    return FindIn(HashKey<ARG_KEY>(key), key);
+  }
+  const CAssoc* FindIn(UINT h, ARG_KEY key) const {
+    for (const CAssoc* a = m_pHashTable[Bucket(h)]; a != nullptr; a = a->pNext) {
       if (a->nHashValue == h && SameKey(a->key, key)) return a;
     }
     return nullptr;
+  }
+  // The bucket of a hash value: h modulo the table size, by a multiplication with the size's
+  // reciprocal (a division costs tens of cycles, and every lookup needs one).
+  UINT Bucket(UINT h) const { return standin::fast_mod(h, m_nHashReciprocal, m_nHashTableSize); }
+  void SetTableSize(UINT n) {
+    m_nHashTableSize = n;
+    m_nHashReciprocal = standin::mod_reciprocal(n);
   }
   const CAssoc* FirstFrom(UINT bucket) const {
     if (m_pHashTable == nullptr) return nullptr;
@@ -690,6 +706,7 @@ class CMap : public CObject {
 
   CAssoc** m_pHashTable = nullptr;
   UINT m_nHashTableSize = 17;
+  ULONGLONG m_nHashReciprocal = standin::mod_reciprocal(17);
   INT_PTR m_nCount = 0;
   INT_PTR m_nBlockSize;
   CFreeSlot* m_pFreeList = nullptr;
@@ -706,40 +723,46 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::InitHashTable(UINT hashSize, BOOL bAl
   }
   delete[] m_pHashTable;
   m_pHashTable = nullptr;
-  m_nHashTableSize = hashSize;
+  SetTableSize(hashSize);
   if (bAllocNow) m_pHashTable = new CAssoc*[hashSize]();
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Rehash(UINT nNewSize) {
   CAssoc** table = new CAssoc*[nNewSize]();
+  const ULONGLONG reciprocal = standin::mod_reciprocal(nNewSize);
   if (m_pHashTable != nullptr) {
     for (UINT b = 0; b < m_nHashTableSize; ++b) {
       CAssoc* a = m_pHashTable[b];
       while (a != nullptr) {
         CAssoc* next = a->pNext;
-        a->pNext = table[a->nHashValue % nNewSize];
-        table[a->nHashValue % nNewSize] = a;
+        const UINT to = standin::fast_mod(a->nHashValue, reciprocal, nNewSize);
+        a->pNext = table[to];
+        table[to] = a;
         a = next;
       }
     }
   }
   delete[] m_pHashTable;
   m_pHashTable = table;
-  m_nHashTableSize = nNewSize;
+  SetTableSize(nNewSize);
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 VALUE& CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
-  if (CAssoc* found = const_cast<CAssoc*>(Find(key))) return found->value;
-  if (m_pHashTable == nullptr) m_pHashTable = new CAssoc*[m_nHashTableSize]();
+  const UINT h = HashKey<ARG_KEY>(key);
+  if (m_pHashTable == nullptr) {
+    m_pHashTable = new CAssoc*[m_nHashTableSize]();
+  } else if (CAssoc* found = const_cast<CAssoc*>(FindIn(h, key))) {
+    return found->value;
+  }
   // Keep chains short: the table doubles once it holds as many associations as buckets.
   if (static_cast<UINT_PTR>(m_nCount) >= m_nHashTableSize) Rehash(m_nHashTableSize * 2 + 1);
-  UINT h = HashKey<ARG_KEY>(key);
   CAssoc* a = NewAssoc(key);
   a->nHashValue = h;
-  a->pNext = m_pHashTable[h % m_nHashTableSize];
-  m_pHashTable[h % m_nHashTableSize] = a;
+  CAssoc*& head = m_pHashTable[Bucket(h)];
+  a->pNext = head;
+  head = a;
   ++m_nCount;
   return a->value;
 }
@@ -748,7 +771,7 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveKey(ARG_KEY key) {
   if (m_pHashTable == nullptr) return FALSE;
   UINT h = HashKey<ARG_KEY>(key);
-  for (CAssoc** link = &m_pHashTable[h % m_nHashTableSize]; *link != nullptr; link = &(*link)->pNext) {
+  for (CAssoc** link = &m_pHashTable[Bucket(h)]; *link != nullptr; link = &(*link)->pNext) {
     CAssoc* a = *link;
     if (a->nHashValue == h && SameKey(a->key, key)) {
       *link = a->pNext;
@@ -784,7 +807,7 @@ CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::PGetNextAssoc(const CPair* pAssocRet) cons
   if (pAssocRet == nullptr) return nullptr;
   const CAssoc* a = static_cast<const CAssoc*>(pAssocRet);
   if (a->pNext != nullptr) return a->pNext;
-  return FirstFrom(a->nHashValue % m_nHashTableSize + 1);
+  return FirstFrom(Bucket(a->nHashValue) + 1);
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>

@@ -1,5 +1,6 @@
 // Collections: arrays, lists and maps, with pointer-sized values kept whole.
 #include <afxcoll.h>
+#include <afxtempl.h>
 #include <gtest/gtest.h>
 
 #include "framework_test_util.h"
@@ -242,6 +243,42 @@ TEST(MapTest, ManyEntriesRehashWithoutLosingAny) {
     void* v = nullptr;
     ASSERT_TRUE(map.Lookup(static_cast<WORD>(i), v));
     EXPECT_EQ(static_cast<UINT_PTR>(i) + 1, reinterpret_cast<UINT_PTR>(v));
+  }
+}
+
+// Buckets are chosen by a multiplication instead of a division: it must give the remainder for
+// every hash and every table size, and a map must find every key whatever size it was given.
+TEST(MapTest, BucketSelectionIsTheRemainderForEveryHashAndSize) {
+  std::mt19937 rng(7);
+  const UINT sizes[] = {1, 2, 3, 17, 41189, 65536, 329519, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
+  for (UINT d : sizes) {
+    const ULONGLONG r = standin::mod_reciprocal(d);
+    for (UINT a : {0u, 1u, d - 1, d, d + 1, 0xFFFFFFFFu, 0xFFFFFFFEu, 0x80000000u})
+      ASSERT_EQ(a % d, standin::fast_mod(a, r, d)) << a << " % " << d;
+    for (int i = 0; i < 20000; ++i) {
+      const UINT a = rng();
+      ASSERT_EQ(a % d, standin::fast_mod(a, r, d)) << a << " % " << d;
+    }
+  }
+  for (UINT size : {1u, 2u, 7u, 41189u}) {
+    CMap<DWORD_PTR, DWORD_PTR, int, int> map;
+    map.InitHashTable(size);
+    for (int i = 0; i < 3000; ++i) map[static_cast<DWORD_PTR>(i) * 48 + 0x5000] = i;
+    EXPECT_EQ(3000, map.GetCount());
+    int found = 0;
+    for (int i = 0; i < 3000; ++i) {
+      int v = -1;
+      found += map.Lookup(static_cast<DWORD_PTR>(i) * 48 + 0x5000, v) && v == i;
+    }
+    EXPECT_EQ(3000, found) << "table of " << size;
+    int walked = 0;
+    for (POSITION pos = map.GetStartPosition(); pos != nullptr;) {
+      DWORD_PTR k;
+      int v;
+      map.GetNextAssoc(pos, k, v);
+      ++walked;
+    }
+    EXPECT_EQ(3000, walked);
   }
 }
 
