@@ -128,7 +128,7 @@ LRESULT notify_tv(Tree& t, UINT code, UINT action, Index old_item, Index new_ite
 Display display_of(Tree& t, Index i, UINT need) {
   Item& it = t.items_[i];
   Display d;
-  d.text = it.text_;
+  if (need & TVIF_TEXT) d.text = it.text_;  // a copy only for whoever reads the text
   d.image = it.image_;
   d.selected_image = it.selected_image_;
   d.children = it.children_;
@@ -395,11 +395,15 @@ LRESULT get_item(Tree& t, TVITEMW* out) {
   if (i == kNone) return FALSE;
   Item& it = t.items_[i];
   UINT need = out->mask & (TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN);
-  Display d = display_of(t, i, need);
+  // A text the control keeps is copied straight from the item; only a callback text goes
+  // through the parent's answer.
+  const bool own_text = (need & TVIF_TEXT) && !it.text_callback_;
+  Display d = display_of(t, i, own_text ? need & ~TVIF_TEXT : need);
   if (t.dead_ || from_handle(t, out->hItem) != i) return FALSE;
   if ((out->mask & TVIF_TEXT) && out->pszText && out->cchTextMax > 0) {
-    size_t n = std::min<size_t>(d.text.size(), static_cast<size_t>(out->cchTextMax - 1));
-    std::copy(d.text.begin(), d.text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
+    const std::wstring& text = own_text ? t.items_[i].text_ : d.text;
+    size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax - 1));
+    std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
     out->pszText[n] = 0;
   }
   if (out->mask & TVIF_IMAGE) out->iImage = d.image;

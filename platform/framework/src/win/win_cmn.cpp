@@ -275,9 +275,21 @@ BOOL CTreeCtrl::SetItem(HTREEITEM hItem, UINT nMask, LPCWSTR lpszItem, int nImag
 
 CString CTreeCtrl::GetItemText(HTREEITEM hItem) const {
   // The control copies at most cchTextMax - 1 characters: grow the buffer
-  // until the text leaves room to spare.
+  // until the text leaves room to spare. Most texts fit the first one, on the stack.
+  {
+    wchar_t small[256];
+    small[0] = L'\0';
+    TVITEMW item = {};
+    item.mask = TVIF_TEXT | TVIF_HANDLE;
+    item.hItem = hItem;
+    item.pszText = small;
+    item.cchTextMax = 256;
+    if (!GetItem(&item)) return CString();
+    LPCWSTR text = item.pszText != nullptr ? item.pszText : small;
+    if (wcslen(text) < 255) return CString(text);
+  }
   std::vector<wchar_t> buffer;
-  for (size_t size = 128; size <= (1u << 20); size *= 4) {
+  for (size_t size = 1024; size <= (1u << 20); size *= 4) {
     buffer.assign(size, L'\0');
     TVITEMW item = {};
     item.mask = TVIF_TEXT | TVIF_HANDLE;

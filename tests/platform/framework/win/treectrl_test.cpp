@@ -136,6 +136,12 @@ TEST_F(TreeCtrlTest, InsertedItemsKeepTheirRelationsTextsImagesAndData) {
   long_text += L"-end";
   EXPECT_TRUE(tree_.SetItemText(apple_, long_text));
   EXPECT_EQ(long_text, tree_.GetItemText(apple_));
+  for (int length : {254, 255, 256, 1023, 1024, 5000}) {
+    CString text;
+    for (int i = 0; i < length; ++i) text += static_cast<wchar_t>(L'a' + i % 26);
+    EXPECT_TRUE(tree_.SetItemText(apple_, text));
+    EXPECT_EQ(text, tree_.GetItemText(apple_)) << length << " characters";
+  }
 
   // Sorting orders the children by their labels.
   tree_.InsertItem(L"Cherry", fruits_, TVI_FIRST);
