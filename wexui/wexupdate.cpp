@@ -63,6 +63,24 @@ struct OwnedRecord {
   OwnedRecord& operator=(const OwnedRecord&) = delete;
 };
 
+
+// Whether an item shows `text`. The comparison walk asks this of every item: a label that fits
+// the stack buffer is compared where it lies, without making a string of it.
+bool ItemShowsText(CTreeCtrl& tree, HTREEITEM hItem, const CString& text) {
+  wchar_t buffer[260];
+  buffer[0] = L'\0';
+  TVITEMW item{};
+  item.mask = TVIF_TEXT | TVIF_HANDLE;
+  item.hItem = hItem;
+  item.pszText = buffer;
+  item.cchTextMax = 260;
+  if (!tree.GetItem(&item)) return text.IsEmpty();
+  LPCWSTR shown = item.pszText != nullptr ? item.pszText : buffer;
+  const size_t length = wcslen(shown);
+  if (length >= 259) return tree.GetItemText(hItem) == text;  // it may be longer than the buffer
+  return length == static_cast<size_t>(text.GetLength()) && wmemcmp(shown, text.GetString(), length) == 0;
+}
+
 }  // namespace
 
 // What a walk below a node does after a visit.
@@ -614,7 +632,7 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
           if (OverlayToBmp(pLink, overlay) != ((bits & TVIS_OVERLAYMASK) >> 8))
             differs = true;
           else
-            differs = GetObjectStringName(pLink) != GetItemText(hItem);
+            differs = !ItemShowsText(*this, hItem, GetObjectStringName(pLink));
         }
         if (!differs) continue;
         CComPtr<IVroNode> spParent;

@@ -261,6 +261,17 @@ TEST_F(UpdateTest, TheFullComparisonTouchesOnlyItemsThatDiffer) {
   EXPECT_EQ(tree.ItemOf(tank_), tank);
   EXPECT_EQ(tree.rebuilds, 0);
 
+  // Long labels are compared whole: two that differ only past the first few hundred characters.
+  std::wstring long_name(400, L'x');
+  model_->rename(valve_, long_name);
+  long_name.back() = L'y';
+  model_->set_silent(true);
+  model_->rename(valve_, long_name);
+  model_->set_silent(false);
+  model_->refresh();
+  EXPECT_EQ(tree.GetItemText(tree.ItemOf(valve_)), CString(long_name.c_str()));
+  EXPECT_EQ(tree.rebuilds, 0);
+
   // A failing model call during the comparison is answered with a rebuild.
   model_->inject_fault(N(pump_), VroOp::GetState, 1, E_OUTOFMEMORY);
   EXPECT_EQ(Send(UT_REFRESH, nullptr), 1);
