@@ -219,7 +219,10 @@ namespace {
 // The kernel's id of the calling thread, asked once per thread: every message needs it. A forked
 // child's thread has a new id, so the child forgets the one it inherited.
 thread_local DWORD t_thread_id = 0;
-void forget_thread_id_in_child() { t_thread_id = 0; }
+void forget_thread_id_in_child() {
+  t_thread_id = 0;
+  t_own_window = OwnWindowCache{};  // the parent's windows belong to another thread now
+}
 [[maybe_unused]] const bool g_fork_handler = pthread_atfork(nullptr, nullptr, &forget_thread_id_in_child) == 0;
 }  // namespace
 
@@ -363,6 +366,7 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (IsWindow(h)) SendMessageW(h, msg, wp, lp);
     return 1;
   }
+  if (hwnd != nullptr && hwnd == t_own_window.hwnd) return call_window_proc(t_own_window.window, msg, wp, lp);
   ThreadQueue* me = current_queue();
   Window* w;
   std::shared_ptr<ThreadQueue> target;
@@ -372,6 +376,7 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     w = checked_window(hwnd);
     if (!w) return 0;
     if (w->thread_ == me->tid_) {
+      t_own_window = OwnWindowCache{hwnd, w};
       lock.unlock();
       return call_window_proc(w, msg, wp, lp);
     }

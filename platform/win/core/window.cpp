@@ -70,6 +70,7 @@ void free_window(Window* w) {
   if (!(w->style_ & WS_CHILD) && w->menu_) destroy_menu_of_window(w->menu_);
   unlink_child(w);
   d.windows_.erase(h);
+  if (t_own_window.hwnd == h) t_own_window = OwnWindowCache{};
   if (d.last_found_hwnd_ == h) {
     d.last_found_hwnd_ = nullptr;
     d.last_found_ = nullptr;
@@ -159,6 +160,8 @@ Window* window_from_handle(HWND hwnd) {
   d.last_found_ = it->second;
   return it->second;
 }
+
+thread_local OwnWindowCache t_own_window;
 
 Window* checked_window(HWND hwnd) {
   Window* w = window_from_handle(hwnd);

@@ -209,6 +209,13 @@ WindowClass* find_class(LPCWSTR name, HINSTANCE instance);  // lock NOT held (ma
 Window* window_from_handle(HWND hwnd);  // lock held; null if not a live window
 // Looks up a window and sets ERROR_INVALID_WINDOW_HANDLE when it is not one.
 Window* checked_window(HWND hwnd);
+// The calling thread's own window that it sent a message to last. Only a window's own thread
+// destroys it (free_window clears the entry there), so the entry stays valid without the lock.
+struct OwnWindowCache {
+  HWND hwnd = nullptr;
+  Window* window = nullptr;
+};
+extern thread_local OwnWindowCache t_own_window;
 bool is_desktop(const Window* w);
 Window* root_of(Window* w);  // top-level ancestor (itself for a top-level)
 bool is_descendant(const Window* ancestor, const Window* w);
