@@ -6,6 +6,7 @@
 
 #include <ole2.h>
 
+#include <utility>
 #include <vector>
 
 namespace {
@@ -333,16 +334,17 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
     WEX_CATCH(kUnit)
     if (ended) {
       // The children of a node without item moved the position on for what follows it.
-      const Level done = stack.back();
+      const Level done = std::move(stack.back());
       stack.pop_back();
       if (!done.accepted && !stack.empty() && stack.back().hAfter != nullptr) stack.back().hAfter = done.hAfter;
       continue;
     }
-    top.spChild = spNext;
+    IVroNode* pNext = spNext;  // kept alive by the level's reference
+    top.spChild = std::move(spNext);
     const HTREEITEM hUnder = top.hItem;  // `top` may move when the stack grows
     const HTREEITEM hPlace = top.hAfter;
     const size_t index = stack.size() - 1;
-    HTREEITEM hMade = enter(spNext, hUnder, hPlace);
+    HTREEITEM hMade = enter(pNext, hUnder, hPlace);
     if (hMade != nullptr && hPlace != nullptr) stack[index].hAfter = hMade;
   }
 }

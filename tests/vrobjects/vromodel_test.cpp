@@ -22,6 +22,34 @@ IVroNode* N(CVroModelNode* node) {
   return node;
 }
 
+// A node of somebody else's making: the model must tell it from its own.
+class StrangerNode final : public IVroNode {
+ public:
+  STDMETHOD(QueryInterface)(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return 2; }
+  STDMETHOD_(ULONG, Release)() override { return 1; }
+  STDMETHOD(GetName)(BSTR*) override { return E_NOTIMPL; }
+  STDMETHOD(SetName)(BSTR) override { return E_NOTIMPL; }
+  STDMETHOD(GetState)(WORD*) override { return E_NOTIMPL; }
+  STDMETHOD(GetOverlay)(WORD*) override { return E_NOTIMPL; }
+  STDMETHOD(GetKindMask)(DWORD*) override { return E_NOTIMPL; }
+  STDMETHOD(GetImages)(WORD*, WORD*) override { return E_NOTIMPL; }
+  STDMETHOD(GetCmdItemAt)(WORD, IVroCmdItem**) override { return E_NOTIMPL; }
+  STDMETHOD(FindCmdItem)(WORD, IVroCmdItem**) override { return E_NOTIMPL; }
+  STDMETHOD(GetMenuId)(WORD*) override { return E_NOTIMPL; }
+  STDMETHOD(GetCmdState)(WORD, int*, int*) override { return E_NOTIMPL; }
+  STDMETHOD(ExecuteCmd)(WORD) override { return E_NOTIMPL; }
+  STDMETHOD(GetParent)(IVroNode**) override { return E_NOTIMPL; }
+  STDMETHOD(GetDropParent)(IVroNode**) override { return E_NOTIMPL; }
+  STDMETHOD(CheckRelation)(IVroNode*) override { return E_NOTIMPL; }
+  STDMETHOD(GetFirstChild)(IVroNode**) override { return E_NOTIMPL; }
+  STDMETHOD(GetNextChild)(IVroNode*, IVroNode**) override { return E_NOTIMPL; }
+  STDMETHOD(TranslateKey)(WORD, WORD*) override { return E_NOTIMPL; }
+};
+
 class ModelTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -244,6 +272,9 @@ TEST_F(ModelNodes, ChildrenWalkInOrderAndStrangersAreRefused) {
   EXPECT_EQ(N(root)->GetNextChild(b, &next), S_OK);
   EXPECT_EQ(next.p, nullptr);
   EXPECT_EQ(N(root)->GetNextChild(a1, &next), VRO_E_NOTCHILD);
+  StrangerNode stranger;
+  EXPECT_EQ(N(root)->GetNextChild(&stranger, &next), VRO_E_NOTCHILD);
+  EXPECT_EQ(next.p, nullptr);
   EXPECT_EQ(N(b)->GetFirstChild(&next), S_OK);
   EXPECT_EQ(next.p, nullptr);
   EXPECT_EQ(N(root)->GetFirstChild(nullptr), E_POINTER);

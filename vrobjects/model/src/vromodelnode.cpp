@@ -1,4 +1,5 @@
 // Nodes of the in-memory model: IVroNode and the drop interfaces.
+#include <typeinfo>
 #include <vromodel.h>
 
 namespace {
@@ -17,8 +18,12 @@ HRESULT give_node(CVroModelNode* node, IVroNode** ppOut) {
   return S_OK;
 }
 
+// The model's own node behind an interface, or null for anybody else's object. The class is final,
+// so comparing the dynamic type is enough, and much cheaper than a cross-cast through the class
+// hierarchy: every step of an enumeration asks this.
 CVroModelNode* model_node(IUnknown* object) {
-  return object ? dynamic_cast<CVroModelNode*>(object) : nullptr;
+  if (!object || typeid(*object) != typeid(CVroModelNode)) return nullptr;
+  return static_cast<CVroModelNode*>(dynamic_cast<void*>(object));
 }
 
 }  // namespace
