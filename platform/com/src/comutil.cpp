@@ -6,45 +6,14 @@
 
 #include "comdef.h"
 #include "standin_com.h"
+#include "standin_win.h"
 
 namespace {
 
 // UTF-8 <-> wide text; wide characters are code points here.
-std::wstring from_utf8(const char* s) {
-  std::wstring out;
-  const auto* p = reinterpret_cast<const unsigned char*>(s);
-  while (*p != 0) {
-    unsigned c = *p++;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-    if (extra > 0) c &= (0x3F >> extra);
-    for (int i = 0; i < extra && (*p & 0xC0) == 0x80; ++i) c = (c << 6) | (*p++ & 0x3F);
-    out.push_back(static_cast<wchar_t>(c));
-  }
-  return out;
-}
+std::wstring from_utf8(const char* s) { return standin::from_utf8(s); }
 
-std::string to_utf8(const wchar_t* s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    auto c = static_cast<uint32_t>(s[i]);
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
+std::string to_utf8(const wchar_t* s, size_t n) { return standin::to_utf8(s, n); }
 
 BSTR alloc_or_raise(const wchar_t* s, UINT n) {
   BSTR b = SysAllocStringLen(s, n);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include "standin_win.h"
 
 namespace {
 std::atomic<long> g_assert_failures{0};
@@ -10,24 +11,7 @@ std::atomic<standin::AssertHandler> g_assert_handler{nullptr};
 
 void write_wide(FILE* out, LPCWSTR text) {
   // Written as UTF-8 whatever the global locale is.
-  for (; *text != L'\0'; ++text) {
-    unsigned c = static_cast<unsigned>(*text);
-    if (c < 0x80) {
-      fputc(static_cast<int>(c), out);
-    } else if (c < 0x800) {
-      fputc(0xC0 | (c >> 6), out);
-      fputc(0x80 | (c & 0x3F), out);
-    } else if (c < 0x10000) {
-      fputc(0xE0 | (c >> 12), out);
-      fputc(0x80 | ((c >> 6) & 0x3F), out);
-      fputc(0x80 | (c & 0x3F), out);
-    } else {
-      fputc(0xF0 | (c >> 18), out);
-      fputc(0x80 | ((c >> 12) & 0x3F), out);
-      fputc(0x80 | ((c >> 6) & 0x3F), out);
-      fputc(0x80 | (c & 0x3F), out);
-    }
-  }
+  fputs(standin::to_utf8(text).c_str(), out);
 }
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "standin_win.h"
 
 IMPLEMENT_DYNAMIC(CFile, CObject)
 
@@ -19,28 +20,7 @@ HANDLE handle_of(int fd) {
   return reinterpret_cast<HANDLE>(static_cast<INT_PTR>(fd));
 }
 
-std::string to_utf8(LPCWSTR s) {
-  std::string out;
-  for (; *s != L'\0'; ++s) {
-    unsigned c = static_cast<unsigned>(*s);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string to_utf8(LPCWSTR s) { return standin::to_utf8(s); }
 }  // namespace
 
 CFile::CFile() : m_hFile(hFileNull), m_bCloseOnDelete(FALSE) {}

@@ -5,32 +5,12 @@
 #include <string>
 
 #include "gdi_internal.h"
+#include "standin_win.h"
 
 namespace standin {
 namespace {
 
-std::string utf8(const wchar_t* w) {
-  std::string out;
-  for (; *w; ++w) {
-    uint32_t c = static_cast<uint32_t>(*w);
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | (c >> 12));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (c >> 18));
-      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
+std::string utf8(const wchar_t* w) { return standin::to_utf8(w); }
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <tuple>
 
 #include "gdi_internal.h"
+#include "standin_win.h"
 
 namespace standin::gdi {
 namespace {
@@ -31,11 +32,7 @@ FT_Library library() {
   return lib;
 }
 
-std::string narrow(const wchar_t* w) {
-  std::string s;
-  for (; *w; ++w) s += static_cast<char>(*w < 0x80 ? *w : '?');
-  return s;
-}
+std::string narrow(const wchar_t* w) { return standin::to_utf8(w); }
 
 bool face_mentions(const LOGFONTW& lf, const char* word) {
   std::string face = narrow(lf.lfFaceName);

@@ -121,4 +121,13 @@ struct OpenMenu {
 };
 std::vector<OpenMenu> open_menus();
 
+// --- Text ----------------------------------------------------------------------
+// UTF-8 from wide text and back, as WideCharToMultiByte / MultiByteToWideChar with CP_UTF8
+// convert (what is no Unicode scalar value becomes U+FFFD), for the platform's own libraries
+// where they hand names to the host system.
+std::string to_utf8(const wchar_t* s, size_t n);
+std::string to_utf8(const wchar_t* s);  // up to the terminator; null gives an empty string
+std::wstring from_utf8(const char* s, size_t n);
+std::wstring from_utf8(const char* s);
+
 }  // namespace standin

@@ -17,6 +17,7 @@
 
 #include "kernel_internal.h"
 #include "standin_loader.h"
+#include "standin_win.h"
 #include "winbase.h"
 
 namespace standin::kernel {
@@ -180,15 +181,10 @@ void forget_if_unmapped(HMODULE base) {
 
 }  // namespace
 
-std::string narrow(LPCWSTR s) {
-  std::string out;
-  for (; s && *s; ++s) out += (*s < 0x80) ? static_cast<char>(*s) : '?';
-  return out;
-}
+// File names go to and come from the host system in UTF-8.
+std::string narrow(LPCWSTR s) { return standin::to_utf8(s); }
 
-std::wstring widen(const std::string& s) {
-  return std::wstring(s.begin(), s.end());
-}
+std::wstring widen(const std::string& s) { return standin::from_utf8(s.data(), s.size()); }
 
 std::string normalize_module_name(const std::string& name) {
   std::string n = name;
@@ -392,10 +388,11 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize) {
     SetLastError(path.empty() ? ERROR_MOD_NOT_FOUND : ERROR_INSUFFICIENT_BUFFER);
     return 0;
   }
-  DWORD n = static_cast<DWORD>(std::min<size_t>(path.size(), nSize - 1));
-  for (DWORD i = 0; i < n; ++i) lpFilename[i] = static_cast<unsigned char>(path[i]);
+  const std::wstring wide = widen(path);
+  DWORD n = static_cast<DWORD>(std::min<size_t>(wide.size(), nSize - 1));
+  std::copy(wide.begin(), wide.begin() + n, lpFilename);
   lpFilename[n] = 0;
-  if (path.size() >= nSize) SetLastError(ERROR_INSUFFICIENT_BUFFER);
+  if (wide.size() >= nSize) SetLastError(ERROR_INSUFFICIENT_BUFFER);
   return n;
 }
 

@@ -1,10 +1,15 @@
 // The loader: entry points on attach and detach, exports by ordinal and name, module handles.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "standin_loader.h"
+#include "standin_win.h"
 #include "test_support.h"
 #include "windows.h"
 
@@ -158,6 +163,38 @@ TEST_F(LoaderTest, ProgramHandleAndFileNames) {
   EXPECT_EQ(tiny[3], L'\0');
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
   FreeLibrary(h);
+}
+
+// A module in a folder whose name is not plain ASCII loads by its full path, and its file name
+// comes back as it was given.
+TEST_F(LoaderTest, ModuleInAFolderWithANonAsciiNameLoadsByItsPath) {
+  HMODULE original = LoadLibraryW(L"KTestModA.dll");
+  ASSERT_NE(original, nullptr);
+  WCHAR from[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(original, from, MAX_PATH), 0u);
+  FreeLibrary(original);
+  const std::string scratch = KERNEL_TEST_SCRATCH;
+  mkdir(scratch.c_str(), 0755);
+  const std::string dir = scratch + "/Ger\xC3\xA4te \xE2\x82\xAC";  // "Geräte €"
+  mkdir(dir.c_str(), 0755);
+  const std::string copy = dir + "/libKTestModA.so";
+  {
+    std::ifstream in(standin::to_utf8(from), std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+  }
+  const std::wstring wide = standin::from_utf8(copy.c_str());
+  HMODULE h = LoadLibraryW(wide.c_str());
+  ASSERT_NE(h, nullptr) << GetLastError();
+  WCHAR name[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameW(h, name, MAX_PATH), 0u);
+  EXPECT_NE(std::wstring(name).find(L"Ger\u00e4te \u20ac/libKTestModA.so"), std::wstring::npos) << standin::to_utf8(name);
+  auto add = as<int (*)(int, int)>(GetProcAddress(h, MAKEINTRESOURCEA(1)));
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(add(2, 3), 5);
+  FreeLibrary(h);
+  std::remove(copy.c_str());
+  rmdir(dir.c_str());
 }
 
 }  // namespace
