@@ -12,9 +12,9 @@ IMPLEMENT_DYNAMIC(CWEXDataLink, CCmdTarget)
 BEGIN_MESSAGE_MAP(CWEXDataLink, CCmdTarget)
 END_MESSAGE_MAP()
 
-CWEXDataLink::CWEXDataLink(IVroNode* pNode, CWnd* pParentNotify) : m_pParentNotify(nullptr) {
-  SetVroNode(pNode);
-  SetParentNotify(pParentNotify);
+CWEXDataLink::CWEXDataLink(IVroNode* pNode, CWnd* pParentNotify) : m_spNode(pNode), m_pParentNotify(nullptr) {
+  // A link under construction is readable: the setters' checks are not needed for the node.
+  if (pParentNotify != nullptr) SetParentNotify(pParentNotify);
 }
 
 CWEXDataLink::~CWEXDataLink() {

@@ -301,7 +301,8 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
   // go where its item would have gone, one after the other. A failing status ends the enumeration of
   // that node's children; the items made so far stay.
   struct Level {
-    CComPtr<IVroNode> spNode;   // whose children are enumerated
+    IVroNode* pNode;            // whose children are enumerated; borrowed from the enclosing level's
+                                //   spChild (from the caller, for the first level)
     CComPtr<IVroNode> spChild;  // the child last visited (null: none yet)
     HTREEITEM hItem;            // where its children go
     HTREEITEM hAfter;           // after which the next child goes (null: last)
@@ -313,7 +314,7 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
     WEX_TRY {
       const bool accepted = AcceptNode(pEntered) != 0;
       if (accepted) hItem = NewItem(pEntered, hUnder, hPlace);
-      stack.push_back(Level{CComPtr<IVroNode>(pEntered), nullptr, accepted ? hItem : hUnder,
+      stack.push_back(Level{pEntered, nullptr, accepted ? hItem : hUnder,
                             accepted ? nullptr : hPlace, accepted});
     }
     WEX_CATCH(kUnit)
@@ -326,9 +327,9 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
     bool ended = true;
     WEX_TRY {
       if (top.spChild == nullptr)
-        WEXCheckStatus(top.spNode->GetFirstChild(&spNext));
+        WEXCheckStatus(top.pNode->GetFirstChild(&spNext));
       else
-        WEXCheckStatus(top.spNode->GetNextChild(top.spChild, &spNext));
+        WEXCheckStatus(top.pNode->GetNextChild(top.spChild, &spNext));
       ended = spNext == nullptr;
     }
     WEX_CATCH(kUnit)

@@ -627,10 +627,48 @@ class CMap : public CObject {
     return FindIn(HashKey<ARG_KEY>(key), key);
   }
   const CAssoc* FindIn(UINT h, ARG_KEY key) const {
-    for (const CAssoc* a = m_pHashTable[Bucket(h)]; a != nullptr; a = a->pNext) {
+    const UINT_PTR bucket = m_pHashTable[Bucket(h)];
+    if (bucket == 0 || Excludes(bucket, h)) return nullptr;
+    for (const CAssoc* a = Head(bucket); a != nullptr; a = a->pNext) {
       if (a->nHashValue == h && SameKey(a->key, key)) return a;
     }
     return nullptr;
+  }
+
+  // A bucket is one word: the first association of its chain and, where the address leaves room,
+  // a tag of that association's hash value and whether more follow. A key that is not in the map
+  // is then told apart without reading the chain in most cases: in a large map every such read
+  // is a cache miss on an old association.
+  //   bits 48-63  tag of the head's hash value (tagged buckets only)
+  //   bits  3-47  the head's address (all of bits 3-63 in untagged buckets)
+  //   bit 1       untagged: the address needs the high bits; the chain is always walked
+  //   bit 0       more than one association in the chain
+  static constexpr UINT_PTR kMore = 1, kUntagged = 2, kLowBits = 7;
+  static constexpr int kTagShift = 48;
+  static UINT_PTR TagOf(UINT h) { return static_cast<UINT_PTR>((h ^ (h >> 16)) & 0xFFFFu); }
+  static CAssoc* Head(UINT_PTR bucket) {
+    const UINT_PTR address = (bucket & kUntagged) != 0 ? bucket & ~kLowBits
+                                                         : bucket & ((UINT_PTR{1} << kTagShift) - 1) & ~kLowBits;
+    return reinterpret_cast<CAssoc*>(address);
+  }
+  // True when the bucket certainly holds no association of hash value h.
+  static bool Excludes(UINT_PTR bucket, UINT h) {
+    return (bucket & (kMore | kUntagged)) == 0 && (bucket >> kTagShift) != TagOf(h);
+  }
+  static UINT_PTR MakeBucket(CAssoc* head) {
+    static_assert(alignof(CAssoc) > kLowBits, "the low bits of an association's address are flags");
+    if (head == nullptr) return 0;
+    const UINT_PTR address = reinterpret_cast<UINT_PTR>(head);
+    const UINT_PTR more = head->pNext != nullptr ? kMore : 0;
+    if constexpr (sizeof(UINT_PTR) == 8) {
+      if ((address >> kTagShift) == 0) return address | more | (TagOf(head->nHashValue) << kTagShift);
+    }
+    return address | more | kUntagged;
+  }
+  // Puts an association at the head of a bucket.
+  static void Push(UINT_PTR& bucket, CAssoc* a) {
+    a->pNext = Head(bucket);
+    bucket = MakeBucket(a);
   }
   // The bucket of a hash value: h modulo the table size, by a multiplication with the size's
   // reciprocal (a division costs tens of cycles, and every lookup needs one).
@@ -642,7 +680,7 @@ class CMap : public CObject {
   const CAssoc* FirstFrom(UINT bucket) const {
     if (m_pHashTable == nullptr) return nullptr;
     for (UINT b = bucket; b < m_nHashTableSize; ++b)
-      if (m_pHashTable[b] != nullptr) return m_pHashTable[b];
+      if (m_pHashTable[b] != 0) return Head(m_pHashTable[b]);
     return nullptr;
   }
   void Rehash(UINT nNewSize);
@@ -704,7 +742,7 @@ class CMap : public CObject {
     m_pFreeList = nullptr;
   }
 
-  CAssoc** m_pHashTable = nullptr;
+  UINT_PTR* m_pHashTable = nullptr;  // buckets, see MakeBucket
   UINT m_nHashTableSize = 17;
   ULONGLONG m_nHashReciprocal = standin::mod_reciprocal(17);
   INT_PTR m_nCount = 0;
@@ -724,21 +762,19 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::InitHashTable(UINT hashSize, BOOL bAl
   delete[] m_pHashTable;
   m_pHashTable = nullptr;
   SetTableSize(hashSize);
-  if (bAllocNow) m_pHashTable = new CAssoc*[hashSize]();
+  if (bAllocNow) m_pHashTable = new UINT_PTR[hashSize]();
 }
 
 template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Rehash(UINT nNewSize) {
-  CAssoc** table = new CAssoc*[nNewSize]();
+  UINT_PTR* table = new UINT_PTR[nNewSize]();
   const ULONGLONG reciprocal = standin::mod_reciprocal(nNewSize);
   if (m_pHashTable != nullptr) {
     for (UINT b = 0; b < m_nHashTableSize; ++b) {
-      CAssoc* a = m_pHashTable[b];
+      CAssoc* a = Head(m_pHashTable[b]);
       while (a != nullptr) {
         CAssoc* next = a->pNext;
-        const UINT to = standin::fast_mod(a->nHashValue, reciprocal, nNewSize);
-        a->pNext = table[to];
-        table[to] = a;
+        Push(table[standin::fast_mod(a->nHashValue, reciprocal, nNewSize)], a);
         a = next;
       }
     }
@@ -752,7 +788,7 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 VALUE& CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
   const UINT h = HashKey<ARG_KEY>(key);
   if (m_pHashTable == nullptr) {
-    m_pHashTable = new CAssoc*[m_nHashTableSize]();
+    m_pHashTable = new UINT_PTR[m_nHashTableSize]();
   } else if (CAssoc* found = const_cast<CAssoc*>(FindIn(h, key))) {
     return found->value;
   }
@@ -760,9 +796,7 @@ VALUE& CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::operator[](ARG_KEY key) {
   if (static_cast<UINT_PTR>(m_nCount) >= m_nHashTableSize) Rehash(m_nHashTableSize * 2 + 1);
   CAssoc* a = NewAssoc(key);
   a->nHashValue = h;
-  CAssoc*& head = m_pHashTable[Bucket(h)];
-  a->pNext = head;
-  head = a;
+  Push(m_pHashTable[Bucket(h)], a);
   ++m_nCount;
   return a->value;
 }
@@ -771,10 +805,14 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveKey(ARG_KEY key) {
   if (m_pHashTable == nullptr) return FALSE;
   UINT h = HashKey<ARG_KEY>(key);
-  for (CAssoc** link = &m_pHashTable[Bucket(h)]; *link != nullptr; link = &(*link)->pNext) {
+  UINT_PTR& bucket = m_pHashTable[Bucket(h)];
+  if (bucket == 0 || Excludes(bucket, h)) return FALSE;
+  CAssoc* head = Head(bucket);
+  for (CAssoc** link = &head; *link != nullptr; link = &(*link)->pNext) {
     CAssoc* a = *link;
     if (a->nHashValue == h && SameKey(a->key, key)) {
       *link = a->pNext;
+      bucket = MakeBucket(head);
       FreeAssoc(a);
       if (--m_nCount == 0) FreeBlocks();
       return TRUE;
@@ -787,7 +825,7 @@ template <class KEY, class ARG_KEY, class VALUE, class ARG_VALUE>
 void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveAll() {
   if (m_pHashTable != nullptr) {
     for (UINT b = 0; b < m_nHashTableSize; ++b) {
-      CAssoc* a = m_pHashTable[b];
+      CAssoc* a = Head(m_pHashTable[b]);
       while (a != nullptr) {
         CAssoc* next = a->pNext;
         a->~CAssoc();

@@ -382,3 +382,61 @@ TEST(MapTest, StringKeysLiveAndEndWithTheirAssociations) {
 }
 
 }  // namespace
+
+// A bucket that holds one association answers a missing key by the tag of its hash value; keys
+// that share buckets, and even tags, must still be found, removed and walked exactly as a plain
+// associative container holds them, whichever position in a chain they take.
+TEST(MapTest, SharedBucketsAndTagsAgreeWithAnOrderedMapThroughRandomChanges) {
+  // Hash values of small keys are key / 16; h ^ 0x10001 has the same tag as h.
+  auto key_of_hash = [](UINT h) { return static_cast<DWORD_PTR>(h) << 4; };
+  std::vector<DWORD_PTR> pool;
+  for (UINT h : {5u, 12u, 19u, 0x10004u, 5u ^ 0x10001u, 12u ^ 0x10001u, 0x23456u, 0x23456u ^ 0x10001u})
+    pool.push_back(key_of_hash(h));
+  for (UINT i = 0; i < 40; ++i) pool.push_back(key_of_hash(i * 7 + 3));
+  std::mt19937 rng(11);
+  for (UINT size : {1u, 3u, 7u, 17u}) {
+    CMap<DWORD_PTR, DWORD_PTR, int, int> map(3);
+    map.InitHashTable(size);
+    std::map<DWORD_PTR, int> model;
+    for (int step = 0; step < 6000; ++step) {
+      const DWORD_PTR key = pool[rng() % pool.size()];
+      switch (rng() % 4) {
+        case 0:
+        case 1:
+          map[key] = step;
+          model[key] = step;
+          break;
+        case 2:
+          ASSERT_EQ(model.erase(key) == 1, map.RemoveKey(key) != FALSE) << "size " << size << " step " << step;
+          break;
+        default: {
+          int v = -1;
+          const auto it = model.find(key);
+          ASSERT_EQ(it != model.end(), map.Lookup(key, v) != FALSE) << "size " << size << " step " << step;
+          if (it != model.end()) ASSERT_EQ(it->second, v);
+        }
+      }
+      ASSERT_EQ(static_cast<INT_PTR>(model.size()), map.GetCount());
+      if (step % 500 == 499) {
+        std::map<DWORD_PTR, int> walked;
+        for (POSITION pos = map.GetStartPosition(); pos != nullptr;) {
+          DWORD_PTR k;
+          int v;
+          map.GetNextAssoc(pos, k, v);
+          ASSERT_TRUE(walked.emplace(k, v).second) << "walked twice";
+        }
+        ASSERT_EQ(model, walked);
+      }
+    }
+    // Removing each association as the walk passes it leaves none behind.
+    for (POSITION pos = map.GetStartPosition(); pos != nullptr;) {
+      DWORD_PTR k;
+      int v;
+      map.GetNextAssoc(pos, k, v);
+      ASSERT_TRUE(map.RemoveKey(k));
+      model.erase(k);
+    }
+    EXPECT_TRUE(model.empty());
+    EXPECT_TRUE(map.IsEmpty());
+  }
+}
