@@ -256,6 +256,41 @@ TEST_F(ModelChanges, SetNameThroughTheInterfaceRenamesAndNotifies) {
   EXPECT_EQ(n.node_name, L"Été");
 }
 
+// A name is kept in the node when short and on the heap when long: every length, and a rename
+// from one kind to the other and back, must give the name exactly, through the interface, the
+// host-side reading, the notification and a copy of the node.
+TEST_F(ModelChanges, NamesOfEveryLengthSurviveRenamesAndCopies) {
+  const std::wstring lengths[] = {L"", L"x", std::wstring(15, L'a'), std::wstring(16, L'b'),
+                                  L"Vanne d'arrêt 12 — zone nord", std::wstring(300, L'z') + L"end"};
+  CVroModelNode* node = model_->insert_node(model_->root(), lengths[3]);
+  EXPECT_EQ(name_of(N(node)), lengths[3]);
+  for (const std::wstring& before : lengths) {
+    for (const std::wstring& after : lengths) {
+      model_->rename(node, before);
+      recorder_->clear();
+      BSTR text = SysAllocStringLen(after.data(), static_cast<UINT>(after.size()));
+      ASSERT_EQ(N(node)->SetName(text), S_OK);
+      SysFreeString(text);
+      EXPECT_EQ(only_notification().node_name, after);
+      EXPECT_EQ(name_of(N(node)), after);
+      EXPECT_EQ(std::wstring(node->name()), after);
+      EXPECT_EQ(node->desc().name, after);
+    }
+  }
+  model_->rename(node, lengths[5]);
+  ASSERT_NE(model_->insert_node(node, L"short"), nullptr);
+  CVroModelNode* shelf = model_->insert_node(model_->root(), L"shelf");
+  shelf->set_drop_container(1);  // copies what is dropped on it
+  CComQIPtr<IVroDropContainer> container(N(shelf));
+  ASSERT_EQ(container->DropNode(node, shelf, 0), S_OK);
+  ASSERT_EQ(shelf->children().size(), 1u);
+  CVroModelNode* copy = shelf->child_at(0);
+  EXPECT_EQ(name_of(N(copy)), lengths[5]);
+  EXPECT_EQ(name_of(N(copy->child_at(0))), L"short");
+  model_->rename(node, L"");
+  EXPECT_EQ(name_of(N(copy)), lengths[5]) << "a copy keeps its own name";
+}
+
 // --- What nodes answer ---
 
 using ModelNodes = ModelTest;

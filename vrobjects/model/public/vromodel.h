@@ -26,6 +26,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CVroModel;
@@ -228,8 +229,8 @@ class CVroModelNode final : public IVroNode,
   STDMETHOD(QueryDropEffect)(IVroNode* pDrag, DWORD* pEffect) override;
 
   // Host-side reading.
-  const std::wstring& name() const { return desc_.name; }
-  const VroNodeDesc& desc() const { return desc_; }
+  std::wstring_view name() const { return name_.view(); }
+  VroNodeDesc desc() const;
   CVroModelNode* parent() const { return parent_; }
   CVroModelNode* drop_parent() const { return drop_parent_; }
   const std::vector<CVroModelNode*>& children() const { return children_; }
@@ -266,18 +267,41 @@ class CVroModelNode final : public IVroNode,
   friend class CVroModel;
   CVroModelNode(CVroModel* model, const VroNodeDesc& desc);
   void on_retire() override;
-  std::wstring describe() const override { return desc_.name; }
+  std::wstring describe() const override { return std::wstring(name_.view()); }
   bool take_fault(VroOp op, HRESULT* hr);
   CVroModelCmdItem* find_cmd(WORD id) const;
   bool offers_cmd(WORD id) const;
   HRESULT do_drop(CVroModelNode* drag, IVroNode* drop, bool after);
   void log_drop(VroOp op, IVroNode* drag, IVroNode* drop, int flag);
 
-  CVroModel* model_;                                  // null once deleted or when the model has gone
-  VroNodeDesc desc_;                                  // name, state, overlay, kind, images, menu id
-  CVroModelNode* parent_ = nullptr;                   // borrowed; the parent holds the reference on this node
-  size_t index_ = 0;                                  // position among the parent's children
-  std::vector<CVroModelNode*> children_;              // each holds a reference
+  // A name kept in the node itself when it is short, as most are: reading it costs no further
+  // cache line of its own.
+  class Name {
+   public:
+    Name() = default;
+    Name(const Name&) = delete;
+    Name& operator=(const Name&) = delete;
+    ~Name() { release(); }
+    void assign(std::wstring_view text);
+    std::wstring_view view() const { return {size_ <= kInline ? inline_ : heap_, size_}; }
+
+   private:
+    static constexpr size_t kInline = 15;
+    void release();
+    UINT size_ = 0;
+    union {
+      wchar_t inline_[kInline];
+      wchar_t* heap_;  // size_ > kInline: owned, size_ characters
+    };
+  };
+
+  // What a walk over the children reads comes first, next to each other.
+  CVroModel* model_;                      // null once deleted or when the model has gone
+  CVroModelNode* parent_ = nullptr;       // borrowed; the parent holds the reference on this node
+  size_t index_ = 0;                      // position among the parent's children
+  std::vector<CVroModelNode*> children_;  // each holds a reference
+  Name name_;
+  VroNodeDesc desc_;                                  // state, overlay, kind, images, menu id (its name is empty)
   CVroModelNode* drop_parent_ = nullptr;              // borrowed; cleared when that node leaves the model
   std::vector<CVroModelCmdItem*> cmd_items_;          // each holds a reference
   std::map<WORD, std::pair<bool, bool>> cmd_states_;  // id -> {disabled, checked}

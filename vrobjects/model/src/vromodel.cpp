@@ -109,7 +109,7 @@ void CVroModel::forget_subtree(CVroModelNode* node) {
 }
 
 CVroModelNode* CVroModel::copy_subtree(const CVroModelNode* source) {
-  auto* copy = new CVroModelNode(this, source->desc_);
+  auto* copy = new CVroModelNode(this, source->desc());
   ++node_count_;
   for (CVroModelCmdItem* item : source->cmd_items_) copy->add_cmd_item(full_desc(item));
   copy->cmd_states_ = source->cmd_states_;
@@ -198,7 +198,7 @@ HRESULT CVroModel::move_node(CVroModelNode* node, CVroModelNode* new_parent, CVr
 
 HRESULT CVroModel::rename(CVroModelNode* node, const std::wstring& name) {
   if (!owns(node)) return E_INVALIDARG;
-  node->desc_.name = name;
+  node->name_.assign(name);
   send(UT_CHANGE, node, nullptr, nullptr, nullptr);
   return S_OK;
 }

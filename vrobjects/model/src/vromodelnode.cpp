@@ -1,4 +1,5 @@
 // Nodes of the in-memory model: IVroNode and the drop interfaces.
+#include <cwchar>
 #include <typeinfo>
 #include <vromodel.h>
 
@@ -29,7 +30,36 @@ CVroModelNode* model_node(IUnknown* object) {
 }  // namespace
 
 CVroModelNode::CVroModelNode(CVroModel* model, const VroNodeDesc& desc)
-    : CVroModelObject("node"), model_(model), desc_(desc) {}
+    : CVroModelObject("node"), model_(model), desc_(desc) {
+  name_.assign(desc.name);
+  desc_.name.clear();
+  desc_.name.shrink_to_fit();
+}
+
+VroNodeDesc CVroModelNode::desc() const {
+  VroNodeDesc desc = desc_;
+  desc.name = name_.view();
+  return desc;
+}
+
+void CVroModelNode::Name::assign(std::wstring_view text) {
+  wchar_t* heap = nullptr;
+  if (text.size() > kInline) {
+    heap = new wchar_t[text.size()];  // before anything changes: a failure leaves the old name
+    std::wmemcpy(heap, text.data(), text.size());
+  }
+  release();
+  size_ = static_cast<UINT>(text.size());
+  if (heap != nullptr)
+    heap_ = heap;
+  else
+    std::wmemcpy(inline_, text.data(), text.size());
+}
+
+void CVroModelNode::Name::release() {
+  if (size_ > kInline) delete[] heap_;
+  size_ = 0;
+}
 
 void CVroModelNode::on_retire() {
   std::vector<CVroModelNode*> children;
@@ -184,7 +214,8 @@ HRESULT CVroModelNode::GetName(BSTR* pName) {
   if (!pName) return E_POINTER;
   *pName = nullptr;
   VRO_NODE_ENTER(GetName);
-  *pName = SysAllocStringLen(desc_.name.data(), static_cast<UINT>(desc_.name.size()));
+  const std::wstring_view name = name_.view();
+  *pName = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
   return S_OK;
 }
 
@@ -192,7 +223,7 @@ HRESULT CVroModelNode::SetName(BSTR name) {
   VRO_NODE_ENTER(SetName);
   std::wstring text = name ? std::wstring(name, SysStringLen(name)) : std::wstring();
   if (model_) return model_->rename(this, text);
-  desc_.name = text;
+  name_.assign(text);
   return S_OK;
 }
 
