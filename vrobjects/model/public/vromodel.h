@@ -246,7 +246,7 @@ class CVroModelNode final : public IVroNode,
   void remove_cmd_items();
   size_t cmd_item_count() const { return cmd_items_.size(); }
   CVroModelCmdItem* cmd_item_at(size_t index) const;
-  void set_menu_id(WORD id) { desc_.menu_id = id; }
+  void set_menu_id(WORD id) { look_.menu_id = id; }
   void set_cmd_state(WORD id, bool disabled, bool checked);
   void set_cmd_handler(WORD id, VroCmdHandler handler);  // this command of this node
   void set_default_handler(VroCmdHandler handler);       // every command of this node without its own
@@ -300,8 +300,15 @@ class CVroModelNode final : public IVroNode,
   CVroModelNode* parent_ = nullptr;       // borrowed; the parent holds the reference on this node
   size_t index_ = 0;                      // position among the parent's children
   std::vector<CVroModelNode*> children_;  // each holds a reference
+  struct Look {
+    WORD state;
+    WORD overlay;
+    DWORD kind_mask;
+    WORD image;
+    WORD open_image;
+    WORD menu_id;
+  } look_;
   Name name_;
-  VroNodeDesc desc_;                                  // state, overlay, kind, images, menu id (its name is empty)
   CVroModelNode* drop_parent_ = nullptr;              // borrowed; cleared when that node leaves the model
   std::vector<CVroModelCmdItem*> cmd_items_;          // each holds a reference
   std::map<WORD, std::pair<bool, bool>> cmd_states_;  // id -> {disabled, checked}

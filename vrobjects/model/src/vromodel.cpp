@@ -205,29 +205,29 @@ HRESULT CVroModel::rename(CVroModelNode* node, const std::wstring& name) {
 
 HRESULT CVroModel::set_state(CVroModelNode* node, WORD state) {
   if (!owns(node)) return E_INVALIDARG;
-  node->desc_.state = state;
+  node->look_.state = state;
   send(UT_CHANGE, node, nullptr, nullptr, nullptr);
   return S_OK;
 }
 
 HRESULT CVroModel::set_overlay(CVroModelNode* node, WORD overlay) {
   if (!owns(node)) return E_INVALIDARG;
-  node->desc_.overlay = overlay;
+  node->look_.overlay = overlay;
   send(UT_CHANGE, node, nullptr, nullptr, nullptr);
   return S_OK;
 }
 
 HRESULT CVroModel::set_images(CVroModelNode* node, WORD image, WORD open_image) {
   if (!owns(node)) return E_INVALIDARG;
-  node->desc_.image = image;
-  node->desc_.open_image = open_image;
+  node->look_.image = image;
+  node->look_.open_image = open_image;
   send(UT_IMAGE, node, nullptr, nullptr, nullptr);
   return S_OK;
 }
 
 HRESULT CVroModel::set_kind_mask(CVroModelNode* node, DWORD mask) {
   if (!owns(node)) return E_INVALIDARG;
-  node->desc_.kind_mask = mask;
+  node->look_.kind_mask = mask;
   send(UT_VISIBILITY, node, node->parent_, node->next_sibling(), node->parent_);
   return S_OK;
 }

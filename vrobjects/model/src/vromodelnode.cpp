@@ -30,16 +30,15 @@ CVroModelNode* model_node(IUnknown* object) {
 }  // namespace
 
 CVroModelNode::CVroModelNode(CVroModel* model, const VroNodeDesc& desc)
-    : CVroModelObject("node"), model_(model), desc_(desc) {
+    : CVroModelObject("node"),
+      model_(model),
+      look_{desc.state, desc.overlay, desc.kind_mask, desc.image, desc.open_image, desc.menu_id} {
   name_.assign(desc.name);
-  desc_.name.clear();
-  desc_.name.shrink_to_fit();
 }
 
 VroNodeDesc CVroModelNode::desc() const {
-  VroNodeDesc desc = desc_;
-  desc.name = name_.view();
-  return desc;
+  return VroNodeDesc{std::wstring(name_.view()), look_.state,      look_.overlay, look_.kind_mask,
+                     look_.image,                 look_.open_image, look_.menu_id};
 }
 
 void CVroModelNode::Name::assign(std::wstring_view text) {
@@ -235,18 +234,18 @@ HRESULT CVroModelNode::SetName(BSTR name) {
     *pOut = (value);                          \
     return S_OK;                              \
   }
-VRO_NODE_GETTER(GetState, WORD, desc_.state)
-VRO_NODE_GETTER(GetOverlay, WORD, desc_.overlay)
-VRO_NODE_GETTER(GetKindMask, DWORD, desc_.kind_mask)
-VRO_NODE_GETTER(GetMenuId, WORD, desc_.menu_id)
+VRO_NODE_GETTER(GetState, WORD, look_.state)
+VRO_NODE_GETTER(GetOverlay, WORD, look_.overlay)
+VRO_NODE_GETTER(GetKindMask, DWORD, look_.kind_mask)
+VRO_NODE_GETTER(GetMenuId, WORD, look_.menu_id)
 #undef VRO_NODE_GETTER
 
 HRESULT CVroModelNode::GetImages(WORD* pClosed, WORD* pOpen) {
   if (!pClosed || !pOpen) return E_POINTER;
   *pClosed = *pOpen = 0;
   VRO_NODE_ENTER(GetImages);
-  *pClosed = desc_.image;
-  *pOpen = desc_.open_image;
+  *pClosed = look_.image;
+  *pOpen = look_.open_image;
   return S_OK;
 }
 
