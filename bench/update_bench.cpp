@@ -103,6 +103,7 @@ void delete_nodes(benchmark::State& state) {
   CVroModelNode* parent = s.parents.back();
   for (auto _ : state) {
     state.PauseTiming();
+    CVroModel::purge_retired();  // the nodes deleted last time: else the heap grows by them without end
     s.model->set_silent(true);
     CVroModelNode* top = s.model->insert_node(parent, L"going");
     for (int i = 1; i < subtree; ++i) s.model->insert_node(top, L"going child");

@@ -642,7 +642,9 @@ class CMap : public CObject {
   //   bits 48-63  tag of the head's hash value (tagged buckets only)
   //   bits  3-47  the head's address (all of bits 3-63 in untagged buckets)
   //   bit 1       untagged: the address needs the high bits; the chain is always walked
-  //   bit 0       more than one association in the chain
+  //   bit 0       more than one association in the chain, or the tag is not known (the head was
+  //               removed: its successor is an old association, and reading it for its hash value
+  //               would cost the miss the tag saves; the next insertion there sets it again)
   static constexpr UINT_PTR kMore = 1, kUntagged = 2, kLowBits = 7;
   static constexpr int kTagShift = 48;
   static UINT_PTR TagOf(UINT h) { return static_cast<UINT_PTR>((h ^ (h >> 16)) & 0xFFFFu); }
@@ -664,6 +666,15 @@ class CMap : public CObject {
       if ((address >> kTagShift) == 0) return address | more | (TagOf(head->nHashValue) << kTagShift);
     }
     return address | more | kUntagged;
+  }
+  // A bucket whose head is an association not read now: its tag is left unknown.
+  static UINT_PTR MakeUntoldBucket(CAssoc* head) {
+    if (head == nullptr) return 0;
+    const UINT_PTR address = reinterpret_cast<UINT_PTR>(head);
+    if constexpr (sizeof(UINT_PTR) == 8) {
+      if ((address >> kTagShift) == 0) return address | kMore;
+    }
+    return address | kMore | kUntagged;
   }
   // Puts an association at the head of a bucket.
   static void Push(UINT_PTR& bucket, CAssoc* a) {
@@ -812,7 +823,8 @@ BOOL CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::RemoveKey(ARG_KEY key) {
     CAssoc* a = *link;
     if (a->nHashValue == h && SameKey(a->key, key)) {
       *link = a->pNext;
-      bucket = MakeBucket(head);
+      // The head was read on the way unless it is the one removed.
+      bucket = link == &head ? MakeUntoldBucket(head) : MakeBucket(head);
       FreeAssoc(a);
       if (--m_nCount == 0) FreeBlocks();
       return TRUE;
