@@ -2,6 +2,7 @@
 // uses the C.UTF-8 locale's simple case mapping through a private locale
 // object, so the process's global locale does not matter.
 #include <afx.h>
+#include "standin_win.h"
 
 #include <algorithm>
 #include <clocale>
@@ -35,32 +36,6 @@ WCHAR upper(WCHAR c) {
 
 // Decodes UTF-8; a malformed byte stands for itself (as Latin-1), so that no
 // input is lost.
-std::wstring from_utf8(const char* s, size_t n) {
-  std::wstring out;
-  out.reserve(n);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-  size_t i = 0;
-  while (i < n) {
-    unsigned c = p[i];
-    int extra = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
-    unsigned cp = extra > 0 ? (c & (0x3Fu >> extra)) : c;
-    bool ok = extra >= 0 && i + static_cast<size_t>(extra) < n;
-    for (int k = 1; ok && k <= extra; ++k) {
-      unsigned next = p[i + static_cast<size_t>(k)];
-      ok = (next & 0xC0) == 0x80;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (!ok) {
-      out += static_cast<WCHAR>(c);
-      ++i;
-      continue;
-    }
-    out += static_cast<WCHAR>(cp);
-    i += static_cast<size_t>(extra) + 1;
-  }
-  return out;
-}
-
 int clamp_count(int n, int limit) {
   return n < 0 ? 0 : (n > limit ? limit : n);
 }
@@ -85,11 +60,11 @@ CString::CString(PCXSTR pch, int nLength) {
 }
 
 CString::CString(PCYSTR psz) {
-  if (psz != nullptr) str_ = from_utf8(psz, strlen(psz));
+  if (psz != nullptr) str_ = standin::from_utf8(psz);
 }
 
 CString::CString(PCYSTR pch, int nLength) {
-  if (pch != nullptr && nLength > 0) str_ = from_utf8(pch, static_cast<size_t>(nLength));
+  if (pch != nullptr && nLength > 0) str_ = standin::from_utf8(pch, static_cast<size_t>(nLength));
 }
 
 CString::CString(XCHAR ch, int nRepeat) {
@@ -102,7 +77,7 @@ CString& CString::operator=(PCXSTR psz) {
 }
 
 CString& CString::operator=(PCYSTR psz) {
-  str_ = psz != nullptr ? from_utf8(psz, strlen(psz)) : std::wstring();
+  str_ = psz != nullptr ? standin::from_utf8(psz) : std::wstring();
   return *this;
 }
 

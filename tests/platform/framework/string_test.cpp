@@ -28,6 +28,15 @@ TEST(StringTest, ConstructionForms) {
   EXPECT_EQ(CString(L"ab"), CString(L"abcdef", 2));
   // Narrow text is UTF-8.
   EXPECT_EQ(CString(L"caf\u00e9"), CString("caf\xc3\xa9"));
+  // As MultiByteToWideChar gives it: a byte that starts no valid sequence, a sequence cut short and an
+  // overlong form each become U+FFFD; the text around them stays, also through assignment and a
+  // counted construction.
+  EXPECT_EQ(CString(L"a\uFFFDb\uFFFD"), CString("a\xff" "b\xc3"));
+  EXPECT_EQ(CString(L"\uFFFD\uFFFDz"), CString("\xc0\xafz"));
+  CString narrow;
+  narrow = "x\xe2\x82";
+  EXPECT_EQ(CString(L"x\uFFFD"), narrow);
+  EXPECT_EQ(CString(L"\u20ac"), CString("\xe2\x82\xac!", 3));
   EXPECT_TRUE(CString(static_cast<LPCWSTR>(nullptr)).IsEmpty());
   CString s(L"abc");
   s.Empty();
