@@ -16,6 +16,8 @@
 #include "wextree.h"
 #include "zfault.h"
 
+#include "module_fixture.h"
+
 namespace {
 
 DWORD_PTR Key(CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); }
@@ -46,14 +48,11 @@ class CPruningIterateur : public CWEXIterateur {
   DWORD_PTR rejected_;
 };
 
-class WexDisplayTest : public ::testing::Test {
+class WexDisplayTest : public ModuleFixture {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
-    standin::reset_desktop();
-    WEXSETErrorDispay(nullptr);
-    ZFaultClearLog();
-    parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 600, nullptr, nullptr);
+    ModuleFixture::SetUp();
+    CreateHostWindow(400, 600);
   }
   void TearDown() override {
     // The end of a child enumeration is reported as information; no operation may meet an error.
@@ -62,9 +61,7 @@ class WexDisplayTest : public ::testing::Test {
     plain_.reset();
     tree_.reset();
     parent_.DestroyWindow();
-    standin::reset_desktop();
-    EXPECT_EQ(ZFaultLiveRecords(), 0u);
-    CoUninitialize();
+    ModuleFixture::TearDown();
   }
 
   // A plain tree: A (A1, A2) and B (B1), item data 1 to 5 in display order.
@@ -120,7 +117,6 @@ class WexDisplayTest : public ::testing::Test {
     return found;
   }
 
-  CWnd parent_;
   std::unique_ptr<CTreeCtrl> plain_;
   HTREEITEM a_ = nullptr, a1_ = nullptr, a2_ = nullptr, b_ = nullptr, b1_ = nullptr;
   CVroModel model_;

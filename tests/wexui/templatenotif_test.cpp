@@ -15,6 +15,8 @@
 #include "wextemplatenotif.h"
 #include "zfault.h"
 
+#include "module_fixture.h"
+
 namespace {
 
 enum : UINT { kTextString = 0x7101, kCmdString = 0x7102, kPromptString = 0x7103 };
@@ -59,19 +61,8 @@ BEGIN_MESSAGE_MAP(CNotifiedWnd, CWnd)
   ON_MESSAGE(WM_WEXTREEMODIF, OnModif)
 END_MESSAGE_MAP()
 
-class TemplateNotifTest : public ::testing::Test {
+class TemplateNotifTest : public ModuleFixture {
  protected:
-  void SetUp() override {
-    CoInitialize(nullptr);
-    standin::reset_desktop();
-    WEXSETErrorDispay(nullptr);
-    ZFaultClearLog();
-  }
-  void TearDown() override {
-    standin::reset_desktop();
-    EXPECT_EQ(ZFaultLiveRecords(), 0u);
-    CoUninitialize();
-  }
   static bool Create(CWnd& wnd) {
     return wnd.CreateEx(0, AfxRegisterWndClass(0), L"sink", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr) != FALSE;
   }

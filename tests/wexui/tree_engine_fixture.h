@@ -13,6 +13,8 @@
 #include "standin_win.h"
 #include "vromodel.h"
 #include "wextree.h"
+
+#include "module_fixture.h"
 #include "zfault.h"
 
 namespace enginetest {
@@ -88,28 +90,23 @@ inline std::string Describe(CEngineTree& tree) {
   return out.str();
 }
 
-class EngineFixture : public ::testing::Test {
+class EngineFixture : public ModuleFixture {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
-    standin::reset_desktop();
-    WEXSETErrorDispay(nullptr);
-    ZFaultClearLog();
+    ModuleFixture::SetUp();
     live_before_ = CVroModel::live_objects();
     CVroModel::clear_ref_faults();
     model_ = std::make_unique<CVroModel>();
-    parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 300, 400, nullptr, nullptr);
+    CreateHostWindow(300, 400);
   }
   void TearDown() override {
     tree_.reset();
     parent_.DestroyWindow();
     model_.reset();
-    standin::reset_desktop();
+    ModuleFixture::TearDown();
     // Every reference the trees took was given back: the model's objects are all gone.
     EXPECT_EQ(CVroModel::live_objects(), live_before_);
     EXPECT_EQ(CVroModel::ref_fault_count(), 0);
-    EXPECT_EQ(ZFaultLiveRecords(), 0u);
-    CoUninitialize();
   }
   std::unique_ptr<CEngineTree> NewTree(DWORD visibility = ~4u) {
     auto tree = std::make_unique<CEngineTree>();
@@ -138,7 +135,6 @@ class EngineFixture : public ::testing::Test {
 
   long live_before_ = 0;
   std::unique_ptr<CVroModel> model_;
-  CWnd parent_;
   std::unique_ptr<CEngineTree> tree_;
 };
 

@@ -13,6 +13,8 @@
 #include "wextree.h"
 #include "zfault.h"
 
+#include "module_fixture.h"
+
 namespace {
 
 // A host's tree: shows the model's root, records what the hooks see.
@@ -41,21 +43,16 @@ class CTestTree : public CWEXTreeCtrl {
   using CWEXTreeCtrl::m_nBitmapSize;
 };
 
-class WexTreeTest : public ::testing::Test {
+class WexTreeTest : public ModuleFixture {
  protected:
   void SetUp() override {
-    CoInitialize(nullptr);
-    standin::reset_desktop();
-    WEXSETErrorDispay(nullptr);
-    ZFaultClearLog();
-    parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, 400, 600, nullptr, nullptr);
+    ModuleFixture::SetUp();
+    CreateHostWindow(400, 600);
   }
   void TearDown() override {
     tree_.reset();
     parent_.DestroyWindow();
-    standin::reset_desktop();
-    EXPECT_EQ(ZFaultLiveRecords(), 0u);
-    CoUninitialize();
+    ModuleFixture::TearDown();
   }
   // A plant: site with two areas, each with equipment; a hidden kind under the second area.
   void BuildModel() {
@@ -79,7 +76,6 @@ class WexTreeTest : public ::testing::Test {
     return texts;
   }
   CVroModel model_;
-  CWnd parent_;
   std::unique_ptr<CTestTree> tree_;
   CVroModelNode *site_ = nullptr, *area1_ = nullptr, *pump_ = nullptr, *area2_ = nullptr, *hidden_ = nullptr,
                 *valve_ = nullptr;

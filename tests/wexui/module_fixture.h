@@ -1,0 +1,32 @@
+// What every suite of the module starts and ends with: the component runtime on this thread, an
+// empty desktop, the default error display and an empty fault log; at the end the desktop is
+// emptied again and no fault record may be left alive.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "afxwin.h"
+#include "objbase.h"
+#include "standin_win.h"
+#include "wexmi.h"
+#include "zfault.h"
+
+class ModuleFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    CoInitialize(nullptr);
+    standin::reset_desktop();
+    WEXSETErrorDispay(nullptr);
+    ZFaultClearLog();
+  }
+  void TearDown() override {
+    standin::reset_desktop();
+    EXPECT_EQ(ZFaultLiveRecords(), 0u);
+    CoUninitialize();
+  }
+  // A visible top-level window of the host, the parent of the trees under test.
+  void CreateHostWindow(int cx, int cy) {
+    parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, cx, cy, nullptr, nullptr);
+  }
+  CWnd parent_;
+};
