@@ -94,7 +94,12 @@ WEX_EXPORT_ORDINAL(2005, "WEXSETRestoreResource", WEXSETRestoreResource);
 // Status check and default error display
 // ---------------------------------------------------------------------------------------------------
 
-void WEXCheckStatus(HRESULT status) { ErrorDisplay()(status); }
+void WEXCheckStatus(HRESULT status) {
+  const WEXErrorDisplayProc display = ErrorDisplay();
+  // The default display has nothing to say of a plain success, the status of nearly every call.
+  if (status == S_OK && display == &WEXDefaultErrorDisplay) return;
+  display(status);
+}
 
 void WEXDefaultErrorDisplay(HRESULT status) {
   if (status < 0 && WEXIsError(status)) VroRaiseFault(kUnit, kDisplayLine, status, L"");

@@ -121,12 +121,15 @@ TEST_F(WexmiTest, HostDisplayReplacesDefaultAndNullRestoresIt) {
   g_displayed.clear();
   WEXSETErrorDispay(&RecordingDisplay);
   EXPECT_NO_THROW(WEXCheckStatus(E_INVALIDARG));
-  EXPECT_EQ(g_displayed, std::vector<HRESULT>{E_INVALIDARG});
+  // A host's display sees every status, plain successes too.
+  WEXCheckStatus(S_OK);
+  EXPECT_EQ(g_displayed, (std::vector<HRESULT>{E_INVALIDARG, S_OK}));
   EXPECT_TRUE(ZFaultLog().empty());
 
   WEXSETErrorDispay(nullptr);
   EXPECT_THROW(WEXCheckStatus(E_INVALIDARG), CZFault);
-  EXPECT_EQ(g_displayed.size(), 1u);
+  WEXCheckStatus(S_OK);
+  EXPECT_EQ(g_displayed.size(), 2u);
 }
 
 // An operation in the guard's shape: it returns its initial result when the body throws.
