@@ -657,25 +657,20 @@ class CMap : public CObject {
   static bool Excludes(UINT_PTR bucket, UINT h) {
     return (bucket & (kMore | kUntagged)) == 0 && (bucket >> kTagShift) != TagOf(h);
   }
-  static UINT_PTR MakeBucket(CAssoc* head) {
+  static UINT_PTR Encode(CAssoc* head, UINT_PTR flags, UINT_PTR tag) {
     static_assert(alignof(CAssoc) > kLowBits, "the low bits of an association's address are flags");
-    if (head == nullptr) return 0;
     const UINT_PTR address = reinterpret_cast<UINT_PTR>(head);
-    const UINT_PTR more = head->pNext != nullptr ? kMore : 0;
     if constexpr (sizeof(UINT_PTR) == 8) {
-      if ((address >> kTagShift) == 0) return address | more | (TagOf(head->nHashValue) << kTagShift);
+      if ((address >> kTagShift) == 0) return address | flags | (tag << kTagShift);
     }
-    return address | more | kUntagged;
+    return address | flags | kUntagged;
+  }
+  static UINT_PTR MakeBucket(CAssoc* head) {
+    if (head == nullptr) return 0;
+    return Encode(head, head->pNext != nullptr ? kMore : 0, TagOf(head->nHashValue));
   }
   // A bucket whose head is an association not read now: its tag is left unknown.
-  static UINT_PTR MakeUntoldBucket(CAssoc* head) {
-    if (head == nullptr) return 0;
-    const UINT_PTR address = reinterpret_cast<UINT_PTR>(head);
-    if constexpr (sizeof(UINT_PTR) == 8) {
-      if ((address >> kTagShift) == 0) return address | kMore;
-    }
-    return address | kMore | kUntagged;
-  }
+  static UINT_PTR MakeUntoldBucket(CAssoc* head) { return head == nullptr ? 0 : Encode(head, kMore, 0); }
   // Puts an association at the head of a bucket.
   static void Push(UINT_PTR& bucket, CAssoc* a) {
     a->pNext = Head(bucket);
