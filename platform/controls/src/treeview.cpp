@@ -62,7 +62,7 @@ bool is_special(HTREEITEM h) {
   return h == TVI_ROOT || h == TVI_FIRST || h == TVI_LAST || h == TVI_SORT;
 }
 
-int compare_text(const std::wstring& a, const std::wstring& b) {
+int compare_text(std::wstring_view a, std::wstring_view b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t k = 0; k < n; ++k) {
     wint_t x = std::towlower(a[k]), y = std::towlower(b[k]);
@@ -128,7 +128,7 @@ LRESULT notify_tv(Tree& t, UINT code, UINT action, Index old_item, Index new_ite
 Display display_of(Tree& t, Index i, UINT need) {
   Item& it = t.items_[i];
   Display d;
-  if (need & TVIF_TEXT) d.text = it.text_;  // a copy only for whoever reads the text
+  if (need & TVIF_TEXT) d.text = it.text_.view();  // a copy only for whoever reads the text
   d.image = it.image_;
   d.selected_image = it.selected_image_;
   d.children = it.children_;
@@ -164,7 +164,7 @@ Display display_of(Tree& t, Index i, UINT need) {
   if ((nm.item.mask & TVIF_DI_SETITEM) && again == i) {
     Item& kept = t.items_[i];
     if (ask & TVIF_TEXT) {
-      kept.text_ = d.text;
+      kept.text_.assign(d.text);
       kept.text_callback_ = false;
       kept.text_width_ = -1;
     }
@@ -181,6 +181,25 @@ bool has_children(Tree& t, Index i) {
   if (it.first_child_ != kNone) return true;
   if (it.children_ == I_CHILDRENCALLBACK) return display_of(t, i, TVIF_CHILDREN).children != 0;
   return it.children_ > 0;
+}
+
+void Label::assign(std::wstring_view text) {
+  const auto size = static_cast<uint32_t>(text.size());
+  if (size <= kInline) {
+    // Copied before a heap block that may hold `text` is released.
+    wchar_t copy[kInline + 1];
+    std::copy(text.begin(), text.end(), copy);
+    copy[size] = 0;
+    release();
+    std::copy(copy, copy + size + 1, inline_);
+  } else {
+    auto* block = new wchar_t[size + 1];
+    std::copy(text.begin(), text.end(), block);
+    block[size] = 0;
+    release();
+    heap_ = block;
+  }
+  size_ = size;
 }
 
 // ------------------------------------------------------------ insertion
@@ -239,7 +258,7 @@ void apply_fields(Tree& t, Index i, const TVITEMW& src) {
       it.text_.clear();
     } else {
       it.text_callback_ = false;
-      it.text_ = src.pszText ? src.pszText : L"";
+      it.text_.assign(src.pszText ? std::wstring_view(src.pszText) : std::wstring_view());
     }
     it.text_width_ = -1;
   }
@@ -278,7 +297,7 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
     if (!t.items_[i].text_callback_) {
       // Goes after every sibling that does not sort after it.
       for (Index s = t.items_[parent].first_child_; s != kNone; s = t.items_[s].next_) {
-        if (!t.items_[s].text_callback_ && compare_text(t.items_[s].text_, t.items_[i].text_) > 0) break;
+        if (!t.items_[s].text_callback_ && compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0) break;
         after = s;
       }
     } else {
@@ -332,7 +351,6 @@ bool delete_subtree(Tree& t, Index top) {
     it.depth_ = -1;
     it.generation_ = (it.generation_ % 0x7FFFFFF0u) + 1;
     it.text_.clear();
-    it.text_.shrink_to_fit();
     it.first_child_ = it.last_child_ = kNone;
     t.free_.push_back(i);
     --t.count_;
@@ -401,7 +419,7 @@ LRESULT get_item(Tree& t, TVITEMW* out) {
   Display d = display_of(t, i, own_text ? need & ~TVIF_TEXT : need);
   if (t.dead_ || from_handle(t, out->hItem) != i) return FALSE;
   if ((out->mask & TVIF_TEXT) && out->pszText && out->cchTextMax > 0) {
-    const std::wstring& text = own_text ? t.items_[i].text_ : d.text;
+    const std::wstring_view text = own_text ? t.items_[i].text_.view() : std::wstring_view(d.text);
     size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax - 1));
     std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
     out->pszText[n] = 0;
@@ -427,7 +445,7 @@ LRESULT set_item(Tree& t, const TVITEMW* in) {
   const Item& it = t.items_[i];
   if ((was ^ it.state_) & TVIS_EXPANDED) invalidate_order(t);
   if ((in->mask & TVIF_TEXT) && row_of(t, i) >= 0) {
-    int w = text_width(t, i, it.text_callback_ ? std::wstring() : it.text_);
+    int w = text_width(t, i, it.text_callback_ ? std::wstring_view() : it.text_.view());
     (void)w;
   }
   if (had_children != (it.first_child_ != kNone || it.children_ != 0)) invalidate_order(t);

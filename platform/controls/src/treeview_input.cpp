@@ -102,7 +102,7 @@ void finish_edit(Tree& t, bool cancel, bool refocus) {
         set.item.cchTextMax = static_cast<int>(buffer.size());
         notify(t, TVN_SETDISPINFOW, &set);
       } else {
-        it.text_ = buffer.data();
+        it.text_.assign(buffer.data());
         it.text_width_ = -1;
       }
       if (!t.dead_) invalidate_all(t);

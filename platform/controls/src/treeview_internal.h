@@ -4,8 +4,10 @@
 // rows on screen come from a visible-order index rebuilt only when an
 // expansion, insertion or deletion has made it stale.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commctrl.h"
@@ -15,6 +17,62 @@ namespace standin::controls::tree {
 using Index = uint32_t;
 constexpr Index kNone = 0xFFFFFFFFu;
 constexpr Index kRoot = 0;  // slot of the invisible root every top-level item hangs from
+
+// An item's label. Most labels are short: up to kInline characters are kept inside the item, so
+// that filling a tree allocates nothing per item for its text; a longer one has a block of its own.
+class Label {
+ public:
+  static constexpr uint32_t kInline = 11;
+
+  Label() { inline_[0] = 0; }
+  Label(const Label& other) : Label() { assign(other.view()); }
+  Label(Label&& other) noexcept : Label() { take(other); }
+  Label& operator=(const Label& other) {
+    if (this != &other) assign(other.view());
+    return *this;
+  }
+  Label& operator=(Label&& other) noexcept {
+    if (this != &other) {
+      release();
+      take(other);
+    }
+    return *this;
+  }
+  ~Label() { release(); }
+
+  // `text` may lie inside this label.
+  void assign(std::wstring_view text);
+  void clear() {
+    release();
+    size_ = 0;
+    inline_[0] = 0;
+  }
+  std::wstring_view view() const { return {data(), size_}; }
+  const wchar_t* data() const { return on_heap() ? heap_ : inline_; }
+  size_t size() const { return size_; }
+
+ private:
+  bool on_heap() const { return size_ > kInline; }
+  void release() {
+    if (on_heap()) delete[] heap_;
+  }
+  void take(Label& other) {
+    size_ = other.size_;
+    if (other.on_heap()) {
+      heap_ = other.heap_;
+    } else {
+      std::copy(other.inline_, other.inline_ + size_ + 1, inline_);
+    }
+    other.size_ = 0;
+    other.inline_[0] = 0;
+  }
+
+  uint32_t size_ = 0;
+  union {
+    wchar_t inline_[kInline + 1];  // terminated
+    wchar_t* heap_;                // size_ + 1 characters, terminated
+  };
+};
 
 struct Item {
   Index parent_ = kNone;
@@ -32,8 +90,8 @@ struct Item {
   int children_ = 0;     // cChildren as set (1, 0 or I_CHILDRENCALLBACK)
   int text_width_ = -1;  // measured label text width, -1 until measured
   LPARAM param_ = 0;
+  Label text_;
   bool text_callback_ = false;
-  std::wstring text_;
 };
 
 // What a row shows once the parent has answered for its callback fields.
@@ -151,7 +209,7 @@ void invalidate_all(Tree& t);
 void paint(Tree& t, HDC dc, const RECT& area);
 void font_changed(Tree& t);
 HFONT font_of(const Tree& t);
-int text_width(Tree& t, Index i, const std::wstring& text);
+int text_width(Tree& t, Index i, std::wstring_view text);
 LRESULT on_vscroll(Tree& t, WPARAM wp);
 LRESULT on_hscroll(Tree& t, WPARAM wp);
 LRESULT on_wheel(Tree& t, WPARAM wp);

@@ -46,12 +46,12 @@ HFONT bold_font(Tree& t) {
   return t.bold_font_ ? t.bold_font_ : font_of(t);
 }
 
-int measure(Tree& t, HDC dc, Index i, const std::wstring& text, UINT state) {
+int measure(Tree& t, HDC dc, Index i, std::wstring_view text, UINT state) {
   Item& it = t.items_[i];
   if (!it.text_callback_ && it.text_width_ >= 0) return it.text_width_;
   HGDIOBJ old = SelectObject(dc, (state & TVIS_BOLD) ? bold_font(t) : font_of(t));
   SIZE sz{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &sz);
+  GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &sz);
   SelectObject(dc, old);
   if (!it.text_callback_) it.text_width_ = sz.cx;
   return sz.cx;
@@ -72,7 +72,7 @@ void font_changed(Tree& t) {
   update_scroll_bars(t);
 }
 
-int text_width(Tree& t, Index i, const std::wstring& text) {
+int text_width(Tree& t, Index i, std::wstring_view text) {
   HDC dc = GetDC(t.hwnd_);
   int w = measure(t, dc, i, text, t.items_[i].state_);
   ReleaseDC(t.hwnd_, dc);

@@ -317,6 +317,55 @@ TEST_F(TreeViewTest, GetAndSetByMask) {
   EXPECT_EQ(TreeView_GetItemState(tree_, a, 0xFFFF), 0x2100u);
 }
 
+// Labels of every length, short ones kept inside the item and long ones apart, through renames
+// across that boundary, the growth of the item store, sorted insertion and reused slots.
+TEST_F(TreeViewTest, LabelsOfEveryLengthSurviveRenamesGrowthAndReuse) {
+  create(0);
+  auto label = [](size_t n, wchar_t c) {
+    std::wstring s;
+    for (size_t k = 0; k < n; ++k) s += static_cast<wchar_t>(c + k % 7);
+    return s;
+  };
+  const size_t lengths[] = {0, 1, 10, 11, 12, 13, 40, 63};
+  std::vector<HTREEITEM> items;
+  std::vector<std::wstring> expected;
+  // Enough items that the store moves them several times while they are inserted.
+  for (int round = 0; round < 300; ++round) {
+    for (size_t n : lengths) {
+      expected.push_back(label(n, static_cast<wchar_t>(L'a' + round % 13)));
+      items.push_back(insert(TVI_ROOT, expected.back().c_str()));
+    }
+  }
+  for (size_t k = 0; k < items.size(); ++k) ASSERT_EQ(text(items[k]), expected[k]) << k;
+
+  // Each of the first items renamed to every length in turn.
+  TVITEMW set{};
+  set.mask = TVIF_TEXT;
+  for (size_t k = 0; k < 64; ++k) {
+    for (size_t n : lengths) {
+      const std::wstring name = label(n, L'K');
+      set.hItem = items[k];
+      set.pszText = const_cast<LPWSTR>(name.c_str());
+      ASSERT_TRUE(TreeView_SetItem(tree_, &set));
+      ASSERT_EQ(text(items[k]), name);
+    }
+    EXPECT_EQ(text(items[k + 1]), expected[k + 1]);  // the neighbour is untouched
+  }
+
+  // Sorted insertion compares the stored labels, short and long alike.
+  HTREEITEM parent = insert(TVI_ROOT, L"sorted");
+  for (const wchar_t* s : {L"mmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", L"b", L"mmmmmmmmmmm", L"mmmmmmmmmmmm", L"a"})
+    insert(parent, s, TVI_SORT);
+  EXPECT_EQ(children_of(parent), L"a b mmmmmmmmmmm mmmmmmmmmmmm mmmmmmmmmmmmmmmmmmmmmmmmmmmmmm ");
+
+  // A slot freed by a deletion holds no trace of its label when it is reused.
+  for (size_t k = 0; k < std::size(lengths); ++k) TreeView_DeleteItem(tree_, items[k]);
+  std::vector<HTREEITEM> reused;
+  for (size_t k = 0; k < std::size(lengths); ++k) reused.push_back(insert(TVI_ROOT, k % 2 ? L"" : L"x"));
+  for (size_t k = 0; k < reused.size(); ++k) EXPECT_EQ(text(reused[k]), k % 2 ? L"" : L"x");
+  for (size_t k = 64; k < items.size(); k += 97) EXPECT_EQ(text(items[k]), expected[k]) << k;
+}
+
 TEST_F(TreeViewTest, DeletionNotifiesChildrenFirstAndInvalidatesHandles) {
   create(0);
   HTREEITEM a = insert(TVI_ROOT, L"a", TVI_LAST, 1);
