@@ -90,10 +90,13 @@ inline void AFXAPI SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCou
 }
 
 namespace standin {
-// Folds a full-width integer into a bucket selector.
+// Folds a full-width integer into a hash value: in 16-byte units for addresses (the four low bits,
+// zero in an address from the heap, rotate to the top, so that small integers keep distinct values).
 inline UINT fold_hash(ULONGLONG v) {
-  return static_cast<UINT>((v >> 4) ^ (v >> 32) ^ (v >> 36));
+  const auto low = static_cast<UINT>(v);
+  return ((low >> 4) | (low << 28)) ^ static_cast<UINT>(v >> 32) ^ static_cast<UINT>(v >> 36);
 }
+
 // a % d for 32-bit a and d > 0, given mod_reciprocal(d): exact for every a (Lemire, Kaser and
 // Kurz, "Faster remainder by direct computation", 2019).
 inline ULONGLONG mod_reciprocal(UINT d) { return ~ULONGLONG{0} / d + 1; }
@@ -101,6 +104,12 @@ inline UINT fast_mod(UINT a, ULONGLONG reciprocal, UINT d) {
   const ULONGLONG low = reciprocal * a;
   return static_cast<UINT>((static_cast<unsigned __int128>(low) * d) >> 64);
 }
+// The bucket of a hash value among d, given mod_reciprocal(d). A bucket spans four consecutive hash
+// values, 64 bytes of addresses: objects of that size or more that were made one after the other
+// land in neighbouring buckets, so that a map filled in the order its keys were allocated walks its
+// table instead of jumping about it (a cache miss per insertion once the table outgrows the cache).
+// Keys that share a bucket this way still differ in the bucket's tag.
+inline UINT bucket_of(UINT h, ULONGLONG reciprocal, UINT d) { return fast_mod(h >> 2, reciprocal, d); }
 UINT hash_wide_string(LPCWSTR psz);
 UINT hash_narrow_string(LPCSTR psz);
 }  // namespace standin
@@ -678,7 +687,7 @@ class CMap : public CObject {
   }
   // The bucket of a hash value: h modulo the table size, by a multiplication with the size's
   // reciprocal (a division costs tens of cycles, and every lookup needs one).
-  UINT Bucket(UINT h) const { return standin::fast_mod(h, m_nHashReciprocal, m_nHashTableSize); }
+  UINT Bucket(UINT h) const { return standin::bucket_of(h, m_nHashReciprocal, m_nHashTableSize); }
   void SetTableSize(UINT n) {
     m_nHashTableSize = n;
     m_nHashReciprocal = standin::mod_reciprocal(n);
@@ -780,7 +789,7 @@ void CMap<KEY, ARG_KEY, VALUE, ARG_VALUE>::Rehash(UINT nNewSize) {
       CAssoc* a = Head(m_pHashTable[b]);
       while (a != nullptr) {
         CAssoc* next = a->pNext;
-        Push(table[standin::fast_mod(a->nHashValue, reciprocal, nNewSize)], a);
+        Push(table[standin::bucket_of(a->nHashValue, reciprocal, nNewSize)], a);
         a = next;
       }
     }

@@ -393,6 +393,11 @@ TEST(MapTest, SharedBucketsAndTagsAgreeWithAnOrderedMapThroughRandomChanges) {
   for (UINT h : {5u, 12u, 19u, 0x10004u, 5u ^ 0x10001u, 12u ^ 0x10001u, 0x23456u, 0x23456u ^ 0x10001u})
     pool.push_back(key_of_hash(h));
   for (UINT i = 0; i < 40; ++i) pool.push_back(key_of_hash(i * 7 + 3));
+  // Neighbours closer than a bucket's span, and small integers, whose low bits go to the top.
+  for (UINT i = 0; i < 12; ++i) {
+    pool.push_back(0x5000 + 16 * i);
+    pool.push_back(i);
+  }
   std::mt19937 rng(11);
   for (UINT size : {1u, 3u, 7u, 17u}) {
     CMap<DWORD_PTR, DWORD_PTR, int, int> map(3);
@@ -413,7 +418,9 @@ TEST(MapTest, SharedBucketsAndTagsAgreeWithAnOrderedMapThroughRandomChanges) {
           int v = -1;
           const auto it = model.find(key);
           ASSERT_EQ(it != model.end(), map.Lookup(key, v) != FALSE) << "size " << size << " step " << step;
-          if (it != model.end()) ASSERT_EQ(it->second, v);
+          if (it != model.end()) {
+            ASSERT_EQ(it->second, v);
+          }
         }
       }
       ASSERT_EQ(static_cast<INT_PTR>(model.size()), map.GetCount());
