@@ -294,12 +294,64 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
 
 void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) { CreateSubTreeItems(pNode, hParent, nullptr); }
 
+namespace {
+// Levels of nested CreateSubTreeItems calls; below it a subtree is built without recursion.
+constexpr int kMaxNestedBuild = 512;
+}  // namespace
+
 void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter) {
   if (pNode == nullptr) return;
-  // Depth first, children in order, with an explicit stack so that the depth of the model is not
-  // limited by the thread's stack. A node that is not accepted gives its place to its children: they
-  // go where its item would have gone, one after the other. A failing status ends the enumeration of
-  // that node's children; the items made so far stay.
+  if (m_nBuildDepth >= kMaxNestedBuild) {
+    BuildDeepSubTree(pNode, hParent, hAfter);
+    return;
+  }
+  // Each child goes through the virtual table, so that a derived tree sees every node it builds.
+  struct Nesting {
+    int& depth;
+    explicit Nesting(int& d) : depth(d) { ++depth; }
+    ~Nesting() { --depth; }
+  } nesting(m_nBuildDepth);
+  WEX_TRY {
+    const bool accepted = AcceptNode(pNode) != 0;
+    HTREEITEM hItem = hParent;
+    if (accepted) {
+      hItem = NewItem(pNode, hParent, hAfter);
+      if (hItem == nullptr) return;  // the children have no item to go under
+    }
+    // The children of a node that is not shown take its place: with a position, one after the other
+    // from there.
+    HTREEITEM hPlace = (!accepted && (hAfter == TVI_FIRST || IsItem(hAfter))) ? hAfter : nullptr;
+    CComPtr<IVroNode> spChild;
+    WEXCheckStatus(pNode->GetFirstChild(&spChild));
+    while (spChild != nullptr) {
+      if (hPlace == nullptr) {
+        CreateSubTreeItems(spChild, hItem, nullptr);
+      } else {
+        const HTREEITEM hBefore = FollowerOf(hItem, hPlace);
+        CreateSubTreeItems(spChild, hItem, hPlace);
+        for (HTREEITEM h = FollowerOf(hItem, hPlace); h != nullptr && h != hBefore; h = GetNextSiblingItem(h))
+          hPlace = h;
+      }
+      CComPtr<IVroNode> spNext;
+      WEXCheckStatus(pNode->GetNextChild(spChild, &spNext));
+      spChild = std::move(spNext);
+    }
+  }
+  WEX_CATCH(kUnit)
+}
+
+HTREEITEM CWEXTreeCtrl::FollowerOf(HTREEITEM hParent, HTREEITEM hPlace) {
+  if (hPlace != TVI_FIRST) return GetNextSiblingItem(hPlace);
+  return hParent != nullptr ? GetChildItem(hParent) : GetRootItem();
+}
+
+bool CWEXTreeCtrl::IsItem(HTREEITEM h) {
+  return h != nullptr && h != TVI_ROOT && h != TVI_FIRST && h != TVI_LAST && h != TVI_SORT;
+}
+
+void CWEXTreeCtrl::BuildDeepSubTree(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter) {
+  // Depth first, children in order, with an explicit stack, so that the depth of the model is not
+  // limited by the thread's stack. Same placement and failure handling as the nested build.
   struct Level {
     IVroNode* pNode;            // whose children are enumerated; borrowed from the enclosing level's
                                 //   spChild (from the caller, for the first level)
@@ -313,7 +365,10 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
     HTREEITEM hItem = nullptr;
     WEX_TRY {
       const bool accepted = AcceptNode(pEntered) != 0;
-      if (accepted) hItem = NewItem(pEntered, hUnder, hPlace);
+      if (accepted) {
+        hItem = NewItem(pEntered, hUnder, hPlace);
+        if (hItem == nullptr) return hItem;  // the children have no item to go under
+      }
       stack.push_back(Level{pEntered, nullptr, accepted ? hItem : hUnder,
                             accepted ? nullptr : hPlace, accepted});
     }

@@ -40,6 +40,20 @@ class CTestTree : public CWEXTreeCtrl {
   }
   void OnCreateItem(HTREEITEM item, CWEXDataLink* link) override { created[item] = link; }
   std::map<HTREEITEM, CWEXDataLink*> created;
+  IVroNode* no_link_for = nullptr;  // CreateLink fails for this node
+  IVroNode* leaf_at = nullptr;      // built with its item but without its children
+  std::vector<IVroNode*> built;     // every node CreateSubTreeItems was called for, in order
+  CWEXDataLink* CreateLink(IVroNode* node) override {
+    return node != nullptr && node == no_link_for ? nullptr : CWEXTreeCtrl::CreateLink(node);
+  }
+  void CreateSubTreeItems(IVroNode* node, HTREEITEM parent, HTREEITEM after) override {
+    built.push_back(node);
+    if (node != nullptr && node == leaf_at) {
+      NewItem(node, parent, after);
+      return;
+    }
+    CWEXTreeCtrl::CreateSubTreeItems(node, parent, after);
+  }
   using CWEXTreeCtrl::m_nBitmapSize;
 };
 
@@ -125,6 +139,56 @@ TEST_F(WexTreeTest, ANodeTheTreeDoesNotAcceptGivesItsPlaceToItsChildren) {
   EXPECT_EQ(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(hidden_))), nullptr);
   EXPECT_EQ(tree.AcceptNode(hidden_), 0);
   EXPECT_EQ(tree.AcceptNode(valve_), 1);
+}
+
+TEST_F(WexTreeTest, EveryNodeIsBuiltThroughTheVirtualTableSoADerivedTreeCanChangeTheStep) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  auto find = [&](CVroModelNode* node) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node))); };
+  tree.leaf_at = area1_;
+  tree.UpdateAllTree(true);
+  EXPECT_EQ(tree.built, (std::vector<IVroNode*>{model_.root(), site_, area1_, area2_, hidden_, valve_}))
+      << "the override saw each node once, in order, and nothing below the one it stopped at";
+  HTREEITEM area1 = find(area1_);
+  ASSERT_NE(area1, nullptr);
+  EXPECT_EQ(tree.GetChildItem(area1), nullptr);
+  EXPECT_EQ(find(pump_), nullptr);
+  EXPECT_EQ(Texts(tree, find(area2_)), (std::vector<std::wstring>{L"Folder"}));
+
+  // Rebuilding an item's children goes the same way.
+  tree.built.clear();
+  tree.leaf_at = nullptr;
+  tree.RecalcFilsItems(area1);
+  EXPECT_EQ(tree.built, (std::vector<IVroNode*>{pump_}));
+  EXPECT_EQ(Texts(tree, area1), (std::vector<std::wstring>{L"Pump"}));
+}
+
+TEST_F(WexTreeTest, ANodeThatGetsNoItemTakesItsSubtreeAlongAtAnyDepth) {
+  BuildModel();
+  // A chain deep enough that its lower part is built without nesting the build any further.
+  constexpr int kLevels = 1200, kCut = 1100;
+  CVroModelNode* node = model_.root();
+  CVroModelNode* cut = nullptr;
+  model_.set_silent(true);
+  for (int level = 1; level <= kLevels; ++level) {
+    node = model_.insert_node(node, L"level");
+    if (level == kCut) cut = node;
+  }
+  CTestTree& tree = MakeTree(WS_CHILD);
+  auto find = [&](CVroModelNode* n) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))); };
+  tree.no_link_for = area1_;
+  tree.UpdateAllTree(true);
+  EXPECT_EQ(find(area1_), nullptr);
+  EXPECT_EQ(find(pump_), nullptr) << "the children of an item that could not be made do not stray elsewhere";
+  EXPECT_EQ(Texts(tree, find(site_)), (std::vector<std::wstring>{L"Area 2"}));
+  EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::wstring>{L"root"}));
+
+  tree.no_link_for = cut;
+  tree.UpdateAllTree(true);
+  EXPECT_EQ(find(cut), nullptr);
+  EXPECT_EQ(find(node), nullptr);
+  EXPECT_EQ(Texts(tree, nullptr), (std::vector<std::wstring>{L"root"}));
+  EXPECT_EQ(tree.GetCount(), static_cast<UINT>(7 + kCut - 1));
 }
 
 TEST_F(WexTreeTest, DeletedItemsTakeTheirLinksAndKeysAndGiveTheReferencesBack) {

@@ -64,7 +64,8 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // Inserts one item for the node; null for a null node.
   virtual HTREEITEM NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter);
   virtual void CreateTreeItems(IVroNode* pNode, HTREEITEM hParent);
-  // Builds the node's whole subtree; a node that is not accepted gives its place to its children.
+  // Builds the node's whole subtree, each child through this operation (so through an override);
+  // a node that is not accepted gives its place to its children.
   virtual void CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter);
   virtual CWEXDataLink* CreateLink(IVroNode* pNode);
   // Deletes the item's children and builds them again from its node.
@@ -157,6 +158,15 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   int m_nMode;                   // display mode
   BYTE m_bDropping;              // set while a drop or a command of the tree runs
   UINT m_cfTreeFormat;           // clipboard format of dragged nodes
+
+ private:
+  // The subtree below the deepest nesting of CreateSubTreeItems, built without recursion.
+  void BuildDeepSubTree(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter);
+  // The item that follows hPlace (TVI_FIRST: the first child of hParent).
+  HTREEITEM FollowerOf(HTREEITEM hParent, HTREEITEM hPlace);
+  static bool IsItem(HTREEITEM h);
+
+  int m_nBuildDepth = 0;         // CreateSubTreeItems calls in progress, one inside the other
 
   friend class CWEXTreeUpdater;
   friend class CWEXTreeStateKeeper;
