@@ -21,6 +21,10 @@ DWORD_PTR KeyOf(const void* p) { return reinterpret_cast<DWORD_PTR>(p); }
 
 }  // namespace
 
+// The change-notification window the module exports (declared in wextemplatenotif.h).
+template class CVroClientTemplate<_IVroNotifyEvents, &IID__IVroNotifyEvents, &CLSID_VroNotify>;
+template class CWEXWnd<CTreeCtrl>;
+
 IMPLEMENT_DYNCREATE(CWEXTreeCtrl, CTreeCtrl)
 
 BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)

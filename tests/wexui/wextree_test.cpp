@@ -40,6 +40,21 @@ class CTestTree : public CWEXTreeCtrl {
   }
   void OnCreateItem(HTREEITEM item, CWEXDataLink* link) override { created[item] = link; }
   std::map<HTREEITEM, CWEXDataLink*> created;
+  std::map<UINT, UINT> state_images, overlay_images;  // a host's own choice of images, by model value
+  std::vector<std::pair<HTREEITEM, LPARAM>> menu_dispatches;  // WM_WEXMENUDISPATCH as the tree got it
+  UINT StateToBmp(CWEXDataLink* link, UINT state) override {
+    auto it = state_images.find(state);
+    return it != state_images.end() ? it->second : CWEXTreeCtrl::StateToBmp(link, state);
+  }
+  UINT OverlayToBmp(CWEXDataLink* link, UINT overlay) override {
+    auto it = overlay_images.find(overlay);
+    return it != overlay_images.end() ? it->second : CWEXTreeCtrl::OverlayToBmp(link, overlay);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_WEXMENUDISPATCH) menu_dispatches.emplace_back(reinterpret_cast<HTREEITEM>(wParam), lParam);
+    return CWEXTreeCtrl::WindowProc(message, wParam, lParam);
+  }
+  using CWEXTreeCtrl::m_hCurrentItem;
   IVroNode* no_link_for = nullptr;  // CreateLink fails for this node
   IVroNode* leaf_at = nullptr;      // built with its item but without its children
   std::vector<IVroNode*> built;     // every node CreateSubTreeItems was called for, in order
@@ -210,6 +225,20 @@ TEST_F(WexTreeTest, DeletedItemsTakeTheirLinksAndKeysAndGiveTheReferencesBack) {
   EXPECT_EQ(tree.GetItemMapCount(), 0);
 }
 
+TEST_F(WexTreeTest, DestroyingTheTreeWithItsWindowOpenGivesEveryReferenceBack) {
+  BuildModel();
+  const std::vector<CVroModelNode*> nodes{model_.root(), site_, area1_, pump_, area2_, hidden_, valve_};
+  std::vector<LONG> before;
+  for (CVroModelNode* node : nodes) before.push_back(node->ref_count());
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(true);
+  const HWND hwnd = tree.m_hWnd;
+  EXPECT_GT(site_->ref_count(), before[1]);
+  tree_.reset();
+  EXPECT_FALSE(::IsWindow(hwnd));
+  for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->ref_count(), before[i]) << "node " << i;
+}
+
 TEST_F(WexTreeTest, ADerivedTreeMayKeepTheLinksOfDeletedItems) {
   BuildModel();
   CTestTree& tree = MakeTree();
@@ -247,6 +276,67 @@ TEST_F(WexTreeTest, PaintingAsksForImagesAndNeverShowsAChildlessItemOpen) {
   ASSERT_TRUE(tree.drawn.count(pump));
   EXPECT_EQ(tree.drawn[pump].state & (TVIS_EXPANDED | TVIS_EXPANDEDONCE), 0u);
   EXPECT_EQ(tree.drawn[pump].iImage, 6);
+}
+
+TEST_F(WexTreeTest, AHostChoosesTheStateAndOverlayImagesOfEachModelValue) {
+  BuildModel();
+  CTestTree& tree = MakeTree();
+  tree.state_images = {{3, 5}};     // the pump's state
+  tree.overlay_images = {{2, 0}};   // the site's overlay: not shown
+  tree.UpdateAllTree(true);
+  auto state_of = [&](CVroModelNode* n) {
+    return tree.GetItemState(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))),
+                             TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
+  };
+  EXPECT_EQ(state_of(pump_), static_cast<UINT>(INDEXTOSTATEIMAGEMASK(5)));
+  EXPECT_EQ(state_of(site_), static_cast<UINT>(INDEXTOSTATEIMAGEMASK(1)))
+      << "the state keeps the default image, the overlay is gone";
+}
+
+TEST_F(WexTreeTest, TheSelectedItemAsksForItsMenuBarCommandsWhenPaintedWithTheFocusInTheWindow) {
+  BuildModel();
+  HMENU bar = ::CreateMenu();
+  ::SetMenu(parent_.m_hWnd, bar);
+  CTestTree& tree = MakeTree();
+  EXPECT_EQ(::SendMessageW(reinterpret_cast<HWND>(tree.SendMessage(TVM_GETTOOLTIPS)), TTM_GETMAXTIPWIDTH, 0, 0), 48)
+      << "tips wrap at half a logical inch";
+  tree.UpdateAllTree(true);
+  EXPECT_EQ(tree.GetMenuBar(), bar);
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+  tree.SelectItem(site);
+  tree.SetFocus();
+  tree.UpdateWindow();
+  tree.menu_dispatches.clear();
+
+  tree.Invalidate();
+  tree.UpdateWindow();
+  EXPECT_EQ(tree.menu_dispatches, (std::vector<std::pair<HTREEITEM, LPARAM>>{{site, 1}}))
+      << "the selected item, once, with the bar unchanged";
+  EXPECT_EQ(tree.m_hCurrentItem, site);
+
+  // A new bar: the first item painted after it learns that the bar changed.
+  HMENU other = ::CreateMenu();
+  ::SetMenu(parent_.m_hWnd, other);
+  ::DestroyMenu(bar);
+  CRect row;
+  ASSERT_TRUE(tree.GetItemRect(site, &row, FALSE));
+  tree.UpdateWindow();
+  tree.menu_dispatches.clear();
+  tree.InvalidateRect(&row);
+  tree.UpdateWindow();
+  EXPECT_EQ(tree.menu_dispatches, (std::vector<std::pair<HTREEITEM, LPARAM>>{{site, 0}}));
+
+  // Without the focus in the window the item still becomes the current one, but asks for nothing.
+  ::SetFocus(nullptr);
+  tree.m_hCurrentItem = nullptr;
+  tree.menu_dispatches.clear();
+  ::SetMenu(parent_.m_hWnd, nullptr);
+  tree.Invalidate();
+  tree.UpdateWindow();
+  EXPECT_TRUE(tree.menu_dispatches.empty());
+  EXPECT_EQ(tree.m_hCurrentItem, site);
+  ::DestroyMenu(other);
 }
 
 TEST_F(WexTreeTest, TheVerticalConnectionIsDottedBelowTheIconOfAnOpenItem) {

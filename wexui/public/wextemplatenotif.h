@@ -6,6 +6,7 @@
 // of a command item.
 #pragma once
 
+#include <afxcmn.h>
 #include <afxwin.h>
 #include <atlbase.h>
 #include <vroclientgenerictemplate.h>
@@ -100,3 +101,7 @@ void CWEXWnd<T>::LoadItemPrompt(IVroCmdItem* pItem, CString& strPrompt) {
   }
   WEX_CATCH(WEX_TEMPLATENOTIF_UNIT)
 }
+
+// The module's one combination, instantiated and exported by the module: a host's tree uses these.
+extern template class CVroClientTemplate<_IVroNotifyEvents, &IID__IVroNotifyEvents, &CLSID_VroNotify>;
+extern template class CWEXWnd<CTreeCtrl>;
