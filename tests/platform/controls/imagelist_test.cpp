@@ -11,6 +11,7 @@
 #include "standin_gdi.h"
 #include "standin_loader.h"
 #include "standin_win.h"
+#include "test_bitmaps.h"
 #include "windows.h"
 
 namespace {
@@ -23,24 +24,6 @@ constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 constexpr COLORREF kYellow = RGB(255, 255, 0);
 
-DWORD dib(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
-
-// A 32-bit bitmap whose pixels come from `colour(x, y)`.
-template <typename F>
-HBITMAP make_bitmap(int w, int h, F colour) {
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bm = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  auto* p = static_cast<DWORD*>(bits);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) p[y * w + x] = dib(colour(x, y));
-  return bm;
-}
 
 HBITMAP solid_strip(std::vector<COLORREF> colours, int cx, int cy) {
   return make_bitmap(cx * static_cast<int>(colours.size()), cy,

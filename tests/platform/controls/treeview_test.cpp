@@ -1,7 +1,7 @@
 // The tree-view control through its messages and a simulated user: items
 // and their relations, deletion, selection and expansion with their
 // notifications, geometry and hit testing, painting, mouse, keyboard,
-// dragging, label editing and scrolling.
+// focus, dragging, label editing and scrolling.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +11,7 @@
 #include "simulated_user.h"
 #include "standin_gdi.h"
 #include "standin_win.h"
+#include "test_bitmaps.h"
 #include "windows.h"
 
 namespace {
@@ -27,6 +28,9 @@ struct Note {
   bool null_text = false;
   std::wstring text;
   WORD key = 0;
+  HWND from = nullptr;
+  UINT_PTR id = 0;
+  WPARAM wparam = 0;
 };
 
 struct Host {
@@ -43,11 +47,14 @@ struct Host {
   bool clear_expanded = false;  // the dispinfo answer hides the open state
   int context_menus = 0;
   HWND edit_seen_in_begin = nullptr;
+  bool focus_notes = false;  // record NM_SETFOCUS/NM_KILLFOCUS too, whoever sends them
 };
 Host g_host;
 
+bool is_focus_note(UINT code) { return code == NM_SETFOCUS || code == NM_KILLFOCUS; }
+
 bool interesting(UINT code) {
-  return code != NM_SETFOCUS && code != NM_KILLFOCUS && code != NM_CUSTOMDRAW;
+  return code != NM_CUSTOMDRAW && (g_host.focus_notes || !is_focus_note(code));
 }
 
 LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -57,9 +64,13 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg != WM_NOTIFY) return DefWindowProcW(hwnd, msg, wp, lp);
   const auto* hdr = reinterpret_cast<const NMHDR*>(lp);
-  if (hdr->hwndFrom != g_host.tree || !interesting(hdr->code)) return 0;
+  if (!interesting(hdr->code)) return 0;
+  if (hdr->hwndFrom != g_host.tree && !is_focus_note(hdr->code)) return 0;
   Note n;
   n.code = hdr->code;
+  n.from = hdr->hwndFrom;
+  n.id = hdr->idFrom;
+  n.wparam = wp;
   switch (hdr->code) {
     case TVN_SELCHANGINGW:
     case TVN_SELCHANGEDW:
@@ -119,9 +130,6 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-DWORD px(COLORREF c) {
-  return static_cast<DWORD>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-}
 
 class TreeViewTest : public ::testing::Test {
  protected:
@@ -207,6 +215,19 @@ class TreeViewTest : public ::testing::Test {
     HIMAGELIST list = ImageList_Create(cx, cx, ILC_COLOR32, count, 1);
     ImageList_SetImageCount(list, static_cast<UINT>(count));
     return list;
+  }
+  // Square images of `cx` pixels, one solid colour each.
+  HIMAGELIST solid_list(int cx, const std::vector<COLORREF>& colours, UINT flags = 0) {
+    int n = static_cast<int>(colours.size());
+    HIMAGELIST list = ImageList_Create(cx, cx, ILC_COLOR32 | flags, n, 1);
+    HBITMAP strip = make_bitmap(cx * n, cx, [&](int x, int) { return colours[static_cast<size_t>(x / cx)]; });
+    ImageList_Add(list, strip, nullptr);
+    DeleteObject(strip);
+    return list;
+  }
+  DWORD pixel(int x, int y) {
+    POINT p = screen(x, y);
+    return standin::screen_pixel(p.x, p.y);
   }
 
   HWND host_ = nullptr;
@@ -596,7 +617,7 @@ TEST_F(TreeViewTest, PaintedButtonFollowsTheStateTheParentAnswers) {
   POINT centre = screen(9, h / 2);
   auto plus_stroke = [&] { return standin::screen_pixel(centre.x, centre.y - 2); };
   UpdateWindow(tree_);
-  DWORD ink = px(GetSysColor(COLOR_WINDOWTEXT));
+  DWORD ink = dib(GetSysColor(COLOR_WINDOWTEXT));
   EXPECT_NE(plus_stroke(), ink);  // open: a minus sign only
   g_host.clear_expanded = true;
   InvalidateRect(tree_, nullptr, TRUE);
@@ -614,23 +635,130 @@ TEST_F(TreeViewTest, SelectionHighlightDependsOnFocusAndStyle) {
   UpdateWindow(tree_);
   RECT r = rect(a, true);
   POINT p = screen(r.left + 1, r.top + 2);
-  EXPECT_EQ(standin::screen_pixel(p.x, p.y), px(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(standin::screen_pixel(p.x, p.y), dib(GetSysColor(COLOR_HIGHLIGHT)));
   SetFocus(host_);
   UpdateWindow(tree_);
-  EXPECT_EQ(standin::screen_pixel(p.x, p.y), px(GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(standin::screen_pixel(p.x, p.y), dib(GetSysColor(COLOR_WINDOW)));
   SetWindowLongPtrW(tree_, GWL_STYLE, GetWindowLongPtrW(tree_, GWL_STYLE) | TVS_SHOWSELALWAYS);
   InvalidateRect(tree_, nullptr, TRUE);
   UpdateWindow(tree_);
-  EXPECT_EQ(standin::screen_pixel(p.x, p.y), px(GetSysColor(COLOR_BTNFACE)));
+  EXPECT_EQ(standin::screen_pixel(p.x, p.y), dib(GetSysColor(COLOR_BTNFACE)));
   // A dotted line joins the two root items through the first cell's centre.
   int h = TreeView_GetItemHeight(tree_);
   int dots = 0;
   for (int y = h / 2; y < h + h / 2; ++y) {
     POINT q = screen(9, y);
-    dots += standin::screen_pixel(q.x, q.y) == px(GetSysColor(COLOR_GRAYTEXT));
+    dots += standin::screen_pixel(q.x, q.y) == dib(GetSysColor(COLOR_GRAYTEXT));
   }
   EXPECT_GE(dots, h / 2 - 1);
   (void)b;
+}
+
+TEST_F(TreeViewTest, StateImagesAndOverlaysArePaintedWithTheImage) {
+  create(0);
+  const COLORREF red = RGB(255, 0, 0), green = RGB(0, 160, 0), blue = RGB(0, 0, 255);
+  const COLORREF yellow = RGB(255, 255, 0), magenta = RGB(255, 0, 255);
+  // State images of 12 pixels (the first one is never shown), images of 16: blue, and an overlay
+  // that is yellow in its lower right quarter and clear elsewhere.
+  HIMAGELIST state = solid_list(12, {RGB(128, 128, 128), red, green});
+  HIMAGELIST normal = solid_list(16, {blue}, ILC_MASK);
+  HBITMAP over = make_bitmap(16, 16, [&](int x, int y) { return x >= 8 && y >= 8 ? yellow : magenta; });
+  ImageList_AddMasked(normal, over, magenta);
+  DeleteObject(over);
+  ASSERT_TRUE(ImageList_SetOverlayImage(normal, 1, 1));
+  TreeView_SetImageList(tree_, normal, TVSIL_NORMAL);
+  TreeView_SetImageList(tree_, state, TVSIL_STATE);
+  insert(TVI_ROOT, L"plain");
+  HTREEITEM second = insert(TVI_ROOT, L"second");
+  HTREEITEM first = insert(TVI_ROOT, L"first");
+  HTREEITEM marked = insert(TVI_ROOT, L"marked");
+  TreeView_SetItemState(tree_, second, INDEXTOSTATEIMAGEMASK(2), TVIS_STATEIMAGEMASK);
+  TreeView_SetItemState(tree_, first, INDEXTOSTATEIMAGEMASK(1), TVIS_STATEIMAGEMASK);
+  TreeView_SetItemState(tree_, marked, INDEXTOOVERLAYMASK(1), TVIS_OVERLAYMASK);
+  UpdateWindow(tree_);
+  const int h = TreeView_GetItemHeight(tree_);
+  ASSERT_EQ(h, 16);
+  // Without a state image the image starts the row, with no overlay on it.
+  EXPECT_EQ(pixel(1, 2), dib(blue));
+  EXPECT_EQ(pixel(12, 12), dib(blue));
+  // The state image comes first and the image follows it.
+  EXPECT_EQ(pixel(0, h + 8), dib(green));
+  EXPECT_EQ(pixel(11, h + 8), dib(green));
+  EXPECT_EQ(pixel(12, h + 8), dib(blue));
+  EXPECT_EQ(pixel(27, h + 8), dib(blue));
+  EXPECT_EQ(pixel(6, 2 * h + 8), dib(red));
+  EXPECT_EQ(pixel(12, 2 * h + 8), dib(blue));
+  // The overlay covers the image where it is opaque and lets it show elsewhere.
+  EXPECT_EQ(pixel(13, 3 * h + 13), dib(yellow));
+  EXPECT_EQ(pixel(8, 3 * h + 8), dib(yellow));
+  EXPECT_EQ(pixel(7, 3 * h + 13), dib(blue));
+  EXPECT_EQ(pixel(13, 3 * h + 7), dib(blue));
+  ImageList_Destroy(normal);
+  ImageList_Destroy(state);
+}
+
+TEST_F(TreeViewTest, DropTargetIsHighlightedInsteadOfTheSelection) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"WWWW");
+  HTREEITEM b = insert(TVI_ROOT, L"WWWW");
+  TreeView_SelectItem(tree_, a);
+  SetFocus(tree_);
+  UpdateWindow(tree_);
+  auto inside = [&](HTREEITEM item) {
+    RECT r = rect(item, true);
+    return pixel(r.left + 1, r.top + 2);
+  };
+  const DWORD highlight = dib(GetSysColor(COLOR_HIGHLIGHT));
+  const DWORD window = dib(GetSysColor(COLOR_WINDOW));
+  ASSERT_EQ(inside(a), highlight);
+  ASSERT_EQ(inside(b), window);
+  TreeView_SelectDropTarget(tree_, b);
+  UpdateWindow(tree_);
+  EXPECT_EQ(inside(b), highlight);
+  EXPECT_EQ(inside(a), window);
+  SetFocus(host_);  // a drop target shows without the focus too
+  InvalidateRect(tree_, nullptr, TRUE);
+  UpdateWindow(tree_);
+  EXPECT_EQ(inside(b), highlight);
+  SetFocus(tree_);
+  TreeView_SelectDropTarget(tree_, nullptr);
+  UpdateWindow(tree_);
+  EXPECT_EQ(inside(b), window);
+  EXPECT_EQ(inside(a), highlight);
+}
+
+TEST_F(TreeViewTest, NothingIsPaintedWhileRedrawIsOff) {
+  create(0);
+  insert(TVI_ROOT, L"a");
+  UpdateWindow(tree_);
+  const int h = TreeView_GetItemHeight(tree_);
+  const DWORD window = dib(GetSysColor(COLOR_WINDOW));
+  const DWORD red = dib(RGB(255, 0, 0));
+  ASSERT_EQ(pixel(200, 140), window);
+  SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
+  TreeView_SetBkColor(tree_, RGB(255, 0, 0));
+  HTREEITEM b = insert(TVI_ROOT, L"b item");
+  TreeView_SelectItem(tree_, b);
+  RECT update{};
+  EXPECT_FALSE(GetUpdateRect(tree_, &update, FALSE));
+  UpdateWindow(tree_);
+  user_.pump_until_idle();
+  EXPECT_EQ(pixel(200, 140), window);
+  RECT label = rect(b, true);
+  EXPECT_EQ(label.top, h);
+  auto ink = [&] {
+    int n = 0;
+    for (int y = label.top; y < label.bottom; ++y)
+      for (int x = label.left; x < label.right; ++x) n += pixel(x, y) != window && pixel(x, y) != red;
+    return n;
+  };
+  EXPECT_EQ(ink(), 0);
+  // Turning it back on paints everything that changed meanwhile.
+  SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
+  EXPECT_TRUE(GetUpdateRect(tree_, &update, FALSE));
+  UpdateWindow(tree_);
+  EXPECT_EQ(pixel(200, 140), red);
+  EXPECT_GT(ink(), 0);
 }
 
 // ------------------------------------------------------------ mouse
@@ -739,6 +867,31 @@ TEST_F(TreeViewTest, NoDragWithDragAndDropDisabled) {
   user_.drag(from, POINT{from.x + 40, from.y + 30}, 4);
   user_.pump_until_idle();
   for (const Note& n : g_host.notes) EXPECT_NE(n.code, static_cast<UINT>(TVN_BEGINDRAGW));
+}
+
+// ------------------------------------------------------------ focus
+TEST_F(TreeViewTest, ParentHearsWhenTheFocusArrivesAndLeaves) {
+  create(0);
+  HTREEITEM a = insert(TVI_ROOT, L"a");
+  SetFocus(host_);
+  user_.pump_until_idle();
+  g_host.focus_notes = true;
+  SetFocus(tree_);
+  SetFocus(host_);
+  ASSERT_EQ(codes(), (std::vector<UINT>{NM_SETFOCUS, NM_KILLFOCUS}));
+  for (const Note& n : g_host.notes) {
+    EXPECT_EQ(n.from, tree_);
+    EXPECT_EQ(n.id, 42u);
+    EXPECT_EQ(n.wparam, 42u);
+  }
+  // A click into the tree gives it the focus before the parent hears of the click.
+  g_host.notes.clear();
+  user_.click(label_point(a));
+  user_.pump_until_idle();
+  std::vector<UINT> c = codes();
+  ASSERT_GE(c.size(), 2u);
+  EXPECT_EQ(c[0], static_cast<UINT>(NM_SETFOCUS));
+  EXPECT_EQ(c[1], static_cast<UINT>(NM_CLICK));
 }
 
 // ------------------------------------------------------------ keyboard
@@ -923,6 +1076,61 @@ TEST_F(TreeViewTest, ScrollingMovesTheFirstVisibleItem) {
   EXPECT_EQ(hit, items[20]);
 }
 
+TEST_F(TreeViewTest, HorizontalScrollingShiftsTheRowsAndStopsAtBothEnds) {
+  create(TVS_HASLINES | TVS_LINESATROOT, 160, 120);
+  std::wstring long_label;
+  for (int k = 0; k < 12; ++k) long_label += L"wide ";
+  HTREEITEM wide = insert(TVI_ROOT, long_label.c_str());
+  HTREEITEM narrow = insert(TVI_ROOT, L"WWWW");
+  TreeView_SelectItem(tree_, narrow);
+  SetFocus(tree_);
+  UpdateWindow(tree_);  // the labels are measured and the scroll bar appears
+  user_.pump_until_idle();
+  ASSERT_FALSE(GetUpdateRect(tree_, nullptr, FALSE));
+  RECT client{};
+  GetClientRect(tree_, &client);
+  const RECT wide0 = rect(wide, true);
+  const RECT narrow0 = rect(narrow, true);
+  ASSERT_GT(wide0.right, 2 * client.right + 20);  // a whole page to scroll after the first 20 pixels
+  auto hscroll = [&](WORD code, WORD pos = 0) {
+    return SendMessageW(tree_, WM_HSCROLL, MAKEWPARAM(code, pos), 0);
+  };
+  auto shift = [&] {
+    EXPECT_EQ(rect(narrow, true).left, narrow0.left - (wide0.left - rect(wide, true).left));
+    return wide0.left - rect(wide, true).left;
+  };
+  EXPECT_EQ(hscroll(SB_LINELEFT), 0);
+  EXPECT_EQ(shift(), 0);
+  EXPECT_EQ(hscroll(SB_LINERIGHT), 0);
+  const int line = shift();
+  EXPECT_GT(line, 0);
+  EXPECT_EQ(GetScrollPos(tree_, SB_HORZ), line);
+  // The rows are painted where they now are.
+  UpdateWindow(tree_);
+  RECT narrow1 = rect(narrow, true);
+  EXPECT_EQ(pixel(narrow1.left + 1, narrow1.top + 2), dib(GetSysColor(COLOR_HIGHLIGHT)));
+  EXPECT_EQ(pixel(narrow0.right - 2, narrow0.top + 2), dib(GetSysColor(COLOR_WINDOW)));
+  EXPECT_EQ(hscroll(SB_THUMBPOSITION, 20), 0);
+  EXPECT_EQ(shift(), 20);
+  EXPECT_EQ(hscroll(SB_PAGERIGHT), 0);
+  EXPECT_EQ(shift(), 20 + client.right);
+  // Paging on stops with the end of the widest label inside the window.
+  EXPECT_EQ(hscroll(SB_PAGERIGHT), 0);
+  const int end = shift();
+  EXPECT_LT(end, 20 + 2 * client.right);
+  EXPECT_LE(rect(wide, true).right, client.right);
+  EXPECT_GT(rect(wide, true).right, client.right - line);
+  EXPECT_EQ(GetScrollPos(tree_, SB_HORZ), end);
+  EXPECT_EQ(hscroll(SB_THUMBPOSITION, 5000), 0);
+  EXPECT_EQ(shift(), end);
+  EXPECT_EQ(hscroll(SB_LINERIGHT), 0);
+  EXPECT_EQ(shift(), end);
+  EXPECT_EQ(hscroll(SB_LEFT), 0);
+  EXPECT_EQ(shift(), 0);
+  EXPECT_EQ(GetScrollPos(tree_, SB_HORZ), 0);
+  EXPECT_EQ(TreeView_GetFirstVisible(tree_), wide);  // the rows did not move up or down
+}
+
 TEST_F(TreeViewTest, HundredThousandItemsInsertAndWalk) {
   create(0);
   SendMessageW(tree_, WM_SETREDRAW, FALSE, 0);
@@ -956,7 +1164,7 @@ TEST_F(TreeViewTest, ColoursImageListsAndInsertMark) {
   UpdateWindow(tree_);
   RECT r = rect(a, true);
   POINT p = screen(r.left + 2, r.bottom);
-  EXPECT_EQ(standin::screen_pixel(p.x, p.y), px(RGB(255, 0, 0)));
+  EXPECT_EQ(standin::screen_pixel(p.x, p.y), dib(RGB(255, 0, 0)));
   HIMAGELIST drag = TreeView_CreateDragImage(tree_, a);
   ASSERT_NE(drag, nullptr);
   EXPECT_EQ(ImageList_GetImageCount(drag), 1);

@@ -81,6 +81,7 @@ TEST_F(GdiScreen, ScreenDcMapsItsOriginAndKeepsToItsClip) {
   EXPECT_NE(standin::screen_pixel(110, 59), 0xFF0000u);
   EXPECT_NE(standin::screen_pixel(99, 50), 0xFF0000u);
   EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
   RECT box;
   GetClipBox(dc, &box);
   EXPECT_EQ(box.right, 10);
