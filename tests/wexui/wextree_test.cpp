@@ -548,6 +548,37 @@ TEST_F(WexTreeTest, DefaultImagesComeFromTheHostsBitmapsWithThreeOverlays) {
     }
     EXPECT_GT(overlaid, 0);
   }
+
+  // The state images follow the system: the classic ones before version 6.
+  auto state_pixels = [&] {
+    std::vector<COLORREF> all;
+    const HIMAGELIST states = tree.GetImageList(TVSIL_STATE)->GetSafeHandle();
+    for (int image = 1; image < ImageList_GetImageCount(states); ++image) {
+      std::vector<COLORREF> one = DrawImage(states, image, ILD_TRANSPARENT);
+      all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+  };
+  auto resource_pixels = [&](UINT id) {
+    CImageList list;
+    EXPECT_TRUE(list.Create(id, 16, 4, RGB(0, 255, 255)));
+    std::vector<COLORREF> all;
+    for (int image = 1; image < list.GetImageCount(); ++image) {
+      std::vector<COLORREF> one = DrawImage(list.GetSafeHandle(), image, ILD_TRANSPARENT);
+      all.insert(all.end(), one.begin(), one.end());
+    }
+    return all;
+  };
+  struct Version {
+    ~Version() { standin::set_reported_version(10, 0, 19045, VER_PLATFORM_WIN32_NT); }
+  } version;
+  const std::vector<COLORREF> current = state_pixels();
+  EXPECT_EQ(current, resource_pixels(0x5AA2));
+  standin::set_reported_version(5, 1, 2600, VER_PLATFORM_WIN32_NT);
+  tree.SetDefaultImageList();
+  const std::vector<COLORREF> classic = state_pixels();
+  EXPECT_EQ(classic, resource_pixels(0x5AA1));
+  EXPECT_NE(classic, current);
 }
 
 TEST_F(WexTreeTest, NotificationsReachTheTreeOnlyWhileItsWindowExists) {
