@@ -35,6 +35,9 @@ const char* const kStateNames[] = {"", "running", "stopped", "FAULT", "maintenan
 const char* const kOverlayNames[] = {"", "warning", "locked", "out of service"};
 
 // The host's tree: shows the plant, hides the kinds the view was asked to hide.
+// The views of the plant: everything, or the equipment without its signals.
+constexpr int kPlantView = 0, kEquipmentView = 2;
+
 class CPlantTree : public CWEXTreeCtrl {
  public:
   CVroModel* model = nullptr;
@@ -43,7 +46,7 @@ class CPlantTree : public CWEXTreeCtrl {
   CComPtr<IVroNode> GetStructApp() override {
     return model != nullptr ? CComPtr<IVroNode>(model->root()) : CComPtr<IVroNode>();
   }
-  DWORD GetMaskVisibility() override { return ~hidden_kinds; }
+  DWORD GetMaskVisibility() override { return ~(hidden_kinds | (GetMode() == kEquipmentView ? kKindSignal : 0)); }
   int InitalizeTree() override {
     SetDefaultImageList();
     return 1;
@@ -137,6 +140,18 @@ void print_tree(CTreeCtrl& tree) {
     h = next;
   }
   std::printf("    (%d lines shown of %u items)\n", lines, tree.GetCount());
+}
+
+// How many items show a node of the kind.
+int items_of_kind(CWEXTreeCtrl& tree, DWORD kind) {
+  int count = 0;
+  CWEXIterateur walk(&tree);
+  for (walk.First(nullptr); walk.GetCurentItem() != nullptr; walk.Next()) {
+    DWORD mask = 0;
+    IVroNode* node = tree.GetCurentUserObject(walk.GetCurentItem());
+    if (node != nullptr && SUCCEEDED(node->GetKindMask(&mask)) && (mask & kind) != 0) ++count;
+  }
+  return count;
 }
 
 HTREEITEM item_of(CWEXTreeCtrl& tree, CVroModelNode* node) {
@@ -280,10 +295,23 @@ int main(int argc, char** argv) {
     report.check(tree.GetCurentUserObject(tree.GetSelectedItem()) == selected, "the same node is selected");
   });
   user.script([&](standin::SimulatedUser& u) {
+    std::printf("\n5. The user switches to the equipment view: the signals are left out\n");
+    const std::vector<IVroNode*> open = open_nodes(tree);
+    IVroNode* selected = tree.GetCurentUserObject(tree.GetSelectedItem());
+    const int equipment = items_of_kind(tree, kKindEquipment);
+    tree.SetMode(kEquipmentView);
+    u.pump_until_idle();
+    print_tree(tree);
+    report.check(items_of_kind(tree, kKindSignal) == 0, "no signal is shown");
+    report.check(items_of_kind(tree, kKindEquipment) == equipment, "all the equipment is still there");
+    report.check(open_nodes(tree) == open, "the same items are open");
+    report.check(tree.GetCurentUserObject(tree.GetSelectedItem()) == selected, "the same node is selected");
+  });
+  user.script([&](standin::SimulatedUser& u) {
     ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
     u.pump_until_idle();
     const bool saved = standin::observe::save_window_png(frame, png.c_str());
-    std::printf("\n5. Screenshot: %s\n", std::string(png.begin(), png.end()).c_str());
+    std::printf("\n6. Screenshot: %s\n", std::string(png.begin(), png.end()).c_str());
     report.check(saved, "the screenshot was saved");
     ::PostMessageW(frame, WM_CLOSE, 0, 0);
   });
