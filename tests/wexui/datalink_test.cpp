@@ -144,6 +144,21 @@ TEST_F(DataLinkTest, AFailingStatusIsReportedAndNothingIsInserted) {
     if (e.status == E_OUTOFMEMORY) reported = true;
   EXPECT_TRUE(reported);
   EXPECT_EQ(link.SetCmdItem(item, 0), 1) << "the fault was used up";
+
+  // An item that cannot be read is refused as an argument, before anything calls it.
+  for (IVroCmdItem* bad : {static_cast<IVroCmdItem*>(nullptr), reinterpret_cast<IVroCmdItem*>(0x10)}) {
+    const size_t before = ZFaultLog().size();
+    EXPECT_EQ(link.SetCmdItem(bad, 0), 0);
+    bool refused = false;
+    const std::vector<ZFaultLogEntry> log = ZFaultLog();
+    for (size_t i = before; i < log.size(); ++i) {
+      const ZFaultLogEntry& e = log[i];
+      if (e.status == static_cast<HRESULT>(0xE8A92710) && e.caption == L"V_KORA  Error" && e.unit == L"wexui/wexdatalink")
+        refused = true;
+    }
+    EXPECT_TRUE(refused) << bad;
+  }
+  EXPECT_EQ(link.GetMenuInfoItemCount(), 1);
 }
 
 LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }

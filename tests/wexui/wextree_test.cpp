@@ -55,6 +55,10 @@ class CTestTree : public CWEXTreeCtrl {
     return CWEXTreeCtrl::WindowProc(message, wParam, lParam);
   }
   using CWEXTreeCtrl::m_hCurrentItem;
+  bool* gone = nullptr;  // set when the tree is deleted
+  ~CTestTree() override {
+    if (gone != nullptr) *gone = true;
+  }
   IVroNode* no_link_for = nullptr;  // CreateLink fails for this node
   IVroNode* leaf_at = nullptr;      // built with its item but without its children
   std::vector<IVroNode*> built;     // every node CreateSubTreeItems was called for, in order
@@ -237,6 +241,27 @@ TEST_F(WexTreeTest, DestroyingTheTreeWithItsWindowOpenGivesEveryReferenceBack) {
   tree_.reset();
   EXPECT_FALSE(::IsWindow(hwnd));
   for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->ref_count(), before[i]) << "node " << i;
+}
+
+TEST_F(WexTreeTest, TheLastAutomationReferenceDeletesTheTreeWithItsItems) {
+  BuildModel();
+  const LONG site_refs = site_->ref_count();
+  bool gone = false;
+  auto* tree = new CTestTree;
+  tree->gone = &gone;
+  tree->root = model_.root();
+  ASSERT_TRUE(tree->Create(WS_CHILD, CRect(0, 0, 100, 100), &parent_, 103));
+  tree->UpdateAllTree(true);
+  const HWND hwnd = tree->m_hWnd;
+  LPDISPATCH client = tree->GetIDispatch(TRUE);
+  ASSERT_NE(client, nullptr);
+  EXPECT_EQ(tree->ExternalRelease(), 1u) << "the client's reference keeps the tree";
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(::IsWindow(hwnd));
+  client->Release();
+  EXPECT_TRUE(gone);
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_EQ(site_->ref_count(), site_refs);
 }
 
 TEST_F(WexTreeTest, ADerivedTreeMayKeepTheLinksOfDeletedItems) {
