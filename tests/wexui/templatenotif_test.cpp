@@ -85,6 +85,18 @@ TEST_F(TemplateNotifTest, NotificationsReachTheWindowOnlyWhileItExists) {
   EXPECT_EQ(wnd.OnNotifyModif(77, nullptr), S_OK);
   EXPECT_EQ(wnd.seen.back().code, 77u);
 
+  // Unsubscribed, the window hears nothing; subscribed again, it hears every change once.
+  wnd.Unadvise();
+  EXPECT_FALSE(wnd.Subscribed());
+  wnd.seen.clear();
+  model_.rename(node, L"pump A");
+  EXPECT_TRUE(wnd.seen.empty());
+  wnd.Advise();
+  EXPECT_TRUE(wnd.Subscribed());
+  model_.rename(node, L"pump B");
+  ASSERT_EQ(wnd.seen.size(), 1u);
+  EXPECT_EQ(wnd.seen[0].node, L"pump B");
+
   wnd.DestroyWindow();
   wnd.seen.clear();
   model_.rename(node, L"pump 3");
@@ -120,6 +132,9 @@ TEST_F(TemplateNotifTest, QueryInterfaceAnswersOnlyItsTwoInterfaces) {
   CNotifiedWnd wnd;
   IUnknown* unknown = static_cast<_IVroNotifyEvents*>(&wnd);
   EXPECT_EQ(unknown->QueryInterface(IID_IUnknown, nullptr), E_INVALIDARG);
+  // The fill patterns of uninitialised and freed memory are refused without being written to.
+  for (uintptr_t fill : {uintptr_t{0xCDCDCDCD}, uintptr_t{0xFDFDFDFD}, uintptr_t{0xDDDDDDDD}})
+    EXPECT_EQ(unknown->QueryInterface(IID__IVroNotifyEvents, reinterpret_cast<void**>(fill)), E_INVALIDARG) << fill;
   void* out = reinterpret_cast<void*>(0x1234);
   EXPECT_EQ(unknown->QueryInterface(IID_IConnectionPoint, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
