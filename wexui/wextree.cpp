@@ -323,13 +323,14 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
       if (hItem == nullptr) return;  // the children have no item to go under
     }
     // The children of a node that is not shown take its place: with a position, one after the other
-    // from there.
+    // from there; sorted in, each sorted in.
     HTREEITEM hPlace = (!accepted && (hAfter == TVI_FIRST || IsItem(hAfter))) ? hAfter : nullptr;
+    const HTREEITEM hEach = (!accepted && hAfter == TVI_SORT) ? TVI_SORT : nullptr;
     CComPtr<IVroNode> spChild;
     WEXCheckStatus(pNode->GetFirstChild(&spChild));
     while (spChild != nullptr) {
       if (hPlace == nullptr) {
-        CreateSubTreeItems(spChild, hItem, nullptr);
+        CreateSubTreeItems(spChild, hItem, hEach);
       } else {
         const HTREEITEM hBefore = FollowerOf(hItem, hPlace);
         CreateSubTreeItems(spChild, hItem, hPlace);
@@ -405,7 +406,7 @@ void CWEXTreeCtrl::BuildDeepSubTree(IVroNode* pNode, HTREEITEM hParent, HTREEITE
     const HTREEITEM hPlace = top.hAfter;
     const size_t index = stack.size() - 1;
     HTREEITEM hMade = enter(pNext, hUnder, hPlace);
-    if (hMade != nullptr && hPlace != nullptr) stack[index].hAfter = hMade;
+    if (hMade != nullptr && hPlace != nullptr && hPlace != TVI_SORT) stack[index].hAfter = hMade;
   }
 }
 

@@ -160,6 +160,30 @@ TEST_F(WexTreeTest, ANodeTheTreeDoesNotAcceptGivesItsPlaceToItsChildren) {
   EXPECT_EQ(tree.AcceptNode(valve_), 1);
 }
 
+TEST_F(WexTreeTest, TheChildrenOfANodeNotShownGoWhereItsItemWouldHaveGone) {
+  BuildModel();
+  model_.insert_node(hidden_, L"Gauge");  // the folder holds the valve, then the gauge
+  CTestTree& tree = MakeTree();
+  tree.visibility = ~4u;
+  tree.UpdateAllTree(true);
+  HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
+  HTREEITEM area1 = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(area1_)));
+  ASSERT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"}));
+  using Names = std::vector<std::wstring>;
+
+  tree.CreateSubTreeItems(hidden_, site, area1);
+  EXPECT_EQ(Texts(tree, site), (Names{L"Area 1", L"Valve", L"Gauge", L"Area 2"})) << "one after the other";
+  tree.RecalcFilsItems(site);
+  tree.CreateSubTreeItems(hidden_, site, TVI_FIRST);
+  EXPECT_EQ(Texts(tree, site), (Names{L"Valve", L"Gauge", L"Area 1", L"Area 2"}));
+  tree.RecalcFilsItems(site);
+  tree.CreateSubTreeItems(hidden_, site, TVI_SORT);
+  EXPECT_EQ(Texts(tree, site), (Names{L"Area 1", L"Area 2", L"Gauge", L"Valve"})) << "each sorted in";
+  tree.RecalcFilsItems(site);
+  tree.CreateSubTreeItems(hidden_, site, nullptr);
+  EXPECT_EQ(Texts(tree, site), (Names{L"Area 1", L"Area 2", L"Valve", L"Gauge"}));
+}
+
 TEST_F(WexTreeTest, EveryNodeIsBuiltThroughTheVirtualTableSoADerivedTreeCanChangeTheStep) {
   BuildModel();
   CTestTree& tree = MakeTree();
