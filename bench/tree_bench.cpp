@@ -37,7 +37,11 @@ void build(CVroModel& model, Shape shape, int nodes) {
   }
 }
 
-size_t heap_in_use() { return mallinfo2().uordblks; }
+// Bytes allocated and not freed: from the heap, and in blocks of their own for large requests.
+size_t heap_in_use() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
 
 // One window world for all benchmarks: a parent and a tree in it.
 struct World {
@@ -73,30 +77,30 @@ void fill(benchmark::State& state) {
   const auto shape = static_cast<Shape>(state.range(0));
   const int nodes = static_cast<int>(state.range(1));
   CVroModel& model = model_for(shape, nodes);
-  CBenchTree tree;
-  tree.root = model.root();
-  tree.Create(WS_CHILD | TVS_HASBUTTONS | TVS_HASLINES, CRect(0, 0, 200, 200), &world().parent, 1);
-  double bytes = 0;
+  world();
+  const size_t without_tree = heap_in_use();
+  auto tree = std::make_unique<CBenchTree>();
+  tree->root = model.root();
+  tree->Create(WS_CHILD | TVS_HASBUTTONS | TVS_HASLINES, CRect(0, 0, 200, 200), &world().parent, 1);
   for (auto _ : state) {
     state.PauseTiming();
-    tree.DeleteAllItems();
-    const size_t before = heap_in_use();
+    tree->DeleteAllItems();
     state.ResumeTiming();
-    tree.CreateTreeItems(tree.root, nullptr);
-    state.PauseTiming();
-    bytes = static_cast<double>(heap_in_use() - before) / (nodes + 1);
-    state.ResumeTiming();
+    tree->CreateTreeItems(tree->root, nullptr);
   }
-  state.counters["bytes_per_item"] = bytes;
-  state.counters["items"] = static_cast<double>(tree.GetCount());
+  // Everything the filled tree holds, its window and tables included.
+  state.counters["bytes_per_item"] = static_cast<double>(heap_in_use() - without_tree) / (nodes + 1);
+  state.counters["items"] = static_cast<double>(tree->GetCount());
   state.SetItemsProcessed(state.iterations() * (nodes + 1));
-  tree.DestroyWindow();
+  tree->DestroyWindow();
 }
 
 // The same items straight into the control: text, callback images, item data.
 void bare_fill(benchmark::State& state) {
   const auto shape = static_cast<Shape>(state.range(0));
   const int nodes = static_cast<int>(state.range(1));
+  world();
+  const size_t without_tree = heap_in_use();
   HWND tree = ::CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | TVS_HASBUTTONS | TVS_HASLINES, 0, 0, 200, 200,
                                 world().parent.m_hWnd, nullptr, nullptr, nullptr);
   auto insert = [tree](HTREEITEM parent, const wchar_t* text, LPARAM data) {
@@ -110,11 +114,9 @@ void bare_fill(benchmark::State& state) {
     ins.item.lParam = data;
     return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
   };
-  double bytes = 0;
   for (auto _ : state) {
     state.PauseTiming();
     ::SendMessageW(tree, TVM_DELETEITEM, 0, reinterpret_cast<LPARAM>(TVI_ROOT));
-    const size_t before = heap_in_use();
     state.ResumeTiming();
     HTREEITEM root = insert(TVI_ROOT, L"root", 1);
     int made = 0;
@@ -128,11 +130,8 @@ void bare_fill(benchmark::State& state) {
         for (int d = 0; d < 100 && made < nodes; ++d, ++made) node = insert(node, L"level item", 4);
       }
     }
-    state.PauseTiming();
-    bytes = static_cast<double>(heap_in_use() - before) / (nodes + 1);
-    state.ResumeTiming();
   }
-  state.counters["bytes_per_item"] = bytes;
+  state.counters["bytes_per_item"] = static_cast<double>(heap_in_use() - without_tree) / (nodes + 1);
   state.SetItemsProcessed(state.iterations() * (nodes + 1));
   ::DestroyWindow(tree);
 }
