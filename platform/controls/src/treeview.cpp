@@ -134,7 +134,7 @@ Display display_of(Tree& t, Index i, UINT need) {
   d.children = it.children_;
   d.state = it.state_;
   UINT ask = 0;
-  if ((need & TVIF_TEXT) && it.text_callback_) ask |= TVIF_TEXT;
+  if ((need & TVIF_TEXT) && it.text_.is_callback()) ask |= TVIF_TEXT;
   if ((need & TVIF_IMAGE) && it.image_ == I_IMAGECALLBACK) ask |= TVIF_IMAGE;
   if ((need & TVIF_SELECTEDIMAGE) && it.selected_image_ == I_IMAGECALLBACK) ask |= TVIF_SELECTEDIMAGE;
   if ((need & TVIF_CHILDREN) && it.children_ == I_CHILDRENCALLBACK) ask |= TVIF_CHILDREN;
@@ -165,7 +165,6 @@ Display display_of(Tree& t, Index i, UINT need) {
     Item& kept = t.items_[i];
     if (ask & TVIF_TEXT) {
       kept.text_.assign(d.text);
-      kept.text_callback_ = false;
       kept.text_width_ = -1;
     }
     if (ask & TVIF_IMAGE) kept.image_ = d.image;
@@ -200,19 +199,19 @@ void Label::assign(std::wstring_view text) {
     heap_ = block;
   }
   size_ = size;
+  callback_ = false;
 }
 
 // ------------------------------------------------------------ insertion
 namespace {
 
 Index allocate(Tree& t) {
-  if (!t.free_.empty()) {
-    Index i = t.free_.back();
-    t.free_.pop_back();
+  if (t.free_ != kNone) {
+    const Index i = t.free_;
+    t.free_ = t.items_[i].next_;
     return i;
   }
-  t.items_.emplace_back();
-  return static_cast<Index>(t.items_.size() - 1);
+  return t.items_.add();
 }
 
 void link_after(Tree& t, Index parent, Index after, Index i) {
@@ -254,10 +253,8 @@ void apply_fields(Tree& t, Index i, const TVITEMW& src) {
   Item& it = t.items_[i];
   if (src.mask & TVIF_TEXT) {
     if (src.pszText == LPSTR_TEXTCALLBACKW) {
-      it.text_callback_ = true;
-      it.text_.clear();
+      it.text_.set_callback();
     } else {
-      it.text_callback_ = false;
       it.text_.assign(src.pszText ? std::wstring_view(src.pszText) : std::wstring_view());
     }
     it.text_width_ = -1;
@@ -294,10 +291,10 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
     after = kNone;
   } else if (where == TVI_SORT) {
     after = kNone;
-    if (!t.items_[i].text_callback_) {
+    if (!t.items_[i].text_.is_callback()) {
       // Goes after every sibling that does not sort after it.
       for (Index s = t.items_[parent].first_child_; s != kNone; s = t.items_[s].next_) {
-        if (!t.items_[s].text_callback_ && compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0) break;
+        if (!t.items_[s].text_.is_callback() && compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0) break;
         after = s;
       }
     } else {
@@ -352,7 +349,8 @@ bool delete_subtree(Tree& t, Index top) {
     it.generation_ = (it.generation_ % 0x7FFFFFF0u) + 1;
     it.text_.clear();
     it.first_child_ = it.last_child_ = kNone;
-    t.free_.push_back(i);
+    it.next_ = t.free_;
+    t.free_ = i;
     --t.count_;
     if (last) return true;
     i = next;
@@ -415,7 +413,7 @@ LRESULT get_item(Tree& t, TVITEMW* out) {
   UINT need = out->mask & (TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_CHILDREN);
   // A text the control keeps is copied straight from the item; only a callback text goes
   // through the parent's answer.
-  const bool own_text = (need & TVIF_TEXT) && !it.text_callback_;
+  const bool own_text = (need & TVIF_TEXT) && !it.text_.is_callback();
   Display d = display_of(t, i, own_text ? need & ~TVIF_TEXT : need);
   if (t.dead_ || from_handle(t, out->hItem) != i) return FALSE;
   if ((out->mask & TVIF_TEXT) && out->pszText && out->cchTextMax > 0) {
@@ -445,7 +443,7 @@ LRESULT set_item(Tree& t, const TVITEMW* in) {
   const Item& it = t.items_[i];
   if ((was ^ it.state_) & TVIS_EXPANDED) invalidate_order(t);
   if ((in->mask & TVIF_TEXT) && row_of(t, i) >= 0) {
-    int w = text_width(t, i, it.text_callback_ ? std::wstring_view() : it.text_.view());
+    int w = text_width(t, i, it.text_.is_callback() ? std::wstring_view() : it.text_.view());
     (void)w;
   }
   if (had_children != (it.first_child_ != kNone || it.children_ != 0)) invalidate_order(t);
@@ -691,7 +689,7 @@ LRESULT set_image_list(Tree& t, WPARAM which, HIMAGELIST list) {
   } else {
     return 0;
   }
-  for (Item& it : t.items_) it.text_width_ = -1;
+  t.items_.each([](Item& it) { it.text_width_ = -1; });
   t.max_width_ = 0;
   invalidate_all(t);
   update_scroll_bars(t);
@@ -833,7 +831,7 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
         minimum = std::max(minimum, cx / 2);
       t.indent_ = std::max(minimum, static_cast<int>(wp));
       t.max_width_ = 0;
-      for (Item& it : t.items_) it.text_width_ = -1;
+      t.items_.each([](Item& it) { it.text_width_ = -1; });
       invalidate_all(t);
       return TRUE;
     }
@@ -955,7 +953,7 @@ LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     t = new Tree;
     t->hwnd_ = hwnd;
-    t->items_.emplace_back();  // the root
+    t->items_.add();  // the root
     t->items_[kRoot].depth_ = -2;
     t->items_[kRoot].state_ = TVIS_EXPANDED;
     SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(t));

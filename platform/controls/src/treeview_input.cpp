@@ -93,7 +93,7 @@ void finish_edit(Tree& t, bool cancel, bool refocus) {
     Index again = from_handle(t, handle);
     if (!cancel && keep && again != kNone) {
       Item& it = t.items_[again];
-      if (it.text_callback_) {
+      if (it.text_.is_callback()) {
         NMTVDISPINFOW set{};
         set.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
         set.item.hItem = handle;

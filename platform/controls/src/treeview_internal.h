@@ -6,6 +6,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,10 +26,16 @@ class Label {
   static constexpr uint32_t kInline = 11;
 
   Label() { inline_[0] = 0; }
-  Label(const Label& other) : Label() { assign(other.view()); }
+  Label(const Label& other) : Label() {
+    assign(other.view());
+    callback_ = other.callback_;
+  }
   Label(Label&& other) noexcept : Label() { take(other); }
   Label& operator=(const Label& other) {
-    if (this != &other) assign(other.view());
+    if (this != &other) {
+      assign(other.view());
+      callback_ = other.callback_;
+    }
     return *this;
   }
   Label& operator=(Label&& other) noexcept {
@@ -45,8 +52,15 @@ class Label {
   void clear() {
     release();
     size_ = 0;
+    callback_ = false;
     inline_[0] = 0;
   }
+  // The text is the parent's, asked for when needed (LPSTR_TEXTCALLBACK); the label holds none.
+  void set_callback() {
+    clear();
+    callback_ = true;
+  }
+  bool is_callback() const { return callback_; }
   std::wstring_view view() const { return {data(), size_}; }
   const wchar_t* data() const { return on_heap() ? heap_ : inline_; }
   size_t size() const { return size_; }
@@ -58,6 +72,8 @@ class Label {
   }
   void take(Label& other) {
     size_ = other.size_;
+    callback_ = other.callback_;
+    other.callback_ = false;
     if (other.on_heap()) {
       heap_ = other.heap_;
     } else {
@@ -68,6 +84,7 @@ class Label {
   }
 
   uint32_t size_ = 0;
+  bool callback_ = false;
   union {
     wchar_t inline_[kInline + 1];  // terminated
     wchar_t* heap_;                // size_ + 1 characters, terminated
@@ -91,7 +108,32 @@ struct Item {
   int text_width_ = -1;  // measured label text width, -1 until measured
   LPARAM param_ = 0;
   Label text_;
-  bool text_callback_ = false;
+};
+
+// The items by index, in blocks that never move: growing the store copies no item and leaves at most
+// one block partly unused.
+class ItemStore {
+ public:
+  static constexpr Index kBlockBits = 9;
+  static constexpr Index kBlock = Index{1} << kBlockBits;
+
+  Item& operator[](Index i) { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+  const Item& operator[](Index i) const { return blocks_[i >> kBlockBits][i & (kBlock - 1)]; }
+  size_t size() const { return size_; }
+  // f(item) for every slot, free ones included.
+  template <class F>
+  void each(F&& f) {
+    for (size_t i = 0; i < size_; ++i) f(blocks_[i >> kBlockBits][i & (kBlock - 1)]);
+  }
+  // A new item at the end, as default-constructed.
+  Index add() {
+    if ((size_ & (kBlock - 1)) == 0) blocks_.push_back(std::make_unique<Item[]>(kBlock));
+    return static_cast<Index>(size_++);
+  }
+
+ private:
+  std::vector<std::unique_ptr<Item[]>> blocks_;
+  size_t size_ = 0;
 };
 
 // What a row shows once the parent has answered for its callback fields.
@@ -106,8 +148,8 @@ struct Display {
 struct Tree {
   HWND hwnd_ = nullptr;
   HWND notify_ = nullptr;  // the window notifications go to
-  std::vector<Item> items_;
-  std::vector<Index> free_;
+  ItemStore items_;
+  Index free_ = kNone;  // the first free slot; each free slot's next_ is the next one
   size_t count_ = 0;
   Index caret_ = kNone;
   Index drop_ = kNone;

@@ -48,12 +48,12 @@ HFONT bold_font(Tree& t) {
 
 int measure(Tree& t, HDC dc, Index i, std::wstring_view text, UINT state) {
   Item& it = t.items_[i];
-  if (!it.text_callback_ && it.text_width_ >= 0) return it.text_width_;
+  if (!it.text_.is_callback() && it.text_width_ >= 0) return it.text_width_;
   HGDIOBJ old = SelectObject(dc, (state & TVIS_BOLD) ? bold_font(t) : font_of(t));
   SIZE sz{};
   GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &sz);
   SelectObject(dc, old);
-  if (!it.text_callback_) it.text_width_ = sz.cx;
+  if (!it.text_.is_callback()) it.text_width_ = sz.cx;
   return sz.cx;
 }
 
@@ -68,7 +68,7 @@ void font_changed(Tree& t) {
   t.bold_font_ = nullptr;
   t.font_height_ = 0;
   t.max_width_ = 0;
-  for (Item& it : t.items_) it.text_width_ = -1;
+  t.items_.each([](Item& it) { it.text_width_ = -1; });
   update_scroll_bars(t);
 }
 
