@@ -46,7 +46,7 @@ class CPlantTree : public CWEXTreeCtrl {
   CComPtr<IVroNode> GetStructApp() override {
     return model != nullptr ? CComPtr<IVroNode>(model->root()) : CComPtr<IVroNode>();
   }
-  DWORD GetMaskVisibility() override { return ~(hidden_kinds | (GetMode() == kEquipmentView ? kKindSignal : 0)); }
+  DWORD GetMaskVisibility() override { return ~(hidden_kinds | (GetMode() == kEquipmentView ? static_cast<DWORD>(kKindSignal) : 0)); }
   int InitalizeTree() override {
     SetDefaultImageList();
     return 1;

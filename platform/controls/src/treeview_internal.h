@@ -91,7 +91,8 @@ class Label {
   };
 };
 
-struct Item {
+// Two cache lines exactly: an item that straddled a third line made every walk and insertion slower.
+struct alignas(64) Item {
   Index parent_ = kNone;
   Index first_child_ = kNone;
   Index last_child_ = kNone;
