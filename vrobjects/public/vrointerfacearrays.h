@@ -6,7 +6,6 @@
 
 #include <unknwn.h>
 
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -14,60 +13,58 @@ template <class T>
 class CVroSafeInterfacePtrArray {
  public:
   CVroSafeInterfacePtrArray() = default;
-  CVroSafeInterfacePtrArray(const CVroSafeInterfacePtrArray& other) {
-    if (other.IsEmpty()) return;
-    m_pItems = std::make_unique<std::vector<T*>>(other.View());
-    for (T* p : *m_pItems) AddRefItem(p);
+  CVroSafeInterfacePtrArray(const CVroSafeInterfacePtrArray& other) : m_aItems(other.m_aItems) {
+    for (T* p : m_aItems) AddRefItem(p);
   }
-  CVroSafeInterfacePtrArray(CVroSafeInterfacePtrArray&& other) noexcept : m_pItems(std::move(other.m_pItems)) {}
+  CVroSafeInterfacePtrArray(CVroSafeInterfacePtrArray&& other) noexcept
+      : m_aItems(std::move(other.m_aItems)) {
+    other.m_aItems.clear();
+  }
   CVroSafeInterfacePtrArray& operator=(const CVroSafeInterfacePtrArray& other) {
     if (this != &other) {
-      std::vector<T*> copy(other.View());
+      std::vector<T*> copy(other.m_aItems);
       for (T* p : copy) AddRefItem(p);
-      ReleaseAll(std::exchange(Items(), std::move(copy)));
+      ReleaseAll(std::exchange(m_aItems, std::move(copy)));
     }
     return *this;
   }
   CVroSafeInterfacePtrArray& operator=(CVroSafeInterfacePtrArray&& other) noexcept {
     if (this != &other) {
-      std::unique_ptr<std::vector<T*>> old = std::exchange(m_pItems, std::move(other.m_pItems));
-      if (old) ReleaseAll(std::move(*old));
+      std::vector<T*> taken(std::move(other.m_aItems));
+      other.m_aItems.clear();
+      ReleaseAll(std::exchange(m_aItems, std::move(taken)));
     }
     return *this;
   }
   ~CVroSafeInterfacePtrArray() { RemoveAll(); }
 
-  INT_PTR GetSize() const { return m_pItems ? static_cast<INT_PTR>(m_pItems->size()) : 0; }
+  INT_PTR GetSize() const { return static_cast<INT_PTR>(m_aItems.size()); }
   INT_PTR GetCount() const { return GetSize(); }
-  BOOL IsEmpty() const { return GetSize() == 0; }
+  BOOL IsEmpty() const { return m_aItems.empty(); }
   INT_PTR GetUpperBound() const { return GetSize() - 1; }
 
   // The element at nIndex without a new reference; null outside the array.
-  T* GetAt(INT_PTR nIndex) const { return InRange(nIndex) ? (*m_pItems)[static_cast<size_t>(nIndex)] : nullptr; }
+  T* GetAt(INT_PTR nIndex) const { return InRange(nIndex) ? m_aItems[static_cast<size_t>(nIndex)] : nullptr; }
   T* operator[](INT_PTR nIndex) const { return GetAt(nIndex); }
 
   // Appends p (taking a reference) and returns its index.
   INT_PTR Add(T* p) {
-    std::vector<T*>& items = Items();
-    items.reserve(items.size() + 1);  // may throw before the reference is taken
     AddRefItem(p);
-    items.push_back(p);
+    m_aItems.push_back(p);
     return GetSize() - 1;
   }
   // Inserts p before nIndex (nIndex == GetSize() appends). FALSE outside 0..GetSize().
   BOOL InsertAt(INT_PTR nIndex, T* p) {
     if (nIndex < 0 || nIndex > GetSize()) return FALSE;
-    std::vector<T*>& items = Items();
-    items.reserve(items.size() + 1);
     AddRefItem(p);
-    items.insert(items.begin() + nIndex, p);
+    m_aItems.insert(m_aItems.begin() + nIndex, p);
     return TRUE;
   }
   // Replaces the element at nIndex; the old element's reference is given back. FALSE outside the array.
   BOOL SetAt(INT_PTR nIndex, T* p) {
     if (!InRange(nIndex)) return FALSE;
     AddRefItem(p);  // before the release, so that storing the same pointer again is safe
-    T* old = std::exchange((*m_pItems)[static_cast<size_t>(nIndex)], p);
+    T* old = std::exchange(m_aItems[static_cast<size_t>(nIndex)], p);
     ReleaseItem(old);
     return TRUE;
   }
@@ -75,38 +72,25 @@ class CVroSafeInterfacePtrArray {
   BOOL RemoveAt(INT_PTR nIndex, INT_PTR nCount = 1) {
     if (!InRange(nIndex) || nCount < 0) return FALSE;
     if (nCount > GetSize() - nIndex) nCount = GetSize() - nIndex;
-    std::vector<T*>& items = *m_pItems;
-    std::vector<T*> dropped(items.begin() + nIndex, items.begin() + nIndex + nCount);
-    items.erase(items.begin() + nIndex, items.begin() + nIndex + nCount);
+    std::vector<T*> dropped(m_aItems.begin() + nIndex, m_aItems.begin() + nIndex + nCount);
+    m_aItems.erase(m_aItems.begin() + nIndex, m_aItems.begin() + nIndex + nCount);
     ReleaseAll(std::move(dropped));
     return TRUE;
   }
-  void RemoveAll() {
-    std::unique_ptr<std::vector<T*>> old = std::move(m_pItems);
-    if (old) ReleaseAll(std::move(*old));
-  }
+  void RemoveAll() { ReleaseAll(std::exchange(m_aItems, {})); }
 
   // Index of the first element at or after nStart that is the same pointer as p; -1 when none.
   INT_PTR Find(const T* p, INT_PTR nStart = 0) const {
     for (INT_PTR i = nStart < 0 ? 0 : nStart; i < GetSize(); ++i)
-      if ((*m_pItems)[static_cast<size_t>(i)] == p) return i;
+      if (m_aItems[static_cast<size_t>(i)] == p) return i;
     return -1;
   }
 
-  typename std::vector<T*>::const_iterator begin() const { return View().begin(); }
-  typename std::vector<T*>::const_iterator end() const { return View().end(); }
+  typename std::vector<T*>::const_iterator begin() const { return m_aItems.begin(); }
+  typename std::vector<T*>::const_iterator end() const { return m_aItems.end(); }
 
  private:
   bool InRange(INT_PTR nIndex) const { return nIndex >= 0 && nIndex < GetSize(); }
-  // The elements; an array that never held one has no vector, so that an empty array is one pointer.
-  const std::vector<T*>& View() const {
-    static const std::vector<T*> none;
-    return m_pItems ? *m_pItems : none;
-  }
-  std::vector<T*>& Items() {
-    if (!m_pItems) m_pItems = std::make_unique<std::vector<T*>>();
-    return *m_pItems;
-  }
   static void AddRefItem(T* p) {
     if (p) p->AddRef();
   }
@@ -119,5 +103,5 @@ class CVroSafeInterfacePtrArray {
     for (T* p : dropped) ReleaseItem(p);
   }
 
-  std::unique_ptr<std::vector<T*>> m_pItems;  // the elements, each holding one reference (or null)
+  std::vector<T*> m_aItems;  // the elements, each holding one reference (or null)
 };
