@@ -126,6 +126,10 @@ class CWEXTreeUpdater {
 
   // The item under which the node's item lives: that of its nearest shown ancestor-or-self.
   HTREEITEM FindItemForNode(IVroNode* pNode);
+  // Where the children of the node are shown: in hItem, the item of its nearest shown
+  // ancestor-or-self, or null for the top level when that walk reaches the tree's structure node
+  // unshown. False when the node is shown nowhere in this tree (a node of another model).
+  bool FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem);
   // The item of the first shown node from the sibling on (or, with bAfterIt, after the sibling and
   // its descendants), looking into unshown siblings and up through unshown parents; null when
   // nothing follows.
@@ -153,15 +157,34 @@ class CWEXTreeUpdater {
 
 HTREEITEM CWEXTreeUpdater::FindItemForNode(IVroNode* pNode) {
   HTREEITEM hItem = nullptr;
+  return FindPlaceForNode(pNode, hItem) ? hItem : nullptr;
+}
+
+bool CWEXTreeUpdater::FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem) {
+  hItem = nullptr;
+  bool found = false;
   WEX_TRY {
-    if (m_pTree == nullptr) return nullptr;
+    if (m_pTree == nullptr) return false;
     const int mode = m_pTree->GetMode();
     CComPtr<IVroNode> spCurrent(pNode);
-    while (spCurrent != nullptr && !m_pTree->AcceptNode(spCurrent)) spCurrent = GetHierarchyParent(mode, spCurrent);
-    if (spCurrent != nullptr) hItem = m_pTree->FindTreeItem(KeyOf(spCurrent.p));
+    CComPtr<IVroNode> spStruct;  // asked for only once an unshown node is met
+    bool structAsked = false;
+    while (spCurrent != nullptr && !m_pTree->AcceptNode(spCurrent)) {
+      if (!structAsked) {
+        spStruct = m_pTree->GetStructApp();
+        structAsked = true;
+      }
+      // An unshown structure node leaves its shown descendants at the top level.
+      if (spStruct != nullptr && spCurrent.p == spStruct.p) return true;
+      spCurrent = GetHierarchyParent(mode, spCurrent);
+    }
+    if (spCurrent != nullptr) {
+      hItem = m_pTree->FindTreeItem(KeyOf(spCurrent.p));
+      found = hItem != nullptr;
+    }
   }
   WEX_CATCH(kUnit)
-  return hItem;
+  return found;
 }
 
 HTREEITEM CWEXTreeUpdater::FindInsertBefore(IVroNode* pSibling, bool bAfterIt) {
@@ -226,7 +249,9 @@ CComPtr<IVroNode> CWEXTreeUpdater::GetHierarchyParent(int nMode, IVroNode* pNode
     if (nMode == 1) {
       CComPtr<IVroNode> spDropParent;
       WEXCheckStatus(pNode->GetDropParent(&spDropParent));
-      if (spDropParent != nullptr) return FindChildParent(spDropParent, pNode);
+      // A drop parent that does not list the node leaves it where the model holds it.
+      if (spDropParent != nullptr)
+        if (CComPtr<IVroNode> spHolder = FindChildParent(spDropParent, pNode)) return spHolder;
     }
     WEXCheckStatus(pNode->GetParent(&spParent));
   }
@@ -288,10 +313,20 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
     result = 1;
     CComPtr<IVroNode> spNode(pRecord->pNode);
     if (spNode == nullptr) return result;
-    HTREEITEM hParent = FindItemForNode(pRecord->pParent);
-    if (hParent == nullptr) return result;
+    HTREEITEM hParent = nullptr;  // null: the top level
+    if (!FindPlaceForNode(pRecord->pParent, hParent)) return result;
+
+    // Inserting closes no item and makes items only for nodes without one, so the open items stay
+    // open as they are. Only a node that is shown already (a notification that a rebuild overtook)
+    // has open items to carry over: its items go, and it is placed where the record says.
+    HTREEITEM hOld = m_pTree->FindTreeItem(KeyOf(spNode.p));
+    const bool shown = hOld != nullptr || (!m_pTree->AcceptNode(spNode) && FirstShownItem(spNode) != nullptr);
     CDWordPtrArray expanded;
-    m_pTree->GetTreeExpandedState(hParent, expanded);
+    if (shown) {
+      m_pTree->GetTreeExpandedState(hParent != nullptr ? hParent : m_pTree->GetRootItem(), expanded);
+      if (hOld != nullptr) m_pTree->GetTreeExpandedState(hOld, expanded);
+      RemoveNodeItems(spNode);
+    }
 
     // Before the next shown sibling. Appended to a parent the tree does not show, the node goes
     // before whatever follows that parent among the shown items.
@@ -306,8 +341,8 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
       hAfter = hPrevious != nullptr ? hPrevious : TVI_FIRST;
     }
     m_pTree->CreateSubTreeItems(spNode, hParent, hAfter);
-    m_pTree->SetTreeExpandedState(expanded);
-    m_pTree->Expand(hParent, TVE_EXPAND);
+    if (shown) m_pTree->SetTreeExpandedState(expanded);
+    if (hParent != nullptr) m_pTree->Expand(hParent, TVE_EXPAND);
   }
   WEX_CATCH(kUnit)
   return result;
@@ -348,14 +383,15 @@ int CWEXTreeUpdater::MoveStep(UpdateTreeStruct* pRecord) {
   WEX_TRY {
     if (m_pTree == nullptr || pRecord == nullptr) return 0;
     if (m_pTree->FindTreeItem(KeyOf(pRecord->pNode)) != nullptr) {
-      if (FindItemForNode(pRecord->pOldParent) != nullptr) {
+      HTREEITEM hPlace = nullptr;
+      if (FindPlaceForNode(pRecord->pOldParent, hPlace)) {
         OwnedRecord old(pRecord->pNode, pRecord->pOldParent, pRecord->pNext, nullptr);
         DeleteStep(&old.record);
       } else {
         OwnedRecord old(pRecord->pNode, pRecord->pParent, pRecord->pNext, nullptr);
         RefreshStep(&old.record);
         // The old item cannot stay beside the new one: a node is shown once.
-        if (FindItemForNode(pRecord->pParent) != nullptr) DeleteStep(&old.record);
+        if (FindPlaceForNode(pRecord->pParent, hPlace)) DeleteStep(&old.record);
       }
     } else {
       // A node without item of its own takes its shown descendants along.
@@ -375,12 +411,18 @@ int CWEXTreeUpdater::RecalcStep(UpdateTreeStruct* pRecord) {
     if (spNode == nullptr) return 0;
     HTREEITEM hRoot = m_pTree->GetRootItem();
     if (hRoot == nullptr || m_pTree->FindTreeItem(KeyOf(spNode.p)) == hRoot) return 0;
-    HTREEITEM hParent = FindItemForNode(pRecord->pParent);
+    HTREEITEM hParent = nullptr;
+    if (FindPlaceForNode(pRecord->pParent, hParent) && hParent == nullptr) {
+      // The children of an unshown structure node are the whole tree: it is built again.
+      return 0;
+    }
     if (hParent != nullptr) {
       const bool keep = !m_pTree->ItemHasChildren(hParent) ||
                         (m_pTree->GetItemState(hParent, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+      // Only the items below the parent are built again: theirs are the expansions to carry over
+      // (the parent itself is opened explicitly, and nothing outside it changes).
       CDWordPtrArray expanded;
-      if (keep) m_pTree->GetTreeExpandedState(hParent, expanded);
+      if (keep) m_pTree->GetTreeExpandedState(m_pTree->GetChildItem(hParent), expanded);
       m_pTree->RecalcFilsItems(hParent);
       if (keep) {
         m_pTree->Expand(hParent, TVE_EXPAND);
@@ -427,6 +469,8 @@ int CWEXTreeUpdater::VisibilityStep(UpdateTreeStruct* pRecord) {
     if (spNode == nullptr) return result;
     const bool accepted = m_pTree->AcceptNode(spNode) != 0;
     if (accepted && hItem != nullptr) return result;
+    // The structure node shown or hidden changes the level of the whole tree: it is built again.
+    if (CComPtr<IVroNode> spStruct = m_pTree->GetStructApp(); spStruct.p == spNode.p) return 0;
     // Shown or not, the node's descendants are placed again with it: while it was not shown they
     // stood in its place, and once it is hidden they take its place.
     RemoveNodeItems(spNode);
@@ -597,13 +641,18 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
   auto* pRecord = reinterpret_cast<UpdateTreeStruct*>(lParam);
   try {
     CWEXTreeUpdater updater(this);
+    CComPtr<IVroNode> spMovedSelection;  // the selected node, when a move is turned into a recalculation
     // A sibling that is not shown cannot give a position: the parent's children are built again,
     // unless the tree itself runs the command or drop that made the change.
     if ((nCode == UT_INSERT || nCode == UT_MOVE) && pRecord != nullptr && pRecord->pNext != nullptr &&
         (pRecord->pParent == nullptr || FindTreeItem(KeyOf(pRecord->pParent)) != nullptr) &&
         FindTreeItem(KeyOf(pRecord->pNext)) == nullptr && m_bDropping == 0) {
-      // A moved node leaves its old place first; the recalculation only builds the new one.
-      if (nCode == UT_MOVE) updater.DeleteStep(pRecord);
+      // A moved node leaves its old place first; the recalculation only builds the new one. The
+      // selection follows its node there, as it does when the move is placed exactly.
+      if (nCode == UT_MOVE) {
+        spMovedSelection = GetCurentUserObject(GetSelectedItem());
+        updater.DeleteStep(pRecord);
+      }
       nCode = UT_RECALC;
     }
     if (nCode != UT_REFRESH) {
@@ -611,6 +660,10 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
         UpdateAllTree(true);
         result = 0;
       }
+      if (spMovedSelection != nullptr)
+        if (HTREEITEM hMoved = FindTreeItem(KeyOf(spMovedSelection.p));
+            hMoved != nullptr && hMoved != GetSelectedItem())
+          SelectItem(hMoved);
     } else {
       HTREEITEM hStart = nullptr;
       if (pRecord != nullptr && pRecord->pNode != nullptr) hStart = updater.FindItemForNode(pRecord->pParent);

@@ -9,6 +9,13 @@
 namespace enginetest {
 namespace {
 
+// The shapes a host gives the tree: the root shown or not; drop parents that list their node
+// (an ancestor) or not (any other node), which the tree follows in mode 1.
+struct Shape {
+  bool hiddenRoot = false;
+  bool dropParents = false;
+};
+
 class RandomUpdateTest : public EngineFixture {
  protected:
   std::mt19937 rng_;
@@ -56,7 +63,7 @@ class RandomUpdateTest : public EngineFixture {
     return open;
   }
 
-  void Run(unsigned seed, int steps) {
+  void Run(unsigned seed, int steps, Shape shape = {}) {
     rng_.seed(seed);
     nodes_ = {model_->root()};
     model_->set_silent(true);
@@ -64,8 +71,22 @@ class RandomUpdateTest : public EngineFixture {
       CVroModelNode* parent = AnyNode();
       nodes_.push_back(model_->insert_node(parent, NewDesc(), AnyChildOrNull(parent)));
     }
+    if (shape.hiddenRoot) model_->set_kind_mask(model_->root(), 4);
+    if (shape.dropParents) {
+      for (CVroModelNode* n : nodes_) {
+        if (Pick(3) != 0) continue;
+        CVroModelNode* holder = AnyNode();
+        if (Pick(2) == 0)
+          for (CVroModelNode* up = n->parent(); up != nullptr && Pick(2) == 0; up = up->parent()) holder = up;
+        model_->set_drop_parent(n, holder);
+      }
+    }
     model_->set_silent(false);
     CEngineTree& tree = MakeTree();
+    if (shape.dropParents) {
+      tree.SetMode(1);
+      tree.rebuilds = 0;
+    }
 
     for (int step = 0; step < steps; ++step) {
       // Now and then the user opens, closes and selects items.
@@ -85,7 +106,8 @@ class RandomUpdateTest : public EngineFixture {
       const bool busy = Pick(5) == 0;
       tree.m_bDropping = busy ? 1 : 0;
 
-      switch (Pick(13)) {
+      bool selectionFollows = false;  // a move keeps the selection on its node
+      switch (Pick(14)) {
         case 0:
         case 1: {
           CVroModelNode* parent = AnyNode();
@@ -114,6 +136,7 @@ class RandomUpdateTest : public EngineFixture {
                  Name(node->parent()) + (tree.ItemOf(node) ? " shown" : " unshown");
           model_->move_node(node, parent, before);
           keepsView = false;
+          selectionFollows = true;
           break;
         }
         case 5:
@@ -126,7 +149,7 @@ class RandomUpdateTest : public EngineFixture {
           what = "state and overlay";
           break;
         case 7: {
-          CVroModelNode* node = AnyButRoot();
+          CVroModelNode* node = Pick(12) == 0 ? model_->root() : AnyButRoot();
           if (node == nullptr) break;
           model_->set_kind_mask(node, node->desc().kind_mask == 4 ? 1 : 4);
           keepsView = false;
@@ -141,6 +164,16 @@ class RandomUpdateTest : public EngineFixture {
           model_->reorder_children(parent, order);
           keepsView = false;
           what = "reorder";
+          break;
+        }
+        case 13: {
+          // An insertion announced again after a rebuild already shows the node: notifications of
+          // another thread overtaken by the rebuild.
+          CVroModelNode* node = AnyButRoot();
+          if (node == nullptr) break;
+          const UpdateTreeStruct again{N(node), N(node->parent()), N(node->next_sibling()), nullptr};
+          model_->notify(UT_INSERT, &again);
+          what = "insert again " + Name(node);
           break;
         }
         case 9:
@@ -189,6 +222,11 @@ class RandomUpdateTest : public EngineFixture {
                       << fresh;
         return;
       }
+      if (selectionFollows && selected != nullptr &&
+          tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(selected))) {
+        EXPECT_EQ(tree.GetCurentUserObject(tree.GetSelectedItem()), selected)
+            << "seed " << seed << " step " << step << " (" << what << "): the selection left its node";
+      }
       if (expectedRebuilds >= 0) {
         EXPECT_EQ(tree.rebuilds, expectedRebuilds) << "seed " << seed << " step " << step << " (" << what << ")";
       }
@@ -212,6 +250,29 @@ class RandomUpdateTest : public EngineFixture {
 TEST_F(RandomUpdateTest, SeededSequencesOfChangesShowWhatAFreshBuildShows) {
   for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
     Run(seed, 160);
+    if (HasFailure()) return;
+    tree_.reset();
+    model_ = std::make_unique<CVroModel>();
+    counter_ = 0;
+  }
+}
+
+// The root's children stand at the top level; changes there reach the tree as they do below a
+// shown item.
+TEST_F(RandomUpdateTest, UnderAnUnshownRootTheTopLevelFollowsTheModel) {
+  for (unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u}) {
+    Run(seed, 160, Shape{.hiddenRoot = true});
+    if (HasFailure()) return;
+    tree_.reset();
+    model_ = std::make_unique<CVroModel>();
+    counter_ = 0;
+  }
+}
+
+// In mode 1 the tree finds parents through drop parents, whether or not they list their node.
+TEST_F(RandomUpdateTest, InModeOneDropParentsDoNotLoseChanges) {
+  for (unsigned seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
+    Run(seed, 160, Shape{.hiddenRoot = seed % 2 == 0, .dropParents = true});
     if (HasFailure()) return;
     tree_.reset();
     model_ = std::make_unique<CVroModel>();

@@ -149,6 +149,81 @@ TEST_F(UpdateTest, AMoveReplacesTheItemAndThenComparesEveryItem) {
   EXPECT_EQ(Describe(tree), FreshBuild());
 }
 
+TEST_F(UpdateTest, ASelectedNodeMovedBeforeAnUnshownSiblingStaysSelected) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.SelectItem(tree.ItemOf(pump_));
+  model_->move_node(pump_, area2_, folder_);  // placed by recalculating Area 2's children
+  Pump();
+  EXPECT_EQ(tree.recalcs, 1);
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(pump_));
+  model_->move_node(pump_, area1_, motor_);  // placed exactly
+  Pump();
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(pump_));
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+// A host that does not show its root: the root's children are the top level, and every change
+// there reaches the tree without a rebuild of its own.
+TEST_F(UpdateTest, UnderAnUnshownRootChangesReachTheTopLevel) {
+  BuildPlant();
+  CVroModelNode* yard = model_->insert_node(model_->root(), L"Yard");
+  model_->set_kind_mask(model_->root(), 4);
+  CEngineTree& tree = MakeTree();
+  auto topLevel = [&] {
+    W texts;
+    for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h))
+      texts.push_back(std::wstring(tree.GetItemText(h).GetString()));
+    return texts;
+  };
+  ASSERT_EQ(topLevel(), (W{L"Site", L"Yard"}));
+  tree.Expand(tree.ItemOf(site_), TVE_EXPAND);
+  tree.Expand(tree.ItemOf(area1_), TVE_EXPAND);
+
+  CVroModelNode* gate = model_->insert_node(model_->root(), L"Gate", yard);
+  EXPECT_EQ(topLevel(), (W{L"Site", L"Gate", L"Yard"}));
+  model_->move_node(tank_, model_->root(), gate);
+  Pump();
+  EXPECT_EQ(topLevel(), (W{L"Site", L"Tank", L"Gate", L"Yard"}));
+  model_->set_kind_mask(gate, 4);
+  model_->insert_node(gate, L"Bell");
+  model_->set_kind_mask(site_, 4);  // Site's children take its place
+  EXPECT_EQ(topLevel(), (W{L"Area 1", L"Area 2", L"Tank", L"Bell", L"Yard"}));
+  tree.Expand(tree.ItemOf(area1_), TVE_EXPAND);
+  model_->reorder_children(model_->root(), {yard, gate, tank_, site_});
+  EXPECT_EQ(topLevel(), (W{L"Yard", L"Bell", L"Tank", L"Area 1", L"Area 2"}));
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(area1_)));
+  EXPECT_EQ(Describe(tree), FreshBuild());
+
+  const int rebuilds = tree.rebuilds;
+  CVroModel other;  // a node of another model is placed nowhere
+  other.set_kind_mask(other.root(), 4);
+  other.insert_node(other.root(), L"Elsewhere");
+  EXPECT_EQ(tree.rebuilds, rebuilds);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+// Notifications that a rebuild overtook (another thread's, for example) announce nodes the tree
+// already shows: the node is placed where the record says, once, with its items as they were open.
+TEST_F(UpdateTest, AnInsertionOfANodeAlreadyShownMovesItsItemInsteadOfCopyingIt) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.Expand(tree.ItemOf(area1_), TVE_EXPAND);
+  tree.SelectItem(tree.ItemOf(motor_));
+  UpdateTreeStruct again{N(area1_), N(site_), N(area2_), nullptr};
+  Send(UT_INSERT, &again);
+  UpdateTreeStruct hidden{N(folder_), N(area2_), N(tank_), nullptr};
+  Send(UT_INSERT, &hidden);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(area1_)));
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(motor_));
+
+  model_->delete_node(area1_);
+  model_->delete_node(folder_);
+  EXPECT_EQ(Describe(tree), FreshBuild()) << "no copy is left showing a deleted node";
+  EXPECT_EQ(tree.rebuilds, 0);
+}
+
 TEST_F(UpdateTest, RecalculationKeepsACollapsedParentClosedAndReopensAnOpenOne) {
   BuildPlant();
   CEngineTree& tree = MakeTree();
