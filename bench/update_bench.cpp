@@ -21,6 +21,7 @@ class CUpdateBenchTree : public CWEXTreeCtrl {
     ++rebuilds;
     CWEXTreeCtrl::CreateTreeItems(node, parent);
   }
+  using CWEXTreeCtrl::GetTreeExpandedState;
 };
 
 void pump() {
@@ -132,6 +133,16 @@ void rebuild_keeping_state(benchmark::State& state) {
   }
 }
 
+// The list of open items that a rebuild keeps: every item read, 1,000 of them open at 100,000.
+void expanded_state(benchmark::State& state) {
+  Setup& s = setup(static_cast<int>(state.range(0)), true);
+  for (auto _ : state) {
+    CDWordPtrArray open;
+    s.tree->GetTreeExpandedState(s.tree->GetRootItem(), open);
+    if (open.GetSize() != static_cast<INT_PTR>(s.parents.size())) state.SkipWithError("open items missed");
+  }
+}
+
 // 10,000 queued invalidations answered by one rebuild.
 void invalidation_burst(benchmark::State& state) {
   Setup& s = setup(static_cast<int>(state.range(0)), false);
@@ -164,5 +175,6 @@ BENCHMARK(insert_leaf)
 BENCHMARK(delete_nodes)->Name("Update/delete")->ArgsProduct({{10000, 100000}, {1, 1000}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(refresh_all)->Name("Update/refresh_all")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(rebuild_keeping_state)->Name("Update/rebuild_keeping_open")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(expanded_state)->Name("Update/expanded_state")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(invalidation_burst)->Name("Update/invalidation_burst")->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(walk)->Name("Update/iterator_walk")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -2,8 +2,6 @@
 // asked for at paint time and the deletion of items with their links.
 #include "wextree.h"
 
-#include "wexiterateur.h"
-
 #include <ole2.h>
 
 #include <utility>
@@ -225,15 +223,23 @@ int CWEXTreeCtrl::GetTreeExpandedState(HTREEITEM hStart, CDWordPtrArray& arr) {
   int result = 0;
   WEX_TRY {
     if (hStart == nullptr) return 0;
-    CWEXIterateur walk(this);
-    // Items without a link are walked past, not ended on: their expanded descendants count too.
-    for (walk.First(hStart); walk.GetCurentItem() != nullptr; walk.Next()) {
-      HTREEITEM hItem = walk.GetCurentItem();
+    // The iterator's order (the start, its descendants, its later siblings with theirs; an item's
+    // whole subtree before its next sibling), with one query per item for both its state and
+    // whether it has children: a rebuild walks every item this way. Items without a link are walked
+    // past, not ended on: their expanded descendants count too.
+    std::vector<HTREEITEM> pending{hStart};
+    while (!pending.empty()) {
+      const HTREEITEM hItem = pending.back();
+      pending.pop_back();
       TVITEMW item{};
-      item.mask = TVIF_STATE;
+      item.mask = TVIF_STATE | TVIF_CHILDREN | TVIF_HANDLE;
       item.hItem = hItem;
       item.stateMask = TVIS_EXPANDED;
-      if (GetItem(&item) && (item.state & TVIS_EXPANDED) != 0) arr.Add(KeyOf(GetCurentUserObject(hItem)));
+      const BOOL read = GetItem(&item);
+      if (HTREEITEM hNext = GetNextSiblingItem(hItem)) pending.push_back(hNext);
+      if (read && item.cChildren != 0)
+        if (HTREEITEM hChild = GetChildItem(hItem)) pending.push_back(hChild);
+      if (read && (item.state & TVIS_EXPANDED) != 0) arr.Add(KeyOf(GetCurentUserObject(hItem)));
     }
     result = 1;
   }
