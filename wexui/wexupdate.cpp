@@ -546,6 +546,8 @@ void CWEXTreeCtrl::UpdateAllTree(bool bKeepState) {
     CWaitCursor wait;
     std::unique_ptr<CWEXTreeStateKeeper> keeper;
     if (bKeepState) keeper = std::make_unique<CWEXTreeStateKeeper>(this);
+    // Every item goes: its keys leave the map at once, in one pass, instead of one lookup each.
+    m_mapItems.RemoveAll();
     DeleteAllItems();
     CComPtr<IVroNode> spStruct = GetStructApp();
     CreateTreeItems(spStruct, GetRootItem());
