@@ -84,7 +84,7 @@ void rename(benchmark::State& state) {
 }
 
 // UT_INSERT of a leaf under the first or the last parent, then (untimed) its deletion. The insert
-// walks the open items from its parent on, so its cost follows the items after the parent.
+// touches only its parent and the new item: the cost is the same wherever the parent stands.
 void insert_leaf(benchmark::State& state) {
   Setup& s = setup(static_cast<int>(state.range(0)), state.range(1) != 0);
   CVroModelNode* parent = state.range(2) == 0 ? s.parents.front() : s.parents.back();

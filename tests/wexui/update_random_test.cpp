@@ -47,8 +47,9 @@ class RandomUpdateTest : public EngineFixture {
     std::erase_if(nodes_, [gone](CVroModelNode* n) { return n == gone || gone->is_ancestor_of(n); });
   }
 
-  // The nodes whose items the user can see open: open items whose ancestors are all open.
-  std::set<IVroNode*> OpenAndSeen() {
+  // The nodes whose items the user can see open: open items whose ancestors are all open (or,
+  // anywhere, every open item, also below a closed one).
+  std::set<IVroNode*> OpenAndSeen(bool anywhere = false) {
     std::set<IVroNode*> open;
     CEngineTree& tree = *tree_;
     std::vector<HTREEITEM> pending;
@@ -56,8 +57,9 @@ class RandomUpdateTest : public EngineFixture {
     while (!pending.empty()) {
       HTREEITEM h = pending.back();
       pending.pop_back();
-      if (!tree.Expanded(h)) continue;
-      open.insert(tree.GetCurentUserObject(h));
+      const bool expanded = tree.Expanded(h);
+      if (expanded) open.insert(tree.GetCurentUserObject(h));
+      if (!expanded && !anywhere) continue;
       for (HTREEITEM c = tree.GetChildItem(h); c != nullptr; c = tree.GetNextSiblingItem(c)) pending.push_back(c);
     }
     return open;
@@ -98,6 +100,9 @@ class RandomUpdateTest : public EngineFixture {
 
       IVroNode* selected = tree.GetCurentUserObject(tree.GetSelectedItem());
       const std::set<IVroNode*> open = OpenAndSeen();
+      const std::set<IVroNode*> openAnywhere = OpenAndSeen(true);
+      const int recalcsBefore = tree.recalcs;
+      bool insertion = false;  // items are only added (or, announced again, placed anew)
       bool keepsView = true;           // the change leaves selection and open items alone
       std::set<IVroNode*> gone;  // the nodes of a subtree that leaves: they are excused
       std::string what;
@@ -114,6 +119,7 @@ class RandomUpdateTest : public EngineFixture {
           CVroModelNode* before = AnyChildOrNull(parent);
           nodes_.push_back(model_->insert_node(parent, NewDesc(), before));
           what = "insert";
+          insertion = true;
           break;
         }
         case 2: {
@@ -174,6 +180,7 @@ class RandomUpdateTest : public EngineFixture {
           const UpdateTreeStruct again{N(node), N(node->parent()), N(node->next_sibling()), nullptr};
           model_->notify(UT_INSERT, &again);
           what = "insert again " + Name(node);
+          insertion = true;
           break;
         }
         case 9:
@@ -229,6 +236,15 @@ class RandomUpdateTest : public EngineFixture {
       }
       if (expectedRebuilds >= 0) {
         EXPECT_EQ(tree.rebuilds, expectedRebuilds) << "seed " << seed << " step " << step << " (" << what << ")";
+      }
+      // An insertion placed in place closes nothing anywhere, not even below a closed item.
+      if (insertion && tree.recalcs == recalcsBefore && tree.rebuilds == rebuildsBefore) {
+        for (IVroNode* n : openAnywhere) {
+          HTREEITEM h = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(n));
+          if (n == nullptr || h == nullptr) continue;
+          EXPECT_TRUE(tree.Expanded(h) || !tree.ItemHasChildren(h))
+              << "seed " << seed << " step " << step << " (" << what << "): an open item was closed";
+        }
       }
       if (!keepsView) continue;
       auto excused = [&](IVroNode* n) { return gone.count(n) != 0; };
