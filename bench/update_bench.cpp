@@ -174,7 +174,7 @@ BENCHMARK(insert_leaf)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(delete_nodes)->Name("Update/delete")->ArgsProduct({{10000, 100000}, {1, 1000}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(refresh_all)->Name("Update/refresh_all")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(rebuild_keeping_state)->Name("Update/rebuild_keeping_open")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(rebuild_keeping_state)->Name("Update/rebuild_keeping_open")->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(expanded_state)->Name("Update/expanded_state")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(invalidation_burst)->Name("Update/invalidation_burst")->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(walk)->Name("Update/iterator_walk")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
