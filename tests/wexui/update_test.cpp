@@ -203,6 +203,26 @@ TEST_F(UpdateTest, UnderAnUnshownRootChangesReachTheTopLevel) {
   EXPECT_EQ(Describe(tree), FreshBuild());
 }
 
+// In mode 1 the tree finds a node's parent through its drop parent; one that does not list the
+// node leaves it under its parent in the model, as a fresh build shows it.
+TEST_F(UpdateTest, InModeOneADropParentThatDoesNotListTheNodeLosesNoChange) {
+  BuildPlant();
+  model_->set_drop_parent(folder_, area1_);  // Folder is Area 2's child, not Area 1's
+  model_->set_drop_parent(tank_, site_);     // listed further down: Area 2 holds it
+  CEngineTree& tree = MakeTree();
+  tree.SetMode(1);
+  tree.rebuilds = 0;
+  model_->insert_node(folder_, L"Hose");  // under the unshown Folder: in Area 2
+  EXPECT_EQ(Children(area2_), (W{L"Valve", L"Gauge", L"Hose", L"Tank"}));
+  model_->set_kind_mask(folder_, 1);  // Folder shown, its children go in it
+  EXPECT_EQ(Children(folder_), (W{L"Valve", L"Gauge", L"Hose"}));
+  model_->set_kind_mask(tank_, 4);
+  model_->set_kind_mask(tank_, 1);
+  EXPECT_EQ(Children(area2_), (W{L"Folder", L"Tank"}));
+  EXPECT_EQ(tree.rebuilds, 0);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
 // Notifications that a rebuild overtook (another thread's, for example) announce nodes the tree
 // already shows: the node is placed where the record says, once, with its items as they were open.
 TEST_F(UpdateTest, AnInsertionOfANodeAlreadyShownMovesItsItemInsteadOfCopyingIt) {
