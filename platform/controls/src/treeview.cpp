@@ -101,23 +101,42 @@ LRESULT notify_simple(Tree& t, UINT code) {
 }
 
 namespace {
-void describe(const Tree& t, Index i, TVITEMW& out) {
+// Fills the fields `mask` names, as the item keeps them (callback values unresolved).
+void describe(const Tree& t, Index i, UINT mask, TVITEMW& out) {
   out = TVITEMW{};
   if (i == kNone || i == kRoot) return;
   const Item& it = t.items_[i];
-  out.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+  out.mask = mask;
   out.hItem = to_handle(t, i);
-  out.state = it.state_;
-  out.stateMask = 0xFFFF;
-  out.lParam = it.param_;
+  if (mask & TVIF_STATE) {
+    out.state = it.state_;
+    out.stateMask = 0xFFFF;
+  }
+  if (mask & TVIF_IMAGE) out.iImage = it.image_;
+  if (mask & TVIF_SELECTEDIMAGE) out.iSelectedImage = it.selected_image_;
+  if (mask & TVIF_PARAM) out.lParam = it.param_;
+}
+
+// The fields each notification carries: a deleted item only names itself and its data; an
+// expanding one also shows its images.
+UINT described_fields(UINT code) {
+  switch (code) {
+    case TVN_DELETEITEMW:
+      return TVIF_HANDLE | TVIF_PARAM;
+    case TVN_ITEMEXPANDINGW:
+    case TVN_ITEMEXPANDEDW:
+      return TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM;
+    default:
+      return TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+  }
 }
 }  // namespace
 
 LRESULT notify_tv(Tree& t, UINT code, UINT action, Index old_item, Index new_item, POINT pt) {
   NMTREEVIEWW nm{};
   nm.action = action;
-  describe(t, old_item, nm.itemOld);
-  describe(t, new_item, nm.itemNew);
+  describe(t, old_item, described_fields(code), nm.itemOld);
+  describe(t, new_item, described_fields(code), nm.itemNew);
   nm.ptDrag = pt;
   return notify(t, code, &nm);
 }
@@ -252,7 +271,7 @@ void unlink(Tree& t, Index i) {
 void apply_fields(Tree& t, Index i, const TVITEMW& src) {
   Item& it = t.items_[i];
   if (src.mask & TVIF_TEXT) {
-    if (src.pszText == LPSTR_TEXTCALLBACKW) {
+    if (src.pszText == LPSTR_TEXTCALLBACKW || src.pszText == nullptr) {  // no text given: the parent's
       it.text_.set_callback();
     } else {
       it.text_.assign(src.pszText ? std::wstring_view(src.pszText) : std::wstring_view());
@@ -294,7 +313,9 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
     if (!t.items_[i].text_.is_callback()) {
       // Goes after every sibling that does not sort after it.
       for (Index s = t.items_[parent].first_child_; s != kNone; s = t.items_[s].next_) {
-        if (!t.items_[s].text_.is_callback() && compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0) break;
+        if (!t.items_[s].text_.is_callback() &&
+            compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0)
+          break;
         after = s;
       }
     } else {
@@ -429,7 +450,8 @@ LRESULT get_item(Tree& t, TVITEMW* out) {
   if (out->mask & TVIF_CHILDREN)
     out->cChildren = (d.children == I_CHILDRENCALLBACK || it.first_child_ != kNone) ? 1 : d.children;
   if (out->mask & TVIF_PARAM) out->lParam = it.param_;
-  if (out->mask & TVIF_STATE) out->state = it.state_ & out->stateMask;
+  // The whole state, whatever stateMask names, as the parent answered it when it was asked.
+  if (out->mask & TVIF_STATE) out->state = d.state;
   return TRUE;
 }
 
@@ -519,6 +541,9 @@ void sort_children(Tree& t, Index parent, bool recurse, Less less) {
 LRESULT sort(Tree& t, HTREEITEM h, bool recurse, const TVSORTCB* cb) {
   Index parent = (!h || h == TVI_ROOT) ? kRoot : from_handle(t, h);
   if (parent == kNone) return FALSE;
+  if (t.items_[parent].first_child_ == kNone) return FALSE;  // nothing to sort
+  // Recursion reaches every level below an item, but from the root it sorts the top level only.
+  if (parent == kRoot) recurse = false;
   if (cb) {
     PFNTVCOMPARE fn = cb->lpfnCompare;
     if (!fn) return FALSE;
@@ -570,12 +595,16 @@ bool expand(Tree& t, Index i, UINT code, bool user) {
   if (op == TVE_TOGGLE) op = open ? TVE_COLLAPSE : TVE_EXPAND;
   if (op != TVE_EXPAND && op != TVE_COLLAPSE) return false;
   if (!has_children(t, i) || t.dead_) return false;
+  HTREEITEM handle = to_handle(t, i);
   if (op == TVE_COLLAPSE && !open) {
+    // The user's collapse of a closed item is still announced, though nothing changes.
+    if (user) notify_tv(t, TVN_ITEMEXPANDINGW, op, kNone, i);
+    if (t.dead_ || from_handle(t, handle) != i) return false;
     if (code & TVE_COLLAPSERESET) t.items_[i].state_ &= ~static_cast<UINT>(TVIS_EXPANDEDONCE);
     return false;
   }
-  if (op == TVE_EXPAND && open) return true;
-  HTREEITEM handle = to_handle(t, i);
+  // The user's expansion of an open item notifies both ways again; a program's does nothing.
+  if (op == TVE_EXPAND && open && !user) return true;
   // A programmatic expansion notifies only until the item has been opened
   // once; the user's always does.
   bool tell = user || !(t.items_[i].state_ & TVIS_EXPANDEDONCE);
