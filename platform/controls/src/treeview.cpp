@@ -828,6 +828,8 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       return on_timer(t, wp);
     case WM_NOTIFY:
       return on_tooltip_notify(t, reinterpret_cast<NMHDR*>(lp));
+    case WM_COMMAND:
+      return on_command(t, wp, lp);
     case WM_STYLECHANGED:
       invalidate_order(t);
       invalidate_all(t);

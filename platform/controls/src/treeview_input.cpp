@@ -14,6 +14,7 @@ namespace {
 constexpr UINT_PTR kEditTimer = 0x7E01;  // a click on the selected label waits for a double click
 constexpr DWORD kSearchTimeout = 1000;   // typed characters further apart start a new search
 constexpr wchar_t kPrevProc[] = L"standin.treeview.edit.proc";
+constexpr int kLabelMax = 260;  // a label as edited, its terminator included
 
 LONG_PTR style_of(const Tree& t) {
   return GetWindowLongPtrW(t.hwnd_, GWL_STYLE);
@@ -78,17 +79,23 @@ void finish_edit(Tree& t, bool cancel, bool refocus) {
   KillTimer(t.hwnd_, kEditTimer);
   HWND e = t.edit_;
   Index i = t.edit_item_;
-  int n = GetWindowTextLengthW(e);
-  std::vector<wchar_t> buffer(static_cast<size_t>(std::max(n, 0)) + 260u, L'\0');
-  GetWindowTextW(e, buffer.data(), static_cast<int>(buffer.size()));
+  // The label is cut to what the edit allows however the text got there.
+  wchar_t buffer[kLabelMax] = {0};
+  GetWindowTextW(e, buffer, kLabelMax);
   HTREEITEM handle = to_handle(t, i);
   NMTVDISPINFOW nm{};
   nm.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
   nm.item.hItem = handle;
   nm.item.lParam = i != kNone ? t.items_[i].param_ : 0;
-  nm.item.pszText = cancel ? nullptr : buffer.data();
-  nm.item.cchTextMax = cancel ? 0 : static_cast<int>(buffer.size());
+  nm.item.pszText = cancel ? nullptr : buffer;
+  nm.item.cchTextMax = cancel ? 0 : kLabelMax;
   LRESULT keep = notify(t, TVN_ENDLABELEDITW, &nm);
+  // A parent may point pszText at a text of its own: that is the one kept.
+  std::wstring_view kept_text;
+  if (!cancel && nm.item.pszText) kept_text = std::wstring_view(nm.item.pszText);
+  if (kept_text.size() >= static_cast<size_t>(kLabelMax)) kept_text = kept_text.substr(0, kLabelMax - 1);
+  std::wstring accepted(kept_text);
+  if (!cancel && !nm.item.pszText) keep = FALSE;
   if (!t.dead_) {
     Index again = from_handle(t, handle);
     if (!cancel && keep && again != kNone) {
@@ -98,11 +105,11 @@ void finish_edit(Tree& t, bool cancel, bool refocus) {
         set.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
         set.item.hItem = handle;
         set.item.lParam = it.param_;
-        set.item.pszText = buffer.data();
-        set.item.cchTextMax = static_cast<int>(buffer.size());
+        set.item.pszText = accepted.data();
+        set.item.cchTextMax = static_cast<int>(accepted.size() + 1);
         notify(t, TVN_SETDISPINFOW, &set);
       } else {
-        it.text_.assign(buffer.data());
+        it.text_.assign(accepted);
         it.text_width_ = -1;
       }
       if (!t.dead_) invalidate_all(t);
@@ -122,13 +129,21 @@ void end_edit(Tree& t, bool cancel) {
   finish_edit(t, cancel, true);
 }
 
+// The edit child tells of losing the focus through its notification too; either way the typed
+// text is kept.
+LRESULT on_command(Tree& t, WPARAM wp, LPARAM lp) {
+  if (t.edit_ && reinterpret_cast<HWND>(lp) == t.edit_ && HIWORD(wp) == EN_KILLFOCUS)
+    finish_edit(t, false, false);
+  return 0;
+}
+
 HWND begin_edit(Tree& t, Index i) {
   if (i == kNone) return nullptr;
   if (t.edit_) end_edit(t, false);
   if (t.dead_) return nullptr;
   HTREEITEM handle = to_handle(t, i);
+  // Editing leaves the selection where it is.
   if (GetFocus() != t.hwnd_) SetFocus(t.hwnd_);
-  select(t, i, TVC_UNKNOWN);
   if (t.dead_ || from_handle(t, handle) != i) return nullptr;
   ensure_visible(t, i);
   RECT label;
@@ -144,6 +159,7 @@ HWND begin_edit(Tree& t, Index i) {
                            nullptr, nullptr);
   if (!e) return nullptr;  // no edit class: no in-place editing
   SendMessageW(e, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(t)), FALSE);
+  SendMessageW(e, EM_LIMITTEXT, kLabelMax - 1, 0);
   LONG_PTR prev = SetWindowLongPtrW(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_hook));
   SetPropW(e, kPrevProc, reinterpret_cast<HANDLE>(prev));
   t.edit_ = e;

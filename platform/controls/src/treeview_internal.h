@@ -268,6 +268,7 @@ LRESULT on_char(Tree& t, WPARAM ch);
 LRESULT on_timer(Tree& t, WPARAM id);
 HWND begin_edit(Tree& t, Index i);
 void end_edit(Tree& t, bool cancel);
+LRESULT on_command(Tree& t, WPARAM wp, LPARAM lp);
 LRESULT isearch_string(Tree& t, LPWSTR out);
 void create_tooltip(Tree& t);
 LRESULT on_tooltip_notify(Tree& t, NMHDR* hdr);
