@@ -191,6 +191,86 @@ HWND begin_edit(Tree& t, Index i) {
 }
 
 // ------------------------------------------------------------ mouse
+namespace {
+
+void set_drop_highlight(Tree& t, HTREEITEM h) {
+  SendMessageW(t.hwnd_, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(h));
+}
+
+// The right button runs a short loop of its own, holding the capture until the button is released
+// (a click: NM_RCLICK, then WM_CONTEXTMENU unless the parent handled the click) or the mouse
+// leaves the drag rectangle (TVN_BEGINRDRAGW). The release never reaches the window procedure.
+// Meanwhile the item pressed shows the drop highlight, so the parent can tell which one it was.
+LRESULT track_right_button(Tree& t, POINT pt) {
+  HWND hwnd = t.hwnd_;
+  UINT flags = 0;
+  Index i = hit(t, pt, &flags);
+  if (!on_item(t, flags)) i = kNone;
+  HTREEITEM handle = to_handle(t, i);
+  HTREEITEM previous_drop = to_handle(t, t.drop_);
+  if (handle) set_drop_highlight(t, handle);
+  POINT origin = pt;
+  ClientToScreen(hwnd, &origin);
+  int hx = GetSystemMetrics(SM_CXDRAG) / 2, hy = GetSystemMetrics(SM_CYDRAG) / 2;
+  RECT still{origin.x - hx, origin.y - hy, origin.x + hx + 1, origin.y + hy + 1};
+  enum class Outcome { kCancelled, kReleased, kDragged } outcome = Outcome::kCancelled;
+  POINT release = origin;
+  SetCapture(hwnd);
+  for (bool done = false; !done && !t.dead_;) {
+    MSG m;
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    switch (m.message) {
+      case WM_RBUTTONUP:
+        outcome = Outcome::kReleased;
+        release = m.pt;
+        done = true;
+        break;
+      case WM_MOUSEMOVE:
+        if (!PtInRect(&still, m.pt)) outcome = Outcome::kDragged, done = true;
+        break;
+      case WM_KEYDOWN:
+        done = m.wParam == VK_ESCAPE;
+        break;
+      case WM_LBUTTONDOWN:
+        done = true;
+        break;
+      case WM_QUIT:
+        PostQuitMessage(static_cast<int>(m.wParam));
+        done = true;
+        break;
+      default:
+        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+            (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
+          break;  // other input while the button is held is consumed
+        DispatchMessageW(&m);
+        if (GetCapture() != hwnd) done = true;
+        break;
+    }
+  }
+  if (t.dead_) return 0;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  auto restore = [&] {
+    if (t.dead_ || !handle || t.drop_ != from_handle(t, handle)) return;
+    set_drop_highlight(t, previous_drop && from_handle(t, previous_drop) != kNone ? previous_drop : nullptr);
+  };
+  if (outcome == Outcome::kDragged) {
+    restore();
+    Index dragged = handle ? from_handle(t, handle) : kNone;
+    if (!t.dead_ && dragged != kNone && !(style_of(t) & TVS_DISABLEDRAGDROP))
+      notify_tv(t, TVN_BEGINRDRAGW, 0, kNone, dragged, pt);
+    return 0;
+  }
+  if (outcome == Outcome::kReleased && notify_simple(t, NM_RCLICK) == 0 && !t.dead_)
+    SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(release.x, release.y));
+  restore();
+  return 0;
+}
+
+}  // namespace
+
 LRESULT on_button_down(Tree& t, bool right, LPARAM lp) {
   POINT pt = point_of(lp);
   bool had_focus = GetFocus() == t.hwnd_;
@@ -199,9 +279,10 @@ LRESULT on_button_down(Tree& t, bool right, LPARAM lp) {
   KillTimer(t.hwnd_, kEditTimer);
   if (GetFocus() != t.hwnd_) SetFocus(t.hwnd_);
   if (t.dead_) return 0;
+  if (right) return track_right_button(t, pt);
   UINT flags = 0;
   Index i = hit(t, pt, &flags);
-  if (!right && i != kNone && (flags & TVHT_ONITEMBUTTON)) {
+  if (i != kNone && (flags & TVHT_ONITEMBUTTON)) {
     expand(t, i, TVE_TOGGLE, true);
     return 0;
   }
@@ -223,15 +304,6 @@ LRESULT on_button_up(Tree& t, bool right, LPARAM lp) {
   t.tracking_ = false;
   t.pressed_ = kNone;
   if (GetCapture() == t.hwnd_) ReleaseCapture();
-  if (right) {
-    if (notify_simple(t, NM_RCLICK) == 0 && !t.dead_) {
-      POINT screen{};
-      GetCursorPos(&screen);
-      SendMessageW(t.hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(t.hwnd_),
-                   MAKELPARAM(screen.x, screen.y));
-    }
-    return 0;
-  }
   // The parent hears of the click before the selection moves.
   LRESULT r = notify_simple(t, NM_CLICK);
   if (t.dead_ || r != 0) return 0;

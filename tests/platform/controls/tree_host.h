@@ -102,7 +102,6 @@ inline LRESULT CALLBACK tree_spy(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 class TreeHostTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    standin::reset_desktop();
     state() = State{};
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
@@ -193,6 +192,11 @@ class TreeHostTest : public ::testing::Test {
     });
   }
 
+  // The desktop is reset before the simulated user exists, as a reset drops the idle hook through
+  // which the user's script runs.
+  struct DesktopReset {
+    DesktopReset() { standin::reset_desktop(); }
+  } reset_;
   HWND host_ = nullptr;
   HWND tree_ = nullptr;
   UINT_PTR watchdog_ = 0;
