@@ -303,6 +303,9 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
   it.generation_ = gen;
   it.depth_ = parent == kRoot ? 0 : t.items_[parent].depth_ + 1;
   apply_fields(t, i, is->item);
+  // With check boxes an item starts unchecked unless it brings a state image of its own.
+  if (t.check_boxes_ && !(t.items_[i].state_ & TVIS_STATEIMAGEMASK))
+    t.items_[i].state_ |= INDEXTOSTATEIMAGEMASK(1);
 
   Index after = t.items_[parent].last_child_;
   HTREEITEM where = is->hInsertAfter;
@@ -677,8 +680,12 @@ LRESULT select_item(Tree& t, UINT code, HTREEITEM h) {
   Index i = h ? from_handle(t, h) : kNone;
   if (h && i == kNone) return FALSE;
   switch (code & ~static_cast<UINT>(TVSI_NOSINGLEEXPAND)) {
-    case TVGN_CARET:
-      return select(t, i, TVC_UNKNOWN) ? TRUE : FALSE;
+    case TVGN_CARET: {
+      const Index old = t.caret_;
+      if (!select(t, i, TVC_UNKNOWN)) return FALSE;
+      if (!t.dead_ && !(code & TVSI_NOSINGLEEXPAND) && t.caret_ == i) single_expand(t, old, i);
+      return TRUE;
+    }
     case TVGN_DROPHILITE:
       if (t.drop_ != kNone) {
         t.items_[t.drop_].state_ &= ~static_cast<UINT>(TVIS_DROPHILITED);
@@ -743,6 +750,7 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
       t.notify_ = cs && cs->hwndParent ? cs->hwndParent : GetParent(hwnd);
       create_tooltip(t);
+      style_changed(t, 0, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)));
       update_scroll_bars(t);
       return 0;
     }
@@ -751,6 +759,8 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       delete_item(t, TVI_ROOT);
       if (t.tooltip_ && t.own_tooltip_ && IsWindow(t.tooltip_)) DestroyWindow(t.tooltip_);
       t.tooltip_ = nullptr;
+      if (t.check_list_ && t.state_list_ == t.check_list_) ImageList_Destroy(t.check_list_);
+      t.check_list_ = nullptr;
       return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_SIZE:
       if (!t.updating_bars_) update_scroll_bars(t);
@@ -774,6 +784,12 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;  // painting fills the whole area
     case WM_PAINT: {
+      if (wp) {  // painting into the caller's context, the update region left as it is
+        RECT c;
+        GetClientRect(hwnd, &c);
+        paint(t, reinterpret_cast<HDC>(wp), c);
+        return 0;
+      }
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       if (dc) paint(t, dc, ps.rcPaint);
@@ -831,6 +847,10 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_COMMAND:
       return on_command(t, wp, lp);
     case WM_STYLECHANGED:
+      if (static_cast<int>(wp) == GWL_STYLE && lp) {
+        const auto* ss = reinterpret_cast<const STYLESTRUCT*>(lp);
+        style_changed(t, ss->styleOld, ss->styleNew);
+      }
       invalidate_order(t);
       invalidate_all(t);
       return 0;
@@ -973,6 +993,13 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       return t.scroll_time_;
     case TVM_GETSELECTEDCOUNT:
       return t.caret_ != kNone ? 1 : 0;
+    case TVM_SETUNICODEFORMAT: {
+      const bool old = t.unicode_;
+      t.unicode_ = wp != 0;
+      return old ? TRUE : FALSE;
+    }
+    case TVM_GETUNICODEFORMAT:
+      return t.unicode_ ? TRUE : FALSE;
     default:
       return DefWindowProcW(hwnd, msg, wp, lp);
   }

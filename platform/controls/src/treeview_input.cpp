@@ -287,6 +287,7 @@ LRESULT on_button_down(Tree& t, bool right, LPARAM lp) {
     return 0;
   }
   t.pressed_ = (i != kNone && on_item(t, flags)) ? i : kNone;
+  t.press_on_check_ = t.pressed_ != kNone && (flags & TVHT_ONITEMSTATEICON) && t.check_boxes_;
   t.press_pt_ = pt;
   t.pressed_right_ = right;
   t.press_on_selected_ = had_focus && i != kNone && i == t.caret_ && (flags & TVHT_ONITEMLABEL);
@@ -309,7 +310,15 @@ LRESULT on_button_up(Tree& t, bool right, LPARAM lp) {
   if (t.dead_ || r != 0) return 0;
   Index i = handle ? from_handle(t, handle) : kNone;
   if (i == kNone) return 0;
+  // A click on the check box toggles it and leaves the selection alone.
+  if (t.press_on_check_) {
+    t.press_on_check_ = false;
+    toggle_check(t, i);
+    return 0;
+  }
+  const Index old_caret = t.caret_;
   select(t, i, TVC_BYMOUSE);
+  if (!t.dead_ && t.caret_ == i) single_expand(t, old_caret, i);
   if (!t.dead_ && on_selected && (style_of(t) & TVS_EDITLABELS))
     SetTimer(t.hwnd_, kEditTimer, GetDoubleClickTime(), nullptr);
   return 0;
@@ -391,7 +400,8 @@ LRESULT on_key_down(Tree& t, WPARAM vk) {
   int page = std::max(1, full_rows(t) - 1);
   auto go = [&](int r) {
     r = std::clamp(r, 0, rows - 1);
-    select(t, t.rows_[static_cast<size_t>(r)], TVC_BYKEYBOARD);
+    const Index to = t.rows_[static_cast<size_t>(r)];
+    if (select(t, to, TVC_BYKEYBOARD) && !t.dead_ && to != c && t.caret_ == to) single_expand(t, c, to);
   };
   switch (vk) {
     case VK_UP:
@@ -443,6 +453,10 @@ LRESULT on_key_down(Tree& t, WPARAM vk) {
       break;
     case VK_RETURN:
       notify_simple(t, NM_RETURN);
+      break;
+    case VK_SPACE:
+      // The space toggles the selected item's check box; its character searches nothing.
+      if (c != kNone && toggle_check(t, c)) t.eat_char_ = true;
       break;
     default:
       break;
