@@ -101,23 +101,42 @@ LRESULT notify_simple(Tree& t, UINT code) {
 }
 
 namespace {
-void describe(const Tree& t, Index i, TVITEMW& out) {
+// Fills the fields `mask` names, as the item keeps them (callback values unresolved).
+void describe(const Tree& t, Index i, UINT mask, TVITEMW& out) {
   out = TVITEMW{};
   if (i == kNone || i == kRoot) return;
   const Item& it = t.items_[i];
-  out.mask = TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+  out.mask = mask;
   out.hItem = to_handle(t, i);
-  out.state = it.state_;
-  out.stateMask = 0xFFFF;
-  out.lParam = it.param_;
+  if (mask & TVIF_STATE) {
+    out.state = it.state_;
+    out.stateMask = 0xFFFF;
+  }
+  if (mask & TVIF_IMAGE) out.iImage = it.image_;
+  if (mask & TVIF_SELECTEDIMAGE) out.iSelectedImage = it.selected_image_;
+  if (mask & TVIF_PARAM) out.lParam = it.param_;
+}
+
+// The fields each notification carries: a deleted item only names itself and its data; an
+// expanding one also shows its images.
+UINT described_fields(UINT code) {
+  switch (code) {
+    case TVN_DELETEITEMW:
+      return TVIF_HANDLE | TVIF_PARAM;
+    case TVN_ITEMEXPANDINGW:
+    case TVN_ITEMEXPANDEDW:
+      return TVIF_HANDLE | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_STATE | TVIF_PARAM;
+    default:
+      return TVIF_HANDLE | TVIF_STATE | TVIF_PARAM;
+  }
 }
 }  // namespace
 
 LRESULT notify_tv(Tree& t, UINT code, UINT action, Index old_item, Index new_item, POINT pt) {
   NMTREEVIEWW nm{};
   nm.action = action;
-  describe(t, old_item, nm.itemOld);
-  describe(t, new_item, nm.itemNew);
+  describe(t, old_item, described_fields(code), nm.itemOld);
+  describe(t, new_item, described_fields(code), nm.itemNew);
   nm.ptDrag = pt;
   return notify(t, code, &nm);
 }
@@ -252,7 +271,7 @@ void unlink(Tree& t, Index i) {
 void apply_fields(Tree& t, Index i, const TVITEMW& src) {
   Item& it = t.items_[i];
   if (src.mask & TVIF_TEXT) {
-    if (src.pszText == LPSTR_TEXTCALLBACKW) {
+    if (src.pszText == LPSTR_TEXTCALLBACKW || src.pszText == nullptr) {  // no text given: the parent's
       it.text_.set_callback();
     } else {
       it.text_.assign(src.pszText ? std::wstring_view(src.pszText) : std::wstring_view());
@@ -284,6 +303,9 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
   it.generation_ = gen;
   it.depth_ = parent == kRoot ? 0 : t.items_[parent].depth_ + 1;
   apply_fields(t, i, is->item);
+  // With check boxes an item starts unchecked unless it brings a state image of its own.
+  if (t.check_boxes_ && !(t.items_[i].state_ & TVIS_STATEIMAGEMASK))
+    t.items_[i].state_ |= INDEXTOSTATEIMAGEMASK(1);
 
   Index after = t.items_[parent].last_child_;
   HTREEITEM where = is->hInsertAfter;
@@ -294,7 +316,9 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
     if (!t.items_[i].text_.is_callback()) {
       // Goes after every sibling that does not sort after it.
       for (Index s = t.items_[parent].first_child_; s != kNone; s = t.items_[s].next_) {
-        if (!t.items_[s].text_.is_callback() && compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0) break;
+        if (!t.items_[s].text_.is_callback() &&
+            compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0)
+          break;
         after = s;
       }
     } else {
@@ -429,7 +453,8 @@ LRESULT get_item(Tree& t, TVITEMW* out) {
   if (out->mask & TVIF_CHILDREN)
     out->cChildren = (d.children == I_CHILDRENCALLBACK || it.first_child_ != kNone) ? 1 : d.children;
   if (out->mask & TVIF_PARAM) out->lParam = it.param_;
-  if (out->mask & TVIF_STATE) out->state = it.state_ & out->stateMask;
+  // The whole state, whatever stateMask names, as the parent answered it when it was asked.
+  if (out->mask & TVIF_STATE) out->state = d.state;
   return TRUE;
 }
 
@@ -519,6 +544,9 @@ void sort_children(Tree& t, Index parent, bool recurse, Less less) {
 LRESULT sort(Tree& t, HTREEITEM h, bool recurse, const TVSORTCB* cb) {
   Index parent = (!h || h == TVI_ROOT) ? kRoot : from_handle(t, h);
   if (parent == kNone) return FALSE;
+  if (t.items_[parent].first_child_ == kNone) return FALSE;  // nothing to sort
+  // Recursion reaches every level below an item, but from the root it sorts the top level only.
+  if (parent == kRoot) recurse = false;
   if (cb) {
     PFNTVCOMPARE fn = cb->lpfnCompare;
     if (!fn) return FALSE;
@@ -570,12 +598,16 @@ bool expand(Tree& t, Index i, UINT code, bool user) {
   if (op == TVE_TOGGLE) op = open ? TVE_COLLAPSE : TVE_EXPAND;
   if (op != TVE_EXPAND && op != TVE_COLLAPSE) return false;
   if (!has_children(t, i) || t.dead_) return false;
+  HTREEITEM handle = to_handle(t, i);
   if (op == TVE_COLLAPSE && !open) {
+    // The user's collapse of a closed item is still announced, though nothing changes.
+    if (user) notify_tv(t, TVN_ITEMEXPANDINGW, op, kNone, i);
+    if (t.dead_ || from_handle(t, handle) != i) return false;
     if (code & TVE_COLLAPSERESET) t.items_[i].state_ &= ~static_cast<UINT>(TVIS_EXPANDEDONCE);
     return false;
   }
-  if (op == TVE_EXPAND && open) return true;
-  HTREEITEM handle = to_handle(t, i);
+  // The user's expansion of an open item notifies both ways again; a program's does nothing.
+  if (op == TVE_EXPAND && open && !user) return true;
   // A programmatic expansion notifies only until the item has been opened
   // once; the user's always does.
   bool tell = user || !(t.items_[i].state_ & TVIS_EXPANDEDONCE);
@@ -648,8 +680,12 @@ LRESULT select_item(Tree& t, UINT code, HTREEITEM h) {
   Index i = h ? from_handle(t, h) : kNone;
   if (h && i == kNone) return FALSE;
   switch (code & ~static_cast<UINT>(TVSI_NOSINGLEEXPAND)) {
-    case TVGN_CARET:
-      return select(t, i, TVC_UNKNOWN) ? TRUE : FALSE;
+    case TVGN_CARET: {
+      const Index old = t.caret_;
+      if (!select(t, i, TVC_UNKNOWN)) return FALSE;
+      if (!t.dead_ && !(code & TVSI_NOSINGLEEXPAND) && t.caret_ == i) single_expand(t, old, i);
+      return TRUE;
+    }
     case TVGN_DROPHILITE:
       if (t.drop_ != kNone) {
         t.items_[t.drop_].state_ &= ~static_cast<UINT>(TVIS_DROPHILITED);
@@ -714,6 +750,7 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
       t.notify_ = cs && cs->hwndParent ? cs->hwndParent : GetParent(hwnd);
       create_tooltip(t);
+      style_changed(t, 0, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)));
       update_scroll_bars(t);
       return 0;
     }
@@ -722,6 +759,8 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       delete_item(t, TVI_ROOT);
       if (t.tooltip_ && t.own_tooltip_ && IsWindow(t.tooltip_)) DestroyWindow(t.tooltip_);
       t.tooltip_ = nullptr;
+      if (t.check_list_ && t.state_list_ == t.check_list_) ImageList_Destroy(t.check_list_);
+      t.check_list_ = nullptr;
       return DefWindowProcW(hwnd, msg, wp, lp);
     case WM_SIZE:
       if (!t.updating_bars_) update_scroll_bars(t);
@@ -745,6 +784,12 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ERASEBKGND:
       return 1;  // painting fills the whole area
     case WM_PAINT: {
+      if (wp) {  // painting into the caller's context, the update region left as it is
+        RECT c;
+        GetClientRect(hwnd, &c);
+        paint(t, reinterpret_cast<HDC>(wp), c);
+        return 0;
+      }
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
       if (dc) paint(t, dc, ps.rcPaint);
@@ -799,7 +844,13 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       return on_timer(t, wp);
     case WM_NOTIFY:
       return on_tooltip_notify(t, reinterpret_cast<NMHDR*>(lp));
+    case WM_COMMAND:
+      return on_command(t, wp, lp);
     case WM_STYLECHANGED:
+      if (static_cast<int>(wp) == GWL_STYLE && lp) {
+        const auto* ss = reinterpret_cast<const STYLESTRUCT*>(lp);
+        style_changed(t, ss->styleOld, ss->styleNew);
+      }
       invalidate_order(t);
       invalidate_all(t);
       return 0;
@@ -942,6 +993,13 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       return t.scroll_time_;
     case TVM_GETSELECTEDCOUNT:
       return t.caret_ != kNone ? 1 : 0;
+    case TVM_SETUNICODEFORMAT: {
+      const bool old = t.unicode_;
+      t.unicode_ = wp != 0;
+      return old ? TRUE : FALSE;
+    }
+    case TVM_GETUNICODEFORMAT:
+      return t.unicode_ ? TRUE : FALSE;
     default:
       return DefWindowProcW(hwnd, msg, wp, lp);
   }

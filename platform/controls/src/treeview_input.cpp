@@ -14,6 +14,7 @@ namespace {
 constexpr UINT_PTR kEditTimer = 0x7E01;  // a click on the selected label waits for a double click
 constexpr DWORD kSearchTimeout = 1000;   // typed characters further apart start a new search
 constexpr wchar_t kPrevProc[] = L"standin.treeview.edit.proc";
+constexpr int kLabelMax = 260;  // a label as edited, its terminator included
 
 LONG_PTR style_of(const Tree& t) {
   return GetWindowLongPtrW(t.hwnd_, GWL_STYLE);
@@ -78,17 +79,23 @@ void finish_edit(Tree& t, bool cancel, bool refocus) {
   KillTimer(t.hwnd_, kEditTimer);
   HWND e = t.edit_;
   Index i = t.edit_item_;
-  int n = GetWindowTextLengthW(e);
-  std::vector<wchar_t> buffer(static_cast<size_t>(std::max(n, 0)) + 260u, L'\0');
-  GetWindowTextW(e, buffer.data(), static_cast<int>(buffer.size()));
+  // The label is cut to what the edit allows however the text got there.
+  wchar_t buffer[kLabelMax] = {0};
+  GetWindowTextW(e, buffer, kLabelMax);
   HTREEITEM handle = to_handle(t, i);
   NMTVDISPINFOW nm{};
   nm.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
   nm.item.hItem = handle;
   nm.item.lParam = i != kNone ? t.items_[i].param_ : 0;
-  nm.item.pszText = cancel ? nullptr : buffer.data();
-  nm.item.cchTextMax = cancel ? 0 : static_cast<int>(buffer.size());
+  nm.item.pszText = cancel ? nullptr : buffer;
+  nm.item.cchTextMax = cancel ? 0 : kLabelMax;
   LRESULT keep = notify(t, TVN_ENDLABELEDITW, &nm);
+  // A parent may point pszText at a text of its own: that is the one kept.
+  std::wstring_view kept_text;
+  if (!cancel && nm.item.pszText) kept_text = std::wstring_view(nm.item.pszText);
+  if (kept_text.size() >= static_cast<size_t>(kLabelMax)) kept_text = kept_text.substr(0, kLabelMax - 1);
+  std::wstring accepted(kept_text);
+  if (!cancel && !nm.item.pszText) keep = FALSE;
   if (!t.dead_) {
     Index again = from_handle(t, handle);
     if (!cancel && keep && again != kNone) {
@@ -98,11 +105,11 @@ void finish_edit(Tree& t, bool cancel, bool refocus) {
         set.item.mask = TVIF_TEXT | TVIF_HANDLE | TVIF_PARAM;
         set.item.hItem = handle;
         set.item.lParam = it.param_;
-        set.item.pszText = buffer.data();
-        set.item.cchTextMax = static_cast<int>(buffer.size());
+        set.item.pszText = accepted.data();
+        set.item.cchTextMax = static_cast<int>(accepted.size() + 1);
         notify(t, TVN_SETDISPINFOW, &set);
       } else {
-        it.text_.assign(buffer.data());
+        it.text_.assign(accepted);
         it.text_width_ = -1;
       }
       if (!t.dead_) invalidate_all(t);
@@ -122,13 +129,21 @@ void end_edit(Tree& t, bool cancel) {
   finish_edit(t, cancel, true);
 }
 
+// The edit child tells of losing the focus through its notification too; either way the typed
+// text is kept.
+LRESULT on_command(Tree& t, WPARAM wp, LPARAM lp) {
+  if (t.edit_ && reinterpret_cast<HWND>(lp) == t.edit_ && HIWORD(wp) == EN_KILLFOCUS)
+    finish_edit(t, false, false);
+  return 0;
+}
+
 HWND begin_edit(Tree& t, Index i) {
   if (i == kNone) return nullptr;
   if (t.edit_) end_edit(t, false);
   if (t.dead_) return nullptr;
   HTREEITEM handle = to_handle(t, i);
+  // Editing leaves the selection where it is.
   if (GetFocus() != t.hwnd_) SetFocus(t.hwnd_);
-  select(t, i, TVC_UNKNOWN);
   if (t.dead_ || from_handle(t, handle) != i) return nullptr;
   ensure_visible(t, i);
   RECT label;
@@ -144,6 +159,7 @@ HWND begin_edit(Tree& t, Index i) {
                            nullptr, nullptr);
   if (!e) return nullptr;  // no edit class: no in-place editing
   SendMessageW(e, WM_SETFONT, reinterpret_cast<WPARAM>(font_of(t)), FALSE);
+  SendMessageW(e, EM_LIMITTEXT, kLabelMax - 1, 0);
   LONG_PTR prev = SetWindowLongPtrW(e, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_hook));
   SetPropW(e, kPrevProc, reinterpret_cast<HANDLE>(prev));
   t.edit_ = e;
@@ -175,6 +191,86 @@ HWND begin_edit(Tree& t, Index i) {
 }
 
 // ------------------------------------------------------------ mouse
+namespace {
+
+void set_drop_highlight(Tree& t, HTREEITEM h) {
+  SendMessageW(t.hwnd_, TVM_SELECTITEM, TVGN_DROPHILITE, reinterpret_cast<LPARAM>(h));
+}
+
+// The right button runs a short loop of its own, holding the capture until the button is released
+// (a click: NM_RCLICK, then WM_CONTEXTMENU unless the parent handled the click) or the mouse
+// leaves the drag rectangle (TVN_BEGINRDRAGW). The release never reaches the window procedure.
+// Meanwhile the item pressed shows the drop highlight, so the parent can tell which one it was.
+LRESULT track_right_button(Tree& t, POINT pt) {
+  HWND hwnd = t.hwnd_;
+  UINT flags = 0;
+  Index i = hit(t, pt, &flags);
+  if (!on_item(t, flags)) i = kNone;
+  HTREEITEM handle = to_handle(t, i);
+  HTREEITEM previous_drop = to_handle(t, t.drop_);
+  if (handle) set_drop_highlight(t, handle);
+  POINT origin = pt;
+  ClientToScreen(hwnd, &origin);
+  int hx = GetSystemMetrics(SM_CXDRAG) / 2, hy = GetSystemMetrics(SM_CYDRAG) / 2;
+  RECT still{origin.x - hx, origin.y - hy, origin.x + hx + 1, origin.y + hy + 1};
+  enum class Outcome { kCancelled, kReleased, kDragged } outcome = Outcome::kCancelled;
+  POINT release = origin;
+  SetCapture(hwnd);
+  for (bool done = false; !done && !t.dead_;) {
+    MSG m;
+    if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      WaitMessage();
+      continue;
+    }
+    switch (m.message) {
+      case WM_RBUTTONUP:
+        outcome = Outcome::kReleased;
+        release = m.pt;
+        done = true;
+        break;
+      case WM_MOUSEMOVE:
+        if (!PtInRect(&still, m.pt)) outcome = Outcome::kDragged, done = true;
+        break;
+      case WM_KEYDOWN:
+        done = m.wParam == VK_ESCAPE;
+        break;
+      case WM_LBUTTONDOWN:
+        done = true;
+        break;
+      case WM_QUIT:
+        PostQuitMessage(static_cast<int>(m.wParam));
+        done = true;
+        break;
+      default:
+        if ((m.message >= WM_MOUSEFIRST && m.message <= WM_MOUSELAST) ||
+            (m.message >= WM_KEYFIRST && m.message <= WM_KEYLAST))
+          break;  // other input while the button is held is consumed
+        DispatchMessageW(&m);
+        if (GetCapture() != hwnd) done = true;
+        break;
+    }
+  }
+  if (t.dead_) return 0;
+  if (GetCapture() == hwnd) ReleaseCapture();
+  auto restore = [&] {
+    if (t.dead_ || !handle || t.drop_ != from_handle(t, handle)) return;
+    set_drop_highlight(t, previous_drop && from_handle(t, previous_drop) != kNone ? previous_drop : nullptr);
+  };
+  if (outcome == Outcome::kDragged) {
+    restore();
+    Index dragged = handle ? from_handle(t, handle) : kNone;
+    if (!t.dead_ && dragged != kNone && !(style_of(t) & TVS_DISABLEDRAGDROP))
+      notify_tv(t, TVN_BEGINRDRAGW, 0, kNone, dragged, pt);
+    return 0;
+  }
+  if (outcome == Outcome::kReleased && notify_simple(t, NM_RCLICK) == 0 && !t.dead_)
+    SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(release.x, release.y));
+  restore();
+  return 0;
+}
+
+}  // namespace
+
 LRESULT on_button_down(Tree& t, bool right, LPARAM lp) {
   POINT pt = point_of(lp);
   bool had_focus = GetFocus() == t.hwnd_;
@@ -183,13 +279,15 @@ LRESULT on_button_down(Tree& t, bool right, LPARAM lp) {
   KillTimer(t.hwnd_, kEditTimer);
   if (GetFocus() != t.hwnd_) SetFocus(t.hwnd_);
   if (t.dead_) return 0;
+  if (right) return track_right_button(t, pt);
   UINT flags = 0;
   Index i = hit(t, pt, &flags);
-  if (!right && i != kNone && (flags & TVHT_ONITEMBUTTON)) {
+  if (i != kNone && (flags & TVHT_ONITEMBUTTON)) {
     expand(t, i, TVE_TOGGLE, true);
     return 0;
   }
   t.pressed_ = (i != kNone && on_item(t, flags)) ? i : kNone;
+  t.press_on_check_ = t.pressed_ != kNone && (flags & TVHT_ONITEMSTATEICON) && t.check_boxes_;
   t.press_pt_ = pt;
   t.pressed_right_ = right;
   t.press_on_selected_ = had_focus && i != kNone && i == t.caret_ && (flags & TVHT_ONITEMLABEL);
@@ -207,21 +305,20 @@ LRESULT on_button_up(Tree& t, bool right, LPARAM lp) {
   t.tracking_ = false;
   t.pressed_ = kNone;
   if (GetCapture() == t.hwnd_) ReleaseCapture();
-  if (right) {
-    if (notify_simple(t, NM_RCLICK) == 0 && !t.dead_) {
-      POINT screen{};
-      GetCursorPos(&screen);
-      SendMessageW(t.hwnd_, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(t.hwnd_),
-                   MAKELPARAM(screen.x, screen.y));
-    }
-    return 0;
-  }
   // The parent hears of the click before the selection moves.
   LRESULT r = notify_simple(t, NM_CLICK);
   if (t.dead_ || r != 0) return 0;
   Index i = handle ? from_handle(t, handle) : kNone;
   if (i == kNone) return 0;
+  // A click on the check box toggles it and leaves the selection alone.
+  if (t.press_on_check_) {
+    t.press_on_check_ = false;
+    toggle_check(t, i);
+    return 0;
+  }
+  const Index old_caret = t.caret_;
   select(t, i, TVC_BYMOUSE);
+  if (!t.dead_ && t.caret_ == i) single_expand(t, old_caret, i);
   if (!t.dead_ && on_selected && (style_of(t) & TVS_EDITLABELS))
     SetTimer(t.hwnd_, kEditTimer, GetDoubleClickTime(), nullptr);
   return 0;
@@ -303,7 +400,8 @@ LRESULT on_key_down(Tree& t, WPARAM vk) {
   int page = std::max(1, full_rows(t) - 1);
   auto go = [&](int r) {
     r = std::clamp(r, 0, rows - 1);
-    select(t, t.rows_[static_cast<size_t>(r)], TVC_BYKEYBOARD);
+    const Index to = t.rows_[static_cast<size_t>(r)];
+    if (select(t, to, TVC_BYKEYBOARD) && !t.dead_ && to != c && t.caret_ == to) single_expand(t, c, to);
   };
   switch (vk) {
     case VK_UP:
@@ -355,6 +453,10 @@ LRESULT on_key_down(Tree& t, WPARAM vk) {
       break;
     case VK_RETURN:
       notify_simple(t, NM_RETURN);
+      break;
+    case VK_SPACE:
+      // The space toggles the selected item's check box; its character searches nothing.
+      if (c != kNone && toggle_check(t, c)) t.eat_char_ = true;
       break;
     default:
       break;

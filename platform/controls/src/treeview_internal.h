@@ -206,6 +206,13 @@ struct Tree {
   HWND tooltip_ = nullptr;
   bool own_tooltip_ = false;
 
+  // Custom draw and the optional styles.
+  LRESULT paint_stages_ = 0;         // what the parent asked to hear of in the paint under way
+  bool unicode_ = true;              // notifications carry wide texts (TVM_SETUNICODEFORMAT)
+  HIMAGELIST check_list_ = nullptr;  // the check boxes made for TVS_CHECKBOXES, ours while in use
+  bool press_on_check_ = false;      // the left button went down on a check box
+  bool check_boxes_ = false;         // the style has TVS_CHECKBOXES
+
   // Lifetime: the state outlives a destruction that happens inside a
   // notification until the outermost message returns.
   int depth_ = 0;
@@ -268,8 +275,19 @@ LRESULT on_char(Tree& t, WPARAM ch);
 LRESULT on_timer(Tree& t, WPARAM id);
 HWND begin_edit(Tree& t, Index i);
 void end_edit(Tree& t, bool cancel);
+LRESULT on_command(Tree& t, WPARAM wp, LPARAM lp);
 LRESULT isearch_string(Tree& t, LPWSTR out);
 void create_tooltip(Tree& t);
 LRESULT on_tooltip_notify(Tree& t, NMHDR* hdr);
+
+// ---- custom draw and the optional styles (treeview_custom.cpp)
+// Sends NM_CUSTOMDRAW for `stage`; `text`/`text_bk` carry the colours in and the parent's out.
+LRESULT custom_draw(Tree& t, DWORD stage, HDC dc, const RECT& rc, Index i, UINT item_state, COLORREF* text,
+                    COLORREF* text_bk);
+void style_changed(Tree& t, DWORD old_style, DWORD new_style);
+// A check box toggled by the user (TVS_CHECKBOXES); false when the item has none or it was vetoed.
+bool toggle_check(Tree& t, Index i);
+// After the user or a program moved the selection from `old_caret`: TVS_SINGLEEXPAND's expansion.
+void single_expand(Tree& t, Index old_caret, Index new_caret);
 
 }  // namespace standin::controls::tree

@@ -427,6 +427,25 @@ void draw_row(Tree& t, HDC dc, Index i, int row, COLORREF bk, bool focused) {
   if (t.dead_ || from_handle(t, handle) != i) return;
   RowLayout l = layout_with(t, i, row, d);
   LONG_PTR style = style_of(t);
+  bool drop = (d.state & TVIS_DROPHILITED) != 0;
+  bool selected = (d.state & TVIS_SELECTED) && (t.drop_ == kNone || t.drop_ == i);
+  bool highlighted = drop || (selected && focused);
+  bool greyed = !highlighted && selected && (style & TVS_SHOWSELALWAYS);
+  COLORREF text = highlighted
+                      ? GetSysColor(COLOR_HIGHLIGHTTEXT)
+                      : (greyed ? GetSysColor(COLOR_BTNTEXT) : or_default(t.text_color_, COLOR_WINDOWTEXT));
+  COLORREF text_bk = highlighted ? GetSysColor(COLOR_HIGHLIGHT) : (greyed ? GetSysColor(COLOR_BTNFACE) : bk);
+  // The parent may colour the item, give it a font of its own or draw it itself.
+  LRESULT drawn = CDRF_DODEFAULT;
+  RECT whole{};
+  UINT cd_state = (selected ? CDIS_SELECTED : 0) | ((i == t.caret_ && focused) ? CDIS_FOCUS : 0);
+  HGDIOBJ font_before = nullptr;
+  if (t.paint_stages_ & CDRF_NOTIFYITEMDRAW) {
+    whole = RECT{0, l.top, client_of(t).right, l.bottom};
+    font_before = GetCurrentObject(dc, OBJ_FONT);
+    drawn = custom_draw(t, CDDS_ITEMPREPAINT, dc, whole, i, cd_state, &text, &text_bk);
+    if (t.dead_ || from_handle(t, handle) != i || (drawn & CDRF_SKIPDEFAULT)) return;
+  }
   if (style & TVS_HASLINES) draw_lines(t, dc, i, l, or_default(t.line_color_, COLOR_GRAYTEXT));
   if (l.has_button) draw_button(t, dc, l, (d.state & TVIS_EXPANDED) != 0, bk);
   int index = static_cast<int>((d.state & TVIS_STATEIMAGEMASK) >> 12);
@@ -442,24 +461,23 @@ void draw_row(Tree& t, HDC dc, Index i, int row, COLORREF bk, bool focused) {
                      ILD_TRANSPARENT | (d.state & TVIS_OVERLAYMASK));
   }
   RECT label{l.label_left, l.top, l.label_right, l.bottom};
-  bool drop = (d.state & TVIS_DROPHILITED) != 0;
-  bool selected = (d.state & TVIS_SELECTED) && (t.drop_ == kNone || t.drop_ == i);
-  COLORREF text = or_default(t.text_color_, COLOR_WINDOWTEXT);
-  if (drop || (selected && focused)) {
-    FillRect(dc, &label, GetSysColorBrush(COLOR_HIGHLIGHT));
-    text = GetSysColor(COLOR_HIGHLIGHTTEXT);
-  } else if (selected && (style & TVS_SHOWSELALWAYS)) {
-    FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
-    text = GetSysColor(COLOR_BTNTEXT);
+  if (highlighted || greyed || text_bk != bk) {
+    HBRUSH fill = CreateSolidBrush(text_bk);
+    FillRect(dc, &label, fill);
+    DeleteObject(fill);
   }
-  HGDIOBJ old = SelectObject(dc, (d.state & TVIS_BOLD) ? bold_font(t) : font_of(t));
+  // With CDRF_NEWFONT the label is written in the font the parent selected.
+  HGDIOBJ old =
+      (drawn & CDRF_NEWFONT) ? nullptr : SelectObject(dc, (d.state & TVIS_BOLD) ? bold_font(t) : font_of(t));
   SetTextColor(dc, text);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   TextOutW(dc, l.label_left + kLabelPad, l.top + (l.bottom - l.top - tm.tmHeight) / 2, d.text.c_str(),
            static_cast<int>(d.text.size()));
-  SelectObject(dc, old);
+  SelectObject(dc, font_before ? font_before : old);
   if (i == t.caret_ && focused) DrawFocusRect(dc, &label);
+  if (drawn & CDRF_NOTIFYPOSTPAINT)
+    custom_draw(t, CDDS_ITEMPOSTPAINT, dc, whole, i, cd_state, &text, &text_bk);
 }
 
 void draw_insert_mark(Tree& t, HDC dc) {
@@ -489,11 +507,18 @@ void paint(Tree& t, HDC dc, const RECT& area) {
   int h = item_height(t);
   int first = t.top_row_ + std::max(0, static_cast<int>(area.top)) / h;
   int last = t.top_row_ + std::max(0, static_cast<int>(area.bottom) - 1) / h;
-  for (int row = first; row <= last && row < static_cast<int>(t.rows_.size()) && !t.dead_; ++row) {
+  COLORREF text = or_default(t.text_color_, COLOR_WINDOWTEXT);
+  const LRESULT stages = custom_draw(t, CDDS_PREPAINT, dc, area, kNone, 0, &text, &bk);
+  t.paint_stages_ = stages;
+  const bool skip = t.dead_ || (stages & CDRF_SKIPDEFAULT);
+  for (int row = first; !skip && row <= last && row < static_cast<int>(t.rows_.size()) && !t.dead_; ++row) {
     draw_row(t, dc, t.rows_[static_cast<size_t>(row)], row, bk, focused);
     if (t.order_dirty_) break;  // the parent changed the tree while answering
   }
-  if (!t.dead_ && t.insert_mark_ != kNone) draw_insert_mark(t, dc);
+  if (!skip && !t.dead_ && t.insert_mark_ != kNone) draw_insert_mark(t, dc);
+  if (!t.dead_ && (stages & CDRF_NOTIFYPOSTPAINT))
+    custom_draw(t, CDDS_POSTPAINT, dc, area, kNone, 0, &text, &bk);
+  t.paint_stages_ = 0;
   SetTextColor(dc, old_color);
   SetBkMode(dc, old_mode);
   if (!t.dead_) update_scroll_bars(t);

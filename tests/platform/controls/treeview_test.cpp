@@ -327,9 +327,9 @@ TEST_F(TreeViewTest, GetAndSetByMask) {
   EXPECT_EQ(get.lParam, 99);
   EXPECT_EQ(get.state, static_cast<UINT>(TVIS_BOLD | 0x2000 | 0x0100));
   EXPECT_EQ(std::wstring(buf), L"be");  // cut to the buffer
-  get.stateMask = TVIS_BOLD;
+  get.stateMask = TVIS_BOLD;  // the whole state comes back whatever the mask names
   TreeView_GetItem(tree_, &get);
-  EXPECT_EQ(get.state, static_cast<UINT>(TVIS_BOLD));
+  EXPECT_EQ(get.state, static_cast<UINT>(TVIS_BOLD | 0x2000 | 0x0100));
   // Only the masked bits change.
   set.mask = TVIF_STATE;
   set.state = 0;

@@ -235,7 +235,7 @@ TEST_F(TreeCtrlTest, LabelEditedInPlaceThroughTheEditControlBecomesTheItemText) 
 
   EXPECT_TRUE(tree_.EndEditLabelNow(FALSE));
   EXPECT_EQ(CString(L"Quince"), tree_.GetItemText(pear_));
-  EXPECT_EQ((std::vector<std::string>{"selchanged Pear", "edited"}), log());
+  EXPECT_EQ((std::vector<std::string>{"edited"}), log());  // editing leaves the selection alone
   EXPECT_EQ(nullptr, tree_.GetEditControl());
 
   // A refusal of the tree's own handler keeps the old label.
