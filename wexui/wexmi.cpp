@@ -26,15 +26,8 @@ UINT g_nSecToolbarWndNotify = 0;                // id of "WM_SECTOOLBARWNDNOTIFY
 // The maker's resource service from the catalogue, or null when the catalogue has none. The caller
 // does not release it: the service lives as long as the catalogue.
 IHBResourceService* GetResourceService(BOOL* pCatalogueResult = nullptr) {
-  if (pCatalogueResult) *pCatalogueResult = FALSE;
-  HMODULE hBook = GetModuleHandleW(L"handlebook.dll");
-  if (hBook == nullptr) hBook = LoadLibraryW(L"handlebook.dll");
-  if (hBook == nullptr) return nullptr;
-  auto pfnGetService = reinterpret_cast<PFN_HANDLEBOOK_GET_SERVICE>(
-      GetProcAddress(hBook, MAKEINTRESOURCEA(HANDLEBOOK_ORD_GET_SERVICE)));
-  if (pfnGetService == nullptr) return nullptr;
   void* pService = nullptr;
-  BOOL bResult = pfnGetService(HANDLEBOOK_SERVICE_RESOURCES, &pService);
+  BOOL bResult = WEXGetCatalogueService(HANDLEBOOK_SERVICE_RESOURCES, &pService);
   if (pCatalogueResult) *pCatalogueResult = bResult;
   if (!bResult) return nullptr;
   return static_cast<IHBResourceService*>(pService);
@@ -164,6 +157,17 @@ BOOL WEXIsPointerSet(const void* p) {
 void WEXCheckArgument(const void* p, size_t size, LPCWSTR unit, int line) {
   if (WEXIsPointerSet(p) && AfxIsValidAddress(p, size, FALSE)) return;
   VroRaiseFault(unit, line, WEX_E_BADARGUMENT, L"V_KORA  Error");
+}
+
+BOOL WEXGetCatalogueService(UINT nService, void** ppService) {
+  if (ppService != nullptr) *ppService = nullptr;
+  HMODULE hBook = GetModuleHandleW(L"handlebook.dll");
+  if (hBook == nullptr) hBook = LoadLibraryW(L"handlebook.dll");
+  if (hBook == nullptr) return FALSE;
+  auto pfnGetService = reinterpret_cast<PFN_HANDLEBOOK_GET_SERVICE>(
+      GetProcAddress(hBook, MAKEINTRESOURCEA(HANDLEBOOK_ORD_GET_SERVICE)));
+  if (pfnGetService == nullptr) return FALSE;
+  return pfnGetService(nService, ppService);
 }
 
 UINT WEXGetSecToolbarWndNotifyMessage() { return g_nSecToolbarWndNotify; }

@@ -69,6 +69,10 @@ WEXUI_API BOOL WEXIsPointerSet(const void* p);
 WEXUI_API void WEXCheckArgument(const void* p, size_t size, LPCWSTR unit, int line);
 #define WEX_CHECK_ARGUMENT(p, unit) WEXCheckArgument((p), sizeof(*(p)), (unit), __LINE__)
 
+// A service of the maker's catalogue by number, with a reference taken for the caller; FALSE (and
+// *ppService null) when the catalogue or the service is missing.
+WEXUI_API BOOL WEXGetCatalogueService(UINT nService, void** ppService);
+
 // The module's id of the registered window message "WM_SECTOOLBARWNDNOTIFY".
 WEXUI_API UINT WEXGetSecToolbarWndNotifyMessage();
 

@@ -323,25 +323,72 @@ typedef _AFX_THREAD_STATE AFX_THREAD_STATE;
 _AFX_THREAD_STATE* AFXAPI AfxGetThreadState();
 
 // ---------------------------------------------------------------------------
-// Minimal handle wrappers needed by the window classes' handler signatures
+// CMenu
 // ---------------------------------------------------------------------------
-// A menu handle. Menu contents are the windowing system's; this class only
-// carries the handle (temporary objects for FromHandle, as for windows).
+// A menu handle and the windowing system's menu calls on it. An object that
+// attached a handle owns it: destroying the object destroys the menu. FromHandle
+// gives the object attached to a handle on this thread, or a temporary one
+// (freed at idle) that never destroys the menu.
 class CMenu : public CObject {
   DECLARE_DYNAMIC(CMenu)
  public:
   CMenu() : m_hMenu(nullptr) {}
-  ~CMenu() override = default;
+  ~CMenu() override;
   HMENU m_hMenu;
   HMENU GetSafeHmenu() const { return AfxIsNullObject(this) ? nullptr : m_hMenu; }
-  operator HMENU() const { return m_hMenu; }
+  operator HMENU() const { return GetSafeHmenu(); }
+  bool operator==(const CMenu& menu) const { return m_hMenu == menu.m_hMenu; }
+  bool operator!=(const CMenu& menu) const { return m_hMenu != menu.m_hMenu; }
+
+  // --- handle maps -----------------------------------------------------------
+  // Several objects may wrap one handle; the latest attached one answers
+  // FromHandlePermanent until it lets go.
   BOOL Attach(HMENU hMenu);
   HMENU Detach();
   static CMenu* PASCAL FromHandle(HMENU hMenu);
   static CMenu* PASCAL FromHandlePermanent(HMENU hMenu);
   static void PASCAL DeleteTempMap();
-  bool operator==(const CMenu& menu) const { return m_hMenu == menu.m_hMenu; }
-  bool operator!=(const CMenu& menu) const { return m_hMenu != menu.m_hMenu; }
+
+  // --- creation --------------------------------------------------------------
+  BOOL CreateMenu();
+  BOOL CreatePopupMenu();
+  // The resource is looked up along the resource chain (application first).
+  BOOL LoadMenu(LPCWSTR lpszResourceName);
+  BOOL LoadMenu(UINT nIDResource);
+  BOOL LoadMenuIndirect(const void* lpMenuTemplate);
+  BOOL DestroyMenu();
+
+  // --- items -----------------------------------------------------------------
+  BOOL AppendMenu(UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL InsertMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL ModifyMenu(UINT nPosition, UINT nFlags, UINT_PTR nIDNewItem = 0, LPCWSTR lpszNewItem = nullptr);
+  BOOL RemoveMenu(UINT nPosition, UINT nFlags);
+  BOOL DeleteMenu(UINT nPosition, UINT nFlags);
+  UINT GetMenuItemCount() const;  // (UINT)-1 for an invalid menu
+  UINT GetMenuItemID(int nPos) const;
+  UINT GetMenuState(UINT nID, UINT nFlags) const;
+  int GetMenuString(UINT nIDItem, LPWSTR lpString, int nMaxCount, UINT nFlags) const;
+  int GetMenuString(UINT nIDItem, CString& rString, UINT nFlags) const;
+  BOOL GetMenuItemInfo(UINT uItem, LPMENUITEMINFOW lpMenuItemInfo, BOOL fByPos = FALSE);
+  BOOL SetMenuItemInfo(UINT uItem, LPMENUITEMINFOW lpMenuItemInfo, BOOL fByPos = FALSE);
+  CMenu* GetSubMenu(int nPos) const;
+  UINT CheckMenuItem(UINT nIDCheckItem, UINT nCheck);
+  UINT EnableMenuItem(UINT nIDEnableItem, UINT nEnable);
+  BOOL CheckMenuRadioItem(UINT nIDFirst, UINT nIDLast, UINT nIDItem, UINT nFlags);
+  BOOL SetDefaultItem(UINT uItem, BOOL fByPos = FALSE);
+  UINT GetDefaultItem(UINT gmdiFlags, BOOL fByPos = FALSE);
+
+  // --- tracking --------------------------------------------------------------
+  // Records the menu and its owner in the thread state while the pop-up is
+  // open, so that the owner's default handlers find owner-drawn items.
+  BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
+  BOOL TrackPopupMenuEx(UINT fuFlags, int x, int y, CWnd* pWnd, LPTPMPARAMS lptpm);
+
+  // --- owner-drawn items -----------------------------------------------------
+  // Called through the owner window's default WM_DRAWITEM / WM_MEASUREITEM
+  // handlers for items of this menu; these versions draw and measure nothing.
+  virtual void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct);
+  virtual void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct);
 };
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <unordered_map>
+#include <vector>
 
 #include "afxwin.h"
 
@@ -17,7 +18,7 @@ struct CWndHandleMaps {
   HWND last_permanent_hwnd_ = nullptr;
   CWnd* last_permanent_wnd_ = nullptr;
   std::unordered_map<HWND, CWnd*> temporary_windows_;
-  std::unordered_map<HMENU, CMenu*> permanent_menus_;
+  std::unordered_map<HMENU, std::vector<CMenu*>> permanent_menus_;  // latest attached last
   std::unordered_map<HMENU, CMenu*> temporary_menus_;
   std::unordered_map<HDC, CDC*> temporary_dcs_;
   std::unordered_map<HGDIOBJ, CGdiObject*> permanent_gdi_objects_;
@@ -48,3 +49,7 @@ void afx_register_standard_classes();
 inline HWND afx_hwnd_of(const CWnd* pWnd) {
   return pWnd != nullptr ? pWnd->m_hWnd : nullptr;
 }
+
+// Hands an owner-drawn menu item's WM_DRAWITEM or WM_MEASUREITEM (lParam: its
+// structure) to the menu object wrapping its menu. FALSE when there is none.
+BOOL AfxRouteOwnerDrawnMenuItem(CWnd* pOwner, UINT message, LPARAM lParam);

@@ -132,6 +132,16 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     }
   }
 
+  // Owner-drawn menu items go to their menu object, as CWnd's default
+  // WM_DRAWITEM / WM_MEASUREITEM handlers do.
+  if ((message == WM_DRAWITEM || message == WM_MEASUREITEM) && lParam != 0 &&
+      (message == WM_DRAWITEM ? reinterpret_cast<LPDRAWITEMSTRUCT>(lParam)->CtlType
+                              : reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam)->CtlType) == ODT_MENU &&
+      AfxRouteOwnerDrawnMenuItem(this, message, lParam)) {
+    if (pResult != nullptr) *pResult = TRUE;
+    return TRUE;
+  }
+
   // Messages about a child's drawing, scrolling and colours are offered to
   // the child when the parent does not handle them.
   HWND child = reflecting_child(m_hWnd, message, wParam, lParam);
@@ -385,12 +395,18 @@ void CWnd::OnTimer(UINT_PTR) { Default(); }
 BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
 BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct) {
+  if (lpDrawItemStruct != nullptr && lpDrawItemStruct->CtlType == ODT_MENU &&
+      AfxRouteOwnerDrawnMenuItem(this, WM_DRAWITEM, reinterpret_cast<LPARAM>(lpDrawItemStruct)))
+    return;
   if (lpDrawItemStruct != nullptr && lpDrawItemStruct->CtlType != ODT_MENU &&
       ReflectLastMsg(lpDrawItemStruct->hwndItem))
     return;
   Default();
 }
 void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
+  if (lpMeasureItemStruct != nullptr && lpMeasureItemStruct->CtlType == ODT_MENU &&
+      AfxRouteOwnerDrawnMenuItem(this, WM_MEASUREITEM, reinterpret_cast<LPARAM>(lpMeasureItemStruct)))
+    return;
   if (lpMeasureItemStruct != nullptr && lpMeasureItemStruct->CtlType != ODT_MENU &&
       ReflectLastMsg(::GetDlgItem(m_hWnd, static_cast<int>(lpMeasureItemStruct->CtlID))))
     return;

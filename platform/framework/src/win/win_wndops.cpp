@@ -1,6 +1,5 @@
 // CWnd's wrappers of the windowing system: relations between windows, state,
-// geometry, painting, focus and capture, timers, help and message boxes; and
-// CMenu's handle map.
+// geometry, painting, focus and capture, timers, help and message boxes.
 #include "win_internal.h"
 
 // The menu bar of a window, bound when the windowing system offers menus.
@@ -302,47 +301,3 @@ CMenu* CWnd::GetMenu() const {
   if ((GetStyle() & WS_CHILD) || ::GetMenu == nullptr) return nullptr;
   return CMenu::FromHandle(::GetMenu(m_hWnd));
 }
-
-// --- CMenu's handle map -----------------------------------------------------------------------------
-IMPLEMENT_DYNAMIC(CMenu, CObject)
-
-BOOL CMenu::Attach(HMENU hMenu) {
-  if (hMenu == nullptr || m_hMenu != nullptr) return FALSE;
-  CWndHandleMaps& maps = afx_handle_maps();
-  if (maps.permanent_menus_.count(hMenu) != 0) return FALSE;
-  maps.permanent_menus_.emplace(hMenu, this);
-  m_hMenu = hMenu;
-  return TRUE;
-}
-
-HMENU CMenu::Detach() {
-  HMENU hMenu = m_hMenu;
-  if (hMenu != nullptr) {
-    CWndHandleMaps& maps = afx_handle_maps();
-    auto it = maps.permanent_menus_.find(hMenu);
-    if (it != maps.permanent_menus_.end() && it->second == this) maps.permanent_menus_.erase(it);
-  }
-  m_hMenu = nullptr;
-  return hMenu;
-}
-
-CMenu* PASCAL CMenu::FromHandlePermanent(HMENU hMenu) {
-  if (hMenu == nullptr) return nullptr;
-  CWndHandleMaps& maps = afx_handle_maps();
-  auto it = maps.permanent_menus_.find(hMenu);
-  return it != maps.permanent_menus_.end() ? it->second : nullptr;
-}
-
-CMenu* PASCAL CMenu::FromHandle(HMENU hMenu) {
-  if (hMenu == nullptr) return nullptr;
-  if (CMenu* permanent = FromHandlePermanent(hMenu)) return permanent;
-  CWndHandleMaps& maps = afx_handle_maps();
-  auto it = maps.temporary_menus_.find(hMenu);
-  if (it != maps.temporary_menus_.end()) return it->second;
-  CMenu* menu = new CMenu;
-  menu->m_hMenu = hMenu;
-  maps.temporary_menus_.emplace(hMenu, menu);
-  return menu;
-}
-
-void PASCAL CMenu::DeleteTempMap() { afx_handle_maps().delete_temporaries(); }
