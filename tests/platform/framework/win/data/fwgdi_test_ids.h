@@ -2,3 +2,4 @@
 #pragma once
 
 #define IDB_STRIP 310
+#define IDR_MENUS 320
