@@ -442,6 +442,9 @@ bool CWEXMenu::CopyMenu(HMENU hSource, CTypedPtrArray<CPtrArray, CWEXMenu*>& sub
         const CString strText = ItemText(hSource, static_cast<UINT>(i), MF_BYPOSITION);
         ::AppendMenuW(m_hMenu, MF_POPUP | (nState & 0xFF), reinterpret_cast<UINT_PTR>(pSub->m_hMenu),
                       strText);
+        // The copied sub-menu now belongs to this menu, which destroys it with itself: its wrapper
+        // only borrows it, so that the caller may delete the wrappers at any time.
+        pSub->m_bLockHandle = true;
         subMenus.Add(pSub);
       } else if (IsSeparatorState(nState)) {
         ::AppendMenuW(m_hMenu, MF_SEPARATOR, 0, nullptr);

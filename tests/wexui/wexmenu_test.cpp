@@ -369,13 +369,20 @@ TEST_F(WexMenuTest, CopyRebuildsTheWholeTreeWithItsOwnDefaultItem) {
   EXPECT_EQ(copy.m_strDefaultText, L"Go");
   EXPECT_EQ(GetMenuDefaultItem(copy, FALSE, 0), 1020u);
 
+  // The copy's sub-menus live as long as the copy, whenever the wrappers go.
+  for (int i = 0; i < subMenus.GetSize(); ++i) delete subMenus[i];
+  EXPECT_TRUE(IsMenu(copiedSub));
+  EXPECT_EQ(GetSubMenu(copy, 3), copiedSub);
+
   // Copying the own menu keeps the source alive long enough to read it.
   CTypedPtrArray<CPtrArray, CWEXMenu*> again;
   EXPECT_TRUE(copy.CopyMenu(copy, again));
+  EXPECT_FALSE(IsMenu(copiedSub));  // went with the replaced menu
   EXPECT_EQ(Describe(copy), L"*Go|Stop(1)|" + std::wstring(249, L'w') + L"(8)|>&Sub");
+  EXPECT_EQ(Describe(GetSubMenu(copy, 3)), L"S0|-|>Inner");
   EXPECT_EQ(copy.m_strDefaultText, L"Go");
-  for (int i = 0; i < subMenus.GetSize(); ++i) delete subMenus[i];
   for (int i = 0; i < again.GetSize(); ++i) delete again[i];
+  EXPECT_TRUE(IsMenu(GetSubMenu(copy, 3)));
   EXPECT_FALSE(copy.CopyMenu(reinterpret_cast<HMENU>(0x999), again));
   EXPECT_TRUE(IsMenu(copy));
 }
