@@ -271,4 +271,54 @@ TEST_F(MenuTest, TemplatesBuildNestedMenus) {
   EXPECT_EQ(LoadMenuIndirectW(bad.data()), nullptr);
 }
 
+TEST_F(MenuTest, SubMenuItemsAreAddressedByTheirHandleAsCommand) {
+  HMENU file, edit;
+  HMENU bar = sample_bar(&file, &edit);
+  const UINT file_id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(file));
+  const UINT edit_id = static_cast<UINT>(reinterpret_cast<UINT_PTR>(edit));
+  // The count in the high byte can look like any flag: 8 items set the separator bit.
+  for (int i = 0; i < 7; ++i) AppendMenuW(edit, MF_STRING, 30 + i, L"x");
+  EXPECT_EQ(GetMenuState(bar, edit_id, MF_BYCOMMAND), static_cast<UINT>(MF_POPUP | MF_SEPARATOR));
+  EXPECT_EQ(GetMenuItemID(bar, 1), static_cast<UINT>(-1));
+  EXPECT_EQ(text_of(bar, edit_id, MF_BYCOMMAND), L"&Edit");
+  // Removing keeps the sub-menu alive; deleting destroys it with its own sub-menus.
+  HMENU inner = CreatePopupMenu();
+  AppendMenuW(file, MF_POPUP, reinterpret_cast<UINT_PTR>(inner), L"Inner");
+  EXPECT_TRUE(RemoveMenu(bar, edit_id, MF_BYCOMMAND));
+  EXPECT_TRUE(IsMenu(edit));
+  EXPECT_TRUE(DeleteMenu(bar, file_id, MF_BYCOMMAND));
+  EXPECT_FALSE(IsMenu(file));
+  EXPECT_FALSE(IsMenu(inner));
+  EXPECT_EQ(GetMenuItemCount(bar), 0);
+  DestroyMenu(edit);
+  DestroyMenu(bar);
+}
+
+TEST_F(MenuTest, OwnerDrawnDefaultItemsKeepTheirDataAndTheirDefaultState) {
+  HMENU m = CreatePopupMenu();
+  AppendMenuW(m, MF_STRING, 1, L"One");
+  AppendMenuW(m, MF_STRING | MF_GRAYED, 2, L"Two");
+  ASSERT_TRUE(SetMenuDefaultItem(m, 2, FALSE));
+  static const wchar_t kText[] = L"Two";
+  ASSERT_TRUE(ModifyMenuW(m, 2, MF_BYCOMMAND | MF_OWNERDRAW | MF_GRAYED, 2, kText));
+  EXPECT_EQ(GetMenuState(m, 2, MF_BYCOMMAND), static_cast<UINT>(MF_OWNERDRAW | MF_GRAYED | MF_DEFAULT));
+  // A disabled default item is reported only when disabled ones are asked for.
+  EXPECT_EQ(GetMenuDefaultItem(m, FALSE, 0), static_cast<UINT>(-1));
+  EXPECT_EQ(GetMenuDefaultItem(m, FALSE, GMDI_USEDISABLED), 2u);
+  MENUITEMINFOW mii{};
+  mii.cbSize = sizeof(mii);
+  mii.fMask = MIIM_DATA;
+  ASSERT_TRUE(GetMenuItemInfoW(m, 2, FALSE, &mii));
+  EXPECT_EQ(mii.dwItemData, reinterpret_cast<ULONG_PTR>(kText));
+  ASSERT_TRUE(ModifyMenuW(m, 2, MF_BYCOMMAND | MF_STRING, 2, L"Two"));
+  EXPECT_EQ(text_of(m, 2, MF_BYCOMMAND), L"Two");
+  ASSERT_TRUE(SetMenuDefaultItem(m, static_cast<UINT>(-1), FALSE));
+  EXPECT_EQ(GetMenuDefaultItem(m, FALSE, GMDI_USEDISABLED), static_cast<UINT>(-1));
+  // A buffer of one character holds only the terminator.
+  wchar_t one[1] = {L'x'};
+  EXPECT_EQ(GetMenuStringW(m, 1, one, 1, MF_BYCOMMAND), 0);
+  EXPECT_EQ(one[0], L'\0');
+  DestroyMenu(m);
+}
+
 }  // namespace
