@@ -320,6 +320,8 @@ TEST_F(WexMenuTest, WrappingBorrowsTheHandleAndTakesOverTheDefaultItem) {
   EXPECT_FALSE(IsMenu(h));
   CWEXMenu invalid(reinterpret_cast<HMENU>(0x7777), nullptr);
   EXPECT_EQ(invalid.m_hMenu, nullptr);
+  EXPECT_STREQ(invalid.GetRuntimeClass()->m_lpszClassName, "CWEXMenu");
+  EXPECT_TRUE(invalid.IsKindOf(RUNTIME_CLASS(CMenu)));
 }
 
 TEST_F(WexMenuTest, ABorrowedMenuOutlivingItsWrapperKeepsAPlainDefaultItem) {
