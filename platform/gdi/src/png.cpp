@@ -10,7 +10,9 @@
 namespace standin {
 namespace {
 
-std::string utf8(const wchar_t* w) { return standin::to_utf8(w); }
+std::string utf8(const wchar_t* w) {
+  return standin::to_utf8(w);
+}
 
 }  // namespace
 
