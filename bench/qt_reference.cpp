@@ -1,12 +1,12 @@
 // The peer the tree is measured against: Qt's tree view over its standard item model, in the shape of
 // user_shape_bench.cpp. The view is a window shown on the screen (offscreen: QT_QPA_PLATFORM=offscreen
 // paints into memory), a top item "root" open at the top with parents of 99 children below it, and
-// one turn of the event loop after each batch of changes paints what they touched. Items and positions come from
-// the same generator and seed as there, so both make the same changes.
+// one turn of the event loop after each batch of changes paints what they touched. Items and positions come
+// from the same generator and seed as there, so both make the same changes.
 //
 // Prints one line per figure, named as the Google Benchmark figures are, with the time per change in
-// microseconds (per change of a batch); and the heap the model and the view hold per item. user_shape_compare.py runs both
-// and prints them side by side.
+// microseconds (per change of a batch); and the heap the model and the view hold per item.
+// user_shape_compare.py runs both and prints them side by side.
 //   QT_QPA_PLATFORM=offscreen ./build/bin/qt-reference-bench [items ...]
 #include <QApplication>
 #include <QStandardItemModel>
@@ -46,7 +46,8 @@ void figure(const std::string& name, int per_step, const std::function<double()>
   double counted = 0;
   long runs = 0;
   const auto start = Clock::now();
-  while (counted < kMinSeconds && std::chrono::duration<double>(Clock::now() - start).count() < 20 * kMinSeconds) {
+  while (counted < kMinSeconds &&
+         std::chrono::duration<double>(Clock::now() - start).count() < 20 * kMinSeconds) {
     counted += step();
     ++runs;
   }
@@ -164,7 +165,8 @@ void run(Shape& s, int n) {
   {
     std::mt19937 random(kSeed);
     const int row_height = std::max(1, s.view.sizeHintForRow(0));
-    const int rows = std::min<int>(s.view.viewport()->height() / row_height - 1, static_cast<int>(s.parents.size()));
+    const int rows =
+        std::min<int>(s.view.viewport()->height() / row_height - 1, static_cast<int>(s.parents.size()));
     std::uniform_int_distribution<int> pick(0, std::max(0, rows - 1));
     const QString names[2] = {QStringLiteral("renamed parent"), QStringLiteral("parent")};
     int i = 0;

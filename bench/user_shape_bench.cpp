@@ -98,8 +98,10 @@ struct Shape {
     }
     if (open != parents_open) {
       open = parents_open;
+      tree->SetRedraw(FALSE);
       for (CVroModelNode* p : parents)
         tree->Expand(tree->FindTreeItem(reinterpret_cast<DWORD_PTR>(N(p))), open ? TVE_EXPAND : TVE_COLLAPSE);
+      tree->SetRedraw(TRUE);
       tree->SelectSetFirstVisible(tree->GetRootItem());
       pump();
     }
@@ -146,8 +148,9 @@ void fill(benchmark::State& state) {
 
 // The time of one change of a batch: each iteration makes kBatch changes and pumps once.
 void per_change(benchmark::State& state) {
-  state.counters["per_change"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBatch,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["per_change"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * kBatch,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // UT_CHANGE of random nodes, from the model through its notification.
@@ -250,7 +253,8 @@ void refresh_all(benchmark::State& state) {
 void change_on_screen(benchmark::State& state) {
   Shape& s = shape(state, false);
   std::mt19937 random(kSeed);
-  const int rows = std::min<int>(static_cast<int>(s.tree->GetVisibleCount()) - 1, static_cast<int>(s.parents.size()));
+  const int rows =
+      std::min<int>(static_cast<int>(s.tree->GetVisibleCount()) - 1, static_cast<int>(s.parents.size()));
   std::uniform_int_distribution<int> pick(0, std::max(0, rows - 1));
   const std::wstring names[2] = {L"renamed parent", L"parent"};
   int i = 0;
@@ -268,13 +272,19 @@ const bool g_registered = [] {
   for (int n : {10000, 100000, 300000}) {
     RegisterBenchmark("UserShape/fill", fill)->Arg(n)->MinTime(0.1)->Unit(benchmark::kMillisecond);
     RegisterBenchmark("UserShape/walk", walk)->Arg(n)->MinTime(0.1)->Unit(benchmark::kMillisecond);
-    RegisterBenchmark("UserShape/refresh_all", refresh_all)->Arg(n)->MinTime(0.1)->Unit(benchmark::kMillisecond);
+    RegisterBenchmark("UserShape/refresh_all", refresh_all)
+        ->Arg(n)
+        ->MinTime(0.1)
+        ->Unit(benchmark::kMillisecond);
     RegisterBenchmark("UserShape/change_on_screen", change_on_screen)
         ->Arg(n)
         ->MinTime(0.1)
         ->Unit(benchmark::kMicrosecond);
     for (int open : {0, 1}) {
-      RegisterBenchmark("UserShape/rename", rename)->Args({n, open})->MinTime(0.1)->Unit(benchmark::kMicrosecond);
+      RegisterBenchmark("UserShape/rename", rename)
+          ->Args({n, open})
+          ->MinTime(0.1)
+          ->Unit(benchmark::kMicrosecond);
       RegisterBenchmark("UserShape/insert_leaf", insert_leaf)
           ->Args({n, open})
           ->MinTime(0.1)
