@@ -63,8 +63,7 @@ struct Setup {
     tree->Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES, CRect(0, 0, 300, 300), &parent, 1);
     tree->UpdateAllTree(true);
     if (open)
-      for (CVroModelNode* p : parents)
-        tree->Expand(tree->FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(p))), TVE_EXPAND);
+      for (CVroModelNode* p : parents) tree->Expand(tree->FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(p))), TVE_EXPAND);
     pump();
   }
 };
@@ -157,23 +156,13 @@ void walk(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(rename)
-    ->Name("Update/rename")
-    ->ArgsProduct({{10000, 100000}, {0, 1}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(rename)->Name("Update/rename")->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(insert_leaf)
     ->Name("Update/insert_leaf")
     ->ArgsProduct({{10000, 100000}, {0, 1}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(delete_nodes)
-    ->Name("Update/delete")
-    ->ArgsProduct({{10000, 100000}, {1, 1000}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(delete_nodes)->Name("Update/delete")->ArgsProduct({{10000, 100000}, {1, 1000}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(refresh_all)->Name("Update/refresh_all")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(rebuild_keeping_state)
-    ->Name("Update/rebuild_keeping_open")
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(rebuild_keeping_state)->Name("Update/rebuild_keeping_open")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(invalidation_burst)->Name("Update/invalidation_burst")->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(walk)->Name("Update/iterator_walk")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -294,9 +294,7 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
     if (!t.items_[i].text_.is_callback()) {
       // Goes after every sibling that does not sort after it.
       for (Index s = t.items_[parent].first_child_; s != kNone; s = t.items_[s].next_) {
-        if (!t.items_[s].text_.is_callback() &&
-            compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0)
-          break;
+        if (!t.items_[s].text_.is_callback() && compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0) break;
         after = s;
       }
     } else {

@@ -10,9 +10,7 @@
 namespace standin {
 namespace {
 
-std::string utf8(const wchar_t* w) {
-  return standin::to_utf8(w);
-}
+std::string utf8(const wchar_t* w) { return standin::to_utf8(w); }
 
 }  // namespace
 

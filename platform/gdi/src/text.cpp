@@ -32,9 +32,7 @@ FT_Library library() {
   return lib;
 }
 
-std::string narrow(const wchar_t* w) {
-  return standin::to_utf8(w);
-}
+std::string narrow(const wchar_t* w) { return standin::to_utf8(w); }
 
 bool face_mentions(const LOGFONTW& lf, const char* word) {
   std::string face = narrow(lf.lfFaceName);
