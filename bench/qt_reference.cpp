@@ -30,6 +30,7 @@ constexpr unsigned kSeed = 16;
 constexpr int kChildren = 99;
 constexpr int kBatch = 100;  // changes between two turns of the event loop
 constexpr double kMinSeconds = 0.1;
+constexpr long kUndoneBatches = 5;  // batches of insertions or deletions, as in user_shape_bench.cpp
 
 size_t heap_in_use() {
   const struct mallinfo2 info = mallinfo2();
@@ -42,11 +43,12 @@ void pump() {
 
 // Runs `step` (which returns the time it wants counted, of `per_step` changes) until a tenth of a
 // second has been counted, and prints the mean per change in microseconds.
-void figure(const std::string& name, int per_step, const std::function<double()>& step) {
+void figure(const std::string& name, int per_step, const std::function<double()>& step,
+            long max_runs = 1L << 30) {
   double counted = 0;
   long runs = 0;
   const auto start = Clock::now();
-  while (counted < kMinSeconds &&
+  while (counted < kMinSeconds && runs < max_runs &&
          std::chrono::duration<double>(Clock::now() - start).count() < 20 * kMinSeconds) {
     counted += step();
     ++runs;
@@ -194,41 +196,47 @@ void run(Shape& s, int n) {
     {
       std::mt19937 random(kSeed);
       std::vector<std::pair<QStandardItem*, int>> made;
-      figure(name_of("insert_leaf", n, open), kBatch, [&] {
-        const auto start = Clock::now();
-        for (int k = 0; k < kBatch; ++k) {
-          QStandardItem* parent = s.random_parent(random);
-          const int at = std::uniform_int_distribution<int>(0, parent->rowCount())(random);
-          parent->insertRow(at, new QStandardItem(QStringLiteral("new leaf")));
-          made.emplace_back(parent, at);
-        }
-        pump();
-        const double t = since(start);
-        for (auto k = made.rbegin(); k != made.rend(); ++k) k->first->removeRow(k->second);
-        made.clear();
-        pump();
-        return t;
-      });
+      figure(
+          name_of("insert_leaf", n, open), kBatch,
+          [&] {
+            const auto start = Clock::now();
+            for (int k = 0; k < kBatch; ++k) {
+              QStandardItem* parent = s.random_parent(random);
+              const int at = std::uniform_int_distribution<int>(0, parent->rowCount())(random);
+              parent->insertRow(at, new QStandardItem(QStringLiteral("new leaf")));
+              made.emplace_back(parent, at);
+            }
+            pump();
+            const double t = since(start);
+            for (auto k = made.rbegin(); k != made.rend(); ++k) k->first->removeRow(k->second);
+            made.clear();
+            pump();
+            return t;
+          },
+          kUndoneBatches);
     }
     {
       std::mt19937 random(kSeed);
       std::vector<std::pair<QStandardItem*, int>> removed;
-      figure(name_of("remove_leaf", n, open), kBatch, [&] {
-        const auto start = Clock::now();
-        for (int k = 0; k < kBatch; ++k) {
-          QStandardItem* parent = s.random_parent(random);
-          const int at = std::uniform_int_distribution<int>(0, parent->rowCount() - 1)(random);
-          parent->removeRow(at);
-          removed.emplace_back(parent, at);
-        }
-        pump();
-        const double t = since(start);
-        for (auto k = removed.rbegin(); k != removed.rend(); ++k)
-          k->first->insertRow(k->second, new QStandardItem(QStringLiteral("child item")));
-        removed.clear();
-        pump();
-        return t;
-      });
+      figure(
+          name_of("remove_leaf", n, open), kBatch,
+          [&] {
+            const auto start = Clock::now();
+            for (int k = 0; k < kBatch; ++k) {
+              QStandardItem* parent = s.random_parent(random);
+              const int at = std::uniform_int_distribution<int>(0, parent->rowCount() - 1)(random);
+              parent->removeRow(at);
+              removed.emplace_back(parent, at);
+            }
+            pump();
+            const double t = since(start);
+            for (auto k = removed.rbegin(); k != removed.rend(); ++k)
+              k->first->insertRow(k->second, new QStandardItem(QStringLiteral("child item")));
+            removed.clear();
+            pump();
+            return t;
+          },
+          kUndoneBatches);
     }
   }
 

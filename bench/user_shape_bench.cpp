@@ -22,6 +22,9 @@ namespace {
 constexpr unsigned kSeed = 16;
 constexpr int kChildren = 99;
 constexpr int kBatch = 100;  // changes between two pumps
+// Batches of insertions or deletions, each undone untimed: the undoing costs what the change does,
+// and a fast change would otherwise be run until its undoing had taken minutes.
+constexpr int kUndoneBatches = 5;
 
 class CUserShapeTree : public CWEXTreeCtrl {
  public:
@@ -287,11 +290,11 @@ const bool g_registered = [] {
           ->Unit(benchmark::kMicrosecond);
       RegisterBenchmark("UserShape/insert_leaf", insert_leaf)
           ->Args({n, open})
-          ->MinTime(0.1)
+          ->Iterations(kUndoneBatches)
           ->Unit(benchmark::kMicrosecond);
       RegisterBenchmark("UserShape/remove_leaf", remove_leaf)
           ->Args({n, open})
-          ->MinTime(0.1)
+          ->Iterations(kUndoneBatches)
           ->Unit(benchmark::kMicrosecond);
     }
     RegisterBenchmark("UserShape/rebuild_keeping_open", rebuild_keeping_open)

@@ -7,6 +7,7 @@ them side by side with the ratio WEXUI / Qt.
 import argparse
 import json
 import os
+import re
 import subprocess
 import sys
 
@@ -19,7 +20,7 @@ def wexui_figures(binary, sizes):
                          check=True, capture_output=True, text=True).stdout
     figures, memory = {}, {}
     for b in json.loads(out)["benchmarks"]:
-        name = b["run_name"].split("/min_time:")[0]
+        name = re.sub(r"/(min_time|iterations):[^/]*", "", b["run_name"])
         if "per_change" in b:
             figures[name] = b["per_change"] * 1e6  # seconds per change
         else:

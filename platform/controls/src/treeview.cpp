@@ -895,10 +895,10 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
     case TVM_SETINSERTMARK: {
       Index i = lp ? from_handle(t, reinterpret_cast<HTREEITEM>(lp)) : kNone;
       if (lp && i == kNone) return FALSE;
-      if (t.insert_mark_ != kNone) invalidate_all(t);
+      invalidate_insert_mark(t);
       t.insert_mark_ = i;
       t.insert_after_ = wp != 0;
-      if (i != kNone) invalidate_all(t);
+      invalidate_insert_mark(t);
       return TRUE;
     }
     case TVM_SETITEMHEIGHT: {

@@ -256,6 +256,7 @@ void scroll_to(Tree& t, int top_row, int x);
 void update_scroll_bars(Tree& t);
 void invalidate_item(Tree& t, Index i);
 void invalidate_rows_from(Tree& t, int row);  // that row and every one below it
+void invalidate_insert_mark(Tree& t);         // the mark's row and the pixel rows it reaches beside it
 void invalidate_all(Tree& t);
 void paint(Tree& t, HDC dc, const RECT& area);
 void font_changed(Tree& t);

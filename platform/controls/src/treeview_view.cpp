@@ -400,6 +400,17 @@ void invalidate_rows_from(Tree& t, int row) {
   if (r.top < r.bottom) InvalidateRect(t.hwnd_, &r, TRUE);
 }
 
+void invalidate_insert_mark(Tree& t) {
+  if (t.insert_mark_ == kNone || t.invalid_all_ || !t.hwnd_) return;
+  const int row = row_of(t, t.insert_mark_);
+  if (row < 0) return;
+  RECT c = client_of(t);
+  const int h = item_height(t);
+  // The mark is two pixels high across a row's top or bottom edge.
+  RECT r{0, (row - t.top_row_) * h - 1, c.right, (row - t.top_row_ + 1) * h + 1};
+  InvalidateRect(t.hwnd_, &r, TRUE);
+}
+
 void invalidate_item(Tree& t, Index i) {
   if (t.invalid_all_ || !t.hwnd_) return;
   int row;

@@ -171,6 +171,35 @@ TEST_F(TreeViewOrderTest, RowsThatMoveAreRepaintedFromTheChangeDown) {
   EXPECT_EQ(update.bottom, h);
 }
 
+TEST_F(TreeViewOrderTest, MovingTheInsertMarkRepaintsTheRowsItLeavesAndReaches) {
+  std::vector<HTREEITEM> top = make_rows(12);
+  settle();
+  const int h = row_height();
+  TreeView_SetInsertMarkColor(tree_, RGB(255, 0, 0));
+  settle();
+  TreeView_SetInsertMark(tree_, top[1], TRUE);
+  RECT update = update_rect();
+  EXPECT_EQ(update.top, h - 1);
+  EXPECT_EQ(update.bottom, 2 * h + 1);
+  settle();
+  std::vector<DWORD> partial = pixels();
+  EXPECT_EQ(partial, fully_repainted());
+  TreeView_SetInsertMark(tree_, top[4], FALSE);
+  update = update_rect();
+  EXPECT_EQ(update.top, h - 1);
+  EXPECT_EQ(update.bottom, 5 * h + 1);
+  settle();
+  partial = pixels();
+  EXPECT_EQ(partial, fully_repainted());
+  TreeView_SetInsertMark(tree_, nullptr, FALSE);
+  update = update_rect();
+  EXPECT_EQ(update.top, 4 * h - 1);
+  EXPECT_EQ(update.bottom, 5 * h + 1);
+  settle();
+  partial = pixels();
+  EXPECT_EQ(partial, fully_repainted());
+}
+
 TEST_F(TreeViewOrderTest, RestoringManyOpenItemsWithRedrawOffPaintsOnceWhenRedrawReturns) {
   std::vector<HTREEITEM> parents;
   for (int i = 0; i < 200; ++i) {
