@@ -5,7 +5,7 @@
 // from the same generator and seed as there, so both make the same changes.
 //
 // Prints one line per figure, named as the Google Benchmark figures are, with the time per change in
-// microseconds (per change of a batch); and the heap the model and the view hold per item.
+// microseconds of processor time (per change of a batch); and the heap the model and the view hold per item.
 // user_shape_compare.py runs both and prints them side by side.
 //   QT_QPA_PLATFORM=offscreen ./build/bin/qt-reference-bench [items ...]
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <QTreeView>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -25,7 +26,20 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The process's processor time, as Google Benchmark counts it: steadier than the wall clock on a
+// machine shared with other work.
+struct Clock {
+  using duration = std::chrono::nanoseconds;
+  using rep = duration::rep;
+  using period = duration::period;
+  using time_point = std::chrono::time_point<Clock>;
+  static constexpr bool is_steady = true;
+  static time_point now() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return time_point(duration(static_cast<rep>(ts.tv_sec) * 1000000000 + ts.tv_nsec));
+  }
+};
 constexpr unsigned kSeed = 16;
 constexpr int kChildren = 99;
 constexpr int kBatch = 100;  // changes between two turns of the event loop

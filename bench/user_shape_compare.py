@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Runs the user-shape figures of wexui-bench and of qt-reference-bench (where it was built) and prints
-them side by side with the ratio WEXUI / Qt.
+them side by side with the ratio WEXUI / Qt. Both count the process's processor time, which stays
+steady on a machine shared with other work.
 
     bench/user_shape_compare.py [--bin build/bin] [--sizes 10000,100000,300000]
 """
@@ -22,9 +23,9 @@ def wexui_figures(binary, sizes):
     for b in json.loads(out)["benchmarks"]:
         name = re.sub(r"/(min_time|iterations):[^/]*", "", b["run_name"])
         if "per_change" in b:
-            figures[name] = b["per_change"] * 1e6  # seconds per change
+            figures[name] = b["per_change"] * 1e6  # processor seconds per change
         else:
-            figures[name] = b["real_time"] * UNIT_TO_US[b["time_unit"]]
+            figures[name] = b["cpu_time"] * UNIT_TO_US[b["time_unit"]]
         if "bytes_per_item" in b:
             size = name.split("/")[2]
             memory[size] = (b["bytes_per_item"], b["model_bytes_per_node"])
