@@ -331,7 +331,7 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
   link_after(t, parent, after, i);
   ++t.count_;
   if (parent_shows_children(t, parent))
-    invalidate_order(t);
+    order_changed_at(t, stale_row(t, t.items_[i].prev_ != kNone ? t.items_[i].prev_ : parent));
   else if (parent != kRoot && t.items_[parent].first_child_ == i)
     invalidate_item(t, parent);  // its button appears
   return reinterpret_cast<LRESULT>(to_handle(t, i));
@@ -401,6 +401,8 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
   }
   bool visible = all || parent_shows_children(t, t.items_[i].parent_);
   Index parent = all ? kRoot : t.items_[i].parent_;
+  // The previous sibling's lines (or the parent's button) change with the rows that move up.
+  const int from = all ? 0 : stale_row(t, t.items_[i].prev_ != kNone ? t.items_[i].prev_ : parent);
   if (all) {
     while (t.items_[kRoot].first_child_ != kNone)
       if (!delete_subtree(t, t.items_[kRoot].first_child_)) return FALSE;
@@ -420,7 +422,10 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
     t.scroll_x_ = 0;
     t.max_width_ = 0;
   }
-  if (visible) invalidate_order(t);
+  if (visible && all)
+    invalidate_order(t);
+  else if (visible)
+    order_changed_at(t, from);
   if (parent != kRoot && t.items_[parent].first_child_ == kNone) {
     t.items_[parent].state_ &= ~static_cast<UINT>(TVIS_EXPANDED);
     invalidate_item(t, parent);
@@ -467,7 +472,7 @@ LRESULT set_item(Tree& t, const TVITEMW* in) {
   apply_fields(t, i, *in);
   const Item& it = t.items_[i];
   if ((was ^ it.state_) & TVIS_EXPANDED) invalidate_order(t);
-  if ((in->mask & TVIF_TEXT) && row_of(t, i) >= 0) {
+  if ((in->mask & TVIF_TEXT) && parent_shows_children(t, it.parent_)) {
     int w = text_width(t, i, it.text_.is_callback() ? std::wstring_view() : it.text_.view());
     (void)w;
   }
@@ -622,7 +627,7 @@ bool expand(Tree& t, Index i, UINT code, bool user) {
   } else {
     it.state_ &= ~static_cast<UINT>(TVIS_EXPANDED | TVIS_EXPANDPARTIAL);
   }
-  if (parent_shows_children(t, it.parent_)) invalidate_order(t);
+  if (parent_shows_children(t, it.parent_)) order_changed_at(t, stale_row(t, i));
   invalidate_item(t, i);
   if (tell) {
     notify_tv(t, TVN_ITEMEXPANDEDW, op, kNone, i);
@@ -639,9 +644,11 @@ bool expand(Tree& t, Index i, UINT code, bool user) {
       t.items_[i].state_ &= ~static_cast<UINT>(TVIS_EXPANDEDONCE);
       invalidate_order(t);
     }
-    // The rows below may now lie past the end.
-    int max_top = std::max(0, static_cast<int>((ensure_order(t), t.rows_.size())) - full_rows(t));
-    if (t.top_row_ > max_top) scroll_to(t, max_top, t.scroll_x_);
+    // The rows below may now lie past the end (with redraw off, the order is clamped when computed).
+    if (t.redraw_) {
+      int max_top = std::max(0, static_cast<int>((ensure_order(t), t.rows_.size())) - full_rows(t));
+      if (t.top_row_ > max_top) scroll_to(t, max_top, t.scroll_x_);
+    }
   }
   update_scroll_bars(t);
   return true;
@@ -939,10 +946,10 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
     case TVM_SETINSERTMARK: {
       Index i = lp ? from_handle(t, reinterpret_cast<HTREEITEM>(lp)) : kNone;
       if (lp && i == kNone) return FALSE;
-      if (t.insert_mark_ != kNone) invalidate_all(t);
+      invalidate_insert_mark(t);
       t.insert_mark_ = i;
       t.insert_after_ = wp != 0;
-      if (i != kNone) invalidate_all(t);
+      invalidate_insert_mark(t);
       return TRUE;
     }
     case TVM_SETITEMHEIGHT: {

@@ -161,6 +161,7 @@ struct Tree {
   std::vector<Index> rows_;
   uint32_t order_stamp_ = 1;
   bool order_dirty_ = true;
+  int changed_from_ = 0;  // while the order is stale: the first row that may differ from rows_
 
   // Geometry and scrolling.
   int top_row_ = 0;
@@ -240,6 +241,12 @@ bool ensure_visible(Tree& t, Index i);
 // ---- layout, painting, scrolling (treeview_view.cpp)
 void ensure_order(Tree& t);
 void invalidate_order(Tree& t);
+// The order changes from `row` of the last computed order on: it is computed again when next asked
+// for, and the rows from there to the window's bottom are invalidated.
+void order_changed_at(Tree& t, int row);
+// The row of the last computed order from which a change at `i` (its insertion after it, its
+// deletion, expansion or collapse) can move or redraw rows: i's row, or its nearest ancestor's.
+int stale_row(const Tree& t, Index i);
 int item_height(Tree& t);
 int row_of(Tree& t, Index i);  // -1 when the item is not in the visible order
 int full_rows(Tree& t);
@@ -255,6 +262,8 @@ bool item_rect(Tree& t, Index i, bool text_only, RECT* out);
 void scroll_to(Tree& t, int top_row, int x);
 void update_scroll_bars(Tree& t);
 void invalidate_item(Tree& t, Index i);
+void invalidate_rows_from(Tree& t, int row);  // that row and every one below it
+void invalidate_insert_mark(Tree& t);         // the mark's row and the pixel rows it reaches beside it
 void invalidate_all(Tree& t);
 void paint(Tree& t, HDC dc, const RECT& area);
 void font_changed(Tree& t);

@@ -46,13 +46,17 @@ HFONT bold_font(Tree& t) {
   return t.bold_font_ ? t.bold_font_ : font_of(t);
 }
 
+// `dc` may be null: a device context is then taken only if the width is not known yet.
 int measure(Tree& t, HDC dc, Index i, std::wstring_view text, UINT state) {
   Item& it = t.items_[i];
   if (!it.text_.is_callback() && it.text_width_ >= 0) return it.text_width_;
+  HDC own = dc != nullptr ? nullptr : GetDC(t.hwnd_);
+  if (own != nullptr) dc = own;
   HGDIOBJ old = SelectObject(dc, (state & TVIS_BOLD) ? bold_font(t) : font_of(t));
   SIZE sz{};
   GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &sz);
   SelectObject(dc, old);
+  if (own != nullptr) ReleaseDC(t.hwnd_, own);
   if (!it.text_.is_callback()) it.text_width_ = sz.cx;
   return sz.cx;
 }
@@ -73,16 +77,32 @@ void font_changed(Tree& t) {
 }
 
 int text_width(Tree& t, Index i, std::wstring_view text) {
-  HDC dc = GetDC(t.hwnd_);
-  int w = measure(t, dc, i, text, t.items_[i].state_);
-  ReleaseDC(t.hwnd_, dc);
-  return w;
+  return measure(t, nullptr, i, text, t.items_[i].state_);
 }
 
 // ------------------------------------------------------------ visible order
+// The order is computed lazily: changes only say from which row of the last computed order it may
+// differ, so that a burst of insertions, deletions and expansions (a rebuild restoring its open
+// items) costs one computation, and only the rows from the first change down are repainted.
 void invalidate_order(Tree& t) {
   t.order_dirty_ = true;
+  t.changed_from_ = 0;
   invalidate_all(t);
+}
+
+int stale_row(const Tree& t, Index i) {
+  for (Index x = i; x != kNone && x != kRoot; x = t.items_[x].parent_)
+    if (t.items_[x].row_stamp_ == t.order_stamp_) return t.items_[x].row_;
+  return 0;
+}
+
+void order_changed_at(Tree& t, int row) {
+  // Rows before the first change keep their items: when the order was already stale from an
+  // earlier row, everything from here down waits for its repaint already.
+  if (t.order_dirty_ && row >= t.changed_from_) return;
+  t.order_dirty_ = true;
+  t.changed_from_ = row;
+  invalidate_rows_from(t, row);
 }
 
 // Lists the items whose ancestors are all expanded, in display order, and
@@ -90,6 +110,7 @@ void invalidate_order(Tree& t) {
 void ensure_order(Tree& t) {
   if (!t.order_dirty_) return;
   t.order_dirty_ = false;
+  t.changed_from_ = 0;
   ++t.order_stamp_;
   t.rows_.clear();
   Index c = t.items_[kRoot].first_child_;
@@ -109,7 +130,11 @@ void ensure_order(Tree& t) {
     if (c != kNone) c = t.items_[c].next_;
   }
   int max_top = std::max(0, static_cast<int>(t.rows_.size()) - full_rows(t));
-  t.top_row_ = std::clamp(t.top_row_, 0, max_top);
+  const int top = std::clamp(t.top_row_, 0, max_top);
+  if (top != t.top_row_) {  // the rows shown all move
+    t.top_row_ = top;
+    invalidate_all(t);
+  }
   update_scroll_bars(t);
 }
 
@@ -161,9 +186,7 @@ RowLayout layout_with(Tree& t, Index i, int row, const Display& d) {
   int state_w = (t.state_list_ && state_index > 0) ? icon_size(t.state_list_).cx : 0;
   l.image_left = l.state_left + state_w;
   l.label_left = l.image_left + (t.normal_list_ ? icon_size(t.normal_list_).cx : 0);
-  HDC dc = GetDC(t.hwnd_);
-  int w = measure(t, dc, i, d.text, d.state);
-  ReleaseDC(t.hwnd_, dc);
+  int w = measure(t, nullptr, i, d.text, d.state);
   l.label_right = l.label_left + w + 2 * kLabelPad;
   bool children = t.items_[i].first_child_ != kNone || d.children != 0;
   l.has_button = (style_of(t) & TVS_HASBUTTONS) && level > 0 && children;
@@ -237,8 +260,9 @@ bool item_rect(Tree& t, Index i, bool text_only, RECT* out) {
 }
 
 // ------------------------------------------------------------ scrolling
+// Skipped while redraw is off (and the order with it): WM_SETREDRAW does it once when redraw returns.
 void update_scroll_bars(Tree& t) {
-  if (t.updating_bars_ || !t.hwnd_) return;
+  if (t.updating_bars_ || !t.hwnd_ || !t.redraw_) return;
   LONG_PTR style = style_of(t);
   if (style & TVS_NOSCROLL) return;
   t.updating_bars_ = true;
@@ -368,9 +392,37 @@ void invalidate_all(Tree& t) {
   InvalidateRect(t.hwnd_, nullptr, TRUE);
 }
 
+void invalidate_rows_from(Tree& t, int row) {
+  if (t.invalid_all_ || !t.hwnd_) return;
+  if (row < t.top_row_) return invalidate_all(t);
+  RECT c = client_of(t);
+  RECT r{0, (row - t.top_row_) * item_height(t), c.right, c.bottom};
+  if (r.top < r.bottom) InvalidateRect(t.hwnd_, &r, TRUE);
+}
+
+void invalidate_insert_mark(Tree& t) {
+  if (t.insert_mark_ == kNone || t.invalid_all_ || !t.hwnd_) return;
+  const int row = row_of(t, t.insert_mark_);
+  if (row < 0) return;
+  RECT c = client_of(t);
+  const int h = item_height(t);
+  // The mark is two pixels high across a row's top or bottom edge.
+  RECT r{0, (row - t.top_row_) * h - 1, c.right, (row - t.top_row_ + 1) * h + 1};
+  InvalidateRect(t.hwnd_, &r, TRUE);
+}
+
 void invalidate_item(Tree& t, Index i) {
-  if (t.invalid_all_ || t.order_dirty_) return invalidate_all(t);
-  int row = row_of(t, i);
+  if (t.invalid_all_ || !t.hwnd_) return;
+  int row;
+  if (t.order_dirty_) {
+    // Without computing the order: an item shown before the first change keeps its row; any other
+    // item lies in the rows that wait for their repaint already.
+    const Item& it = t.items_[i];
+    if (it.row_stamp_ != t.order_stamp_ || it.row_ >= t.changed_from_) return;
+    row = it.row_;
+  } else {
+    row = row_of(t, i);
+  }
   if (row < 0) return;
   RECT c = client_of(t);
   int h = item_height(t);

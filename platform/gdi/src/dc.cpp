@@ -85,6 +85,16 @@ std::vector<RECT> clip_rects(DeviceContext& dc) {
   return out;
 }
 
+bool dc_point_visible(DeviceContext& dc, int x, int y) {
+  RECT area = drawable(dc);
+  if (x < area.left || x >= area.right || y < area.top || y >= area.bottom) return false;
+  if (!dc.state_.has_clip_) return true;
+  const int dx = x - dc.origin_.x, dy = y - dc.origin_.y;
+  for (const RECT& r : dc.state_.clip_.rects_)
+    if (dx >= r.left && dx < r.right && dy >= r.top && dy < r.bottom) return true;
+  return false;
+}
+
 bool point_visible(const std::vector<RECT>& clips, int x, int y) {
   for (const RECT& r : clips)
     if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return true;

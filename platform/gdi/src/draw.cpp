@@ -16,15 +16,30 @@ void fill_surface_rect(DeviceContext& dc, const RECT& r, GdiObject* brush, uint8
   Surface* s = dc_surface(dc);
   if (!s) return;
   bool uses_pattern = ((rop >> 4) & 0x0F) != (rop & 0x0F);
+  // A solid brush is one colour everywhere: resolved once, and a plain copy of it fills whole rows.
+  bool solid = !uses_pattern || (brush && brush->brush_.log_.lbStyle == BS_SOLID);
+  uint32_t colour = 0;
+  if (uses_pattern && solid) brush_pixel(dc, brush, r.left, r.top, &colour);
+  const bool copy = solid && (rop == 0xF0 || rop == 0x00 || rop == 0xFF);
+  if (copy) {
+    colour = apply_rop3(rop, colour, 0, 0);
+    if (s->mono_) colour = Surface::mono_of(colour);
+  }
   for (const RECT& c : clip_rects(dc)) {
     RECT i;
     if (!IntersectRect(&i, &c, &r)) continue;
-    for (int y = i.top; y < i.bottom; ++y)
-      for (int x = i.left; x < i.right; ++x) {
-        uint32_t p = 0;
-        if (uses_pattern && !brush_pixel(dc, brush, x, y, &p)) continue;
-        s->set(x, y, apply_rop3(rop, p, 0, s->get(x, y)));
+    for (int y = i.top; y < i.bottom; ++y) {
+      uint32_t* row = s->row(y);
+      if (copy) {
+        std::fill(row + i.left, row + i.right, colour);
+        continue;
       }
+      for (int x = i.left; x < i.right; ++x) {
+        uint32_t p = colour;
+        if (!solid && !brush_pixel(dc, brush, x, y, &p)) continue;
+        s->set(x, y, apply_rop3(rop, p, 0, row[x]));
+      }
+    }
   }
 }
 
@@ -247,7 +262,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!dc) return CLR_INVALID;
   Surface* s = dc_surface(*dc);
   POINT p = to_surface(*dc, x, y);
-  if (!s || !point_visible(clip_rects(*dc), p.x, p.y)) return CLR_INVALID;
+  if (!s || !dc_point_visible(*dc, p.x, p.y)) return CLR_INVALID;
   s->set(p.x, p.y, to_pixel(color));
   return to_colorref(s->get(p.x, p.y));
 }
@@ -262,7 +277,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y) {
   if (!dc) return CLR_INVALID;
   Surface* s = dc_surface(*dc);
   POINT p = to_surface(*dc, x, y);
-  if (!s || !point_visible(clip_rects(*dc), p.x, p.y)) return CLR_INVALID;
+  if (!s || !dc_point_visible(*dc, p.x, p.y)) return CLR_INVALID;
   return to_colorref(s->get(p.x, p.y));
 }
 

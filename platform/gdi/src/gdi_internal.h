@@ -153,6 +153,8 @@ RECT to_surface(const DeviceContext& dc, const RECT& logical);
 // The rectangles output may touch, in surface coordinates.
 std::vector<RECT> clip_rects(DeviceContext& dc);
 bool point_visible(const std::vector<RECT>& clips, int x, int y);
+// The same for one surface point, without building the list.
+bool dc_point_visible(DeviceContext& dc, int x, int y);
 // The DC's clip region in device coordinates (without a clip region: the
 // whole drawable area).
 Region device_clip(DeviceContext& dc);
@@ -217,7 +219,12 @@ struct RealFont {
   int strike_pos_ = 3;  // rows above the baseline
   std::wstring face_name_;
   std::map<wchar_t, Glyph> glyphs_;
-  const Glyph& glyph(wchar_t c);
+  const Glyph* latin_[256] = {};  // the glyphs of the first 256 characters once rendered, by character
+  const Glyph& glyph(wchar_t c) {
+    if (static_cast<uint32_t>(c) < 256 && latin_[c] != nullptr) return *latin_[c];
+    return render(c);
+  }
+  const Glyph& render(wchar_t c);
 };
 RealFont& dc_font(DeviceContext& dc);
 // Width of a run as it is drawn (advances plus the character extra).

@@ -220,7 +220,8 @@ void blend(Surface& s, int x, int y, uint32_t color, uint8_t cov) {
 
 }  // namespace
 
-const Glyph& RealFont::glyph(wchar_t c) {
+// Map nodes never move, so the direct table can point into the map.
+const Glyph& RealFont::render(wchar_t c) {
   auto it = glyphs_.find(c);
   if (it != glyphs_.end()) return it->second;
   Glyph g;
@@ -240,7 +241,9 @@ const Glyph& RealFont::glyph(wchar_t c) {
   } else {
     g.advance_ = metrics_.tmAveCharWidth;
   }
-  return glyphs_.emplace(c, std::move(g)).first->second;
+  const Glyph& kept = glyphs_.emplace(c, std::move(g)).first->second;
+  if (static_cast<uint32_t>(c) < 256) latin_[c] = &kept;
+  return kept;
 }
 
 RealFont& dc_font(DeviceContext& dc) {
@@ -294,12 +297,16 @@ void draw_text_run(DeviceContext& dc, int x, int y, const wchar_t* s, int n, con
     const Glyph& g = f.glyph(s[i]);
     int gx = o.x + pens[static_cast<size_t>(i)] + g.left_;
     int gy = baseline - g.top_;
-    for (int row = 0; row < g.rows_; ++row)
-      for (int col = 0; col < g.width_; ++col) {
-        int px = gx + col, py = gy + row;
-        if (!point_visible(clips, px, py)) continue;
-        blend(*surf, px, py, color, g.coverage_[static_cast<size_t>(row * g.width_ + col)]);
+    // Each clip rectangle cuts the glyph's box once; the pixels inside are blended without tests.
+    const RECT box{gx, gy, gx + g.width_, gy + g.rows_};
+    for (const RECT& clip : clips) {
+      RECT in;
+      if (!IntersectRect(&in, &clip, &box)) continue;
+      for (int py = in.top; py < in.bottom; ++py) {
+        const uint8_t* cov = g.coverage_.data() + static_cast<ptrdiff_t>(py - gy) * g.width_;
+        for (int px = in.left; px < in.right; ++px) blend(*surf, px, py, color, cov[px - gx]);
       }
+    }
   }
   int ul = baseline + f.underline_pos_;
   if (tm.tmUnderlined) fill(RECT{o.x, ul, o.x + pens.back(), ul + f.underline_thick_}, color);
