@@ -244,7 +244,7 @@ class CVroModelNode final : public IVroNode,
   // Host-side configuration; none of it sends a notification.
   CVroModelCmdItem* add_cmd_item(const VroCmdItemDesc& desc);
   void remove_cmd_items();
-  size_t cmd_item_count() const { return cmd_items_.size(); }
+  size_t cmd_item_count() const { return extras_or_none().cmd_items_.size(); }
   CVroModelCmdItem* cmd_item_at(size_t index) const;
   void set_menu_id(WORD id) { look_.menu_id = id; }
   void set_cmd_state(WORD id, bool disabled, bool checked);
@@ -309,20 +309,27 @@ class CVroModelNode final : public IVroNode,
     WORD menu_id;
   } look_;
   Name name_;
-  CVroModelNode* drop_parent_ = nullptr;              // borrowed; cleared when that node leaves the model
-  std::vector<CVroModelCmdItem*> cmd_items_;          // each holds a reference
-  std::map<WORD, std::pair<bool, bool>> cmd_states_;  // id -> {disabled, checked}
-  std::map<WORD, VroCmdHandler> handlers_;
-  VroCmdHandler default_handler_;
-  std::map<WORD, WORD> keys_;  // key code -> command id
-  bool redirect_ = false;
-  CVroModelNode* redirect_target_ = nullptr;  // borrowed, cleared when it leaves the model
-  DWORD redirect_kind_ = 0;
-  bool redirect_shift_set_ = false;
-  CVroModelNode* redirect_shift_target_ = nullptr;
-  DWORD redirect_shift_kind_ = 0;
-  DWORD container_effect_ = 0;  // 0: no IVroDropContainer
-  VroDropRule container_rule_;
+  CVroModelNode* drop_parent_ = nullptr;  // borrowed; cleared when that node leaves the model
+  // What few nodes are given (commands, keys, drop behaviour) lives apart, made at the first
+  // setting: most nodes of a large model have none of it, and it is several times a node's size.
+  struct Extras {
+    std::vector<CVroModelCmdItem*> cmd_items_;          // each holds a reference
+    std::map<WORD, std::pair<bool, bool>> cmd_states_;  // id -> {disabled, checked}
+    std::map<WORD, VroCmdHandler> handlers_;
+    VroCmdHandler default_handler_;
+    std::map<WORD, WORD> keys_;  // key code -> command id
+    bool redirect_ = false;
+    CVroModelNode* redirect_target_ = nullptr;  // borrowed, cleared when it leaves the model
+    DWORD redirect_kind_ = 0;
+    bool redirect_shift_set_ = false;
+    CVroModelNode* redirect_shift_target_ = nullptr;
+    DWORD redirect_shift_kind_ = 0;
+    DWORD container_effect_ = 0;  // 0: no IVroDropContainer
+    VroDropRule container_rule_;
+  };
+  Extras& extras();                      // made when first needed
+  const Extras& extras_or_none() const;  // an empty set when the node has none
+  std::unique_ptr<Extras> extras_;
   bool restricted_ = false;
   bool candidate_ = false;
 };
