@@ -22,6 +22,7 @@
 #include <vroobjects.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -133,8 +134,9 @@ class CVroModelObject {
   bool retired() const { return retired_.load(); }
 
  protected:
-  explicit CVroModelObject(const char* kind);
+  CVroModelObject();
   virtual ~CVroModelObject();
+  virtual const char* kind() const = 0;  // "node" or "cmd item"
   // Runs once when the count reaches zero: give back references to others.
   virtual void on_retire() = 0;
   virtual std::wstring describe() const = 0;
@@ -143,7 +145,6 @@ class CVroModelObject {
   friend class CVroModel;
   std::atomic<LONG> ref_{1};
   std::atomic<bool> retired_{false};
-  const char* kind_;  // "node" or "cmd item"
 };
 
 class CVroModelCmdItem final : public IVroCmdItem, public CVroModelObject {
@@ -177,6 +178,7 @@ class CVroModelCmdItem final : public IVroCmdItem, public CVroModelObject {
   CVroModelCmdItem(CVroModelNode* owner, const VroCmdItemDesc& desc);
   void on_retire() override;
   std::wstring describe() const override { return desc_.text; }
+  const char* kind() const override { return "cmd item"; }
   bool take_fault(VroOp op, HRESULT* hr);
   CVroModelCmdItem* find(WORD id) const;  // depth first among the sub-items, no reference taken
   void detach();                          // the owner is going: forget it, here and below
@@ -268,6 +270,7 @@ class CVroModelNode final : public IVroNode,
   CVroModelNode(CVroModel* model, const VroNodeDesc& desc);
   void on_retire() override;
   std::wstring describe() const override { return std::wstring(name_.view()); }
+  const char* kind() const override { return "node"; }
   bool take_fault(VroOp op, HRESULT* hr);
   CVroModelCmdItem* find_cmd(WORD id) const;
   bool offers_cmd(WORD id) const;
@@ -283,22 +286,29 @@ class CVroModelNode final : public IVroNode,
     Name& operator=(const Name&) = delete;
     ~Name() { release(); }
     void assign(std::wstring_view text);
-    std::wstring_view view() const { return {size_ <= kInline ? inline_ : heap_, size_}; }
+    std::wstring_view view() const { return {size_ <= kInline ? inline_ : heap(), size_}; }
 
    private:
     static constexpr size_t kInline = 15;
     void release();
+    // A longer name's block: its address is kept in the first bytes of the characters' room, so
+    // the name needs no pointer's alignment and packs with the node's 4-byte fields.
+    wchar_t* heap() const {
+      wchar_t* block;
+      std::memcpy(&block, inline_, sizeof block);
+      return block;
+    }
+    void set_heap(wchar_t* block) { std::memcpy(inline_, &block, sizeof block); }
     UINT size_ = 0;
-    union {
-      wchar_t inline_[kInline];
-      wchar_t* heap_;  // size_ > kInline: owned, size_ characters
-    };
+    wchar_t inline_[kInline];  // size_ <= kInline: the characters; otherwise the block's address
   };
 
-  // What a walk over the children reads comes first, next to each other.
+  // Two flags first: they fill what the reference count leaves of its last word.
+  bool restricted_ = false;
+  bool candidate_ = false;
+  // What a walk over the children reads comes next, close to each other.
   CVroModel* model_;                      // null once deleted or when the model has gone
   CVroModelNode* parent_ = nullptr;       // borrowed; the parent holds the reference on this node
-  size_t index_ = 0;                      // position among the parent's children
   std::vector<CVroModelNode*> children_;  // each holds a reference
   struct Look {
     WORD state;
@@ -308,6 +318,7 @@ class CVroModelNode final : public IVroNode,
     WORD open_image;
     WORD menu_id;
   } look_;
+  UINT index_ = 0;  // position among the parent's children
   Name name_;
   CVroModelNode* drop_parent_ = nullptr;  // borrowed; cleared when that node leaves the model
   // What few nodes are given (commands, keys, drop behaviour) lives apart, made at the first
@@ -330,8 +341,6 @@ class CVroModelNode final : public IVroNode,
   Extras& extras();                      // made when first needed
   const Extras& extras_or_none() const;  // an empty set when the node has none
   std::unique_ptr<Extras> extras_;
-  bool restricted_ = false;
-  bool candidate_ = false;
 };
 
 // One change notification as a subscriber received it, with the names the

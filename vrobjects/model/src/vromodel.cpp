@@ -60,7 +60,7 @@ void CVroModel::attach_child(CVroModelNode* parent, CVroModelNode* child, CVroMo
   size_t pos = before ? before->index_ : kids.size();
   kids.insert(kids.begin() + static_cast<ptrdiff_t>(pos), child);
   child->parent_ = parent;
-  for (size_t i = pos; i < kids.size(); ++i) kids[i]->index_ = i;
+  for (size_t i = pos; i < kids.size(); ++i) kids[i]->index_ = static_cast<UINT>(i);
 }
 
 void CVroModel::detach_child(CVroModelNode* child) {
@@ -69,7 +69,7 @@ void CVroModel::detach_child(CVroModelNode* child) {
   auto& kids = parent->children_;
   size_t pos = child->index_;
   kids.erase(kids.begin() + static_cast<ptrdiff_t>(pos));
-  for (size_t i = pos; i < kids.size(); ++i) kids[i]->index_ = i;
+  for (size_t i = pos; i < kids.size(); ++i) kids[i]->index_ = static_cast<UINT>(i);
   child->parent_ = nullptr;
   child->index_ = 0;
 }
@@ -270,7 +270,7 @@ HRESULT CVroModel::reorder_children(CVroModelNode* parent, const std::vector<CVr
   for (CVroModelNode* child : order)
     if (!child || child->parent_ != parent || !seen.insert(child).second) return E_INVALIDARG;
   parent->children_ = order;
-  for (size_t i = 0; i < order.size(); ++i) order[i]->index_ = i;
+  for (size_t i = 0; i < order.size(); ++i) order[i]->index_ = static_cast<UINT>(i);
   send(UT_RECALC, order.empty() ? nullptr : as_node(order.front()), parent, nullptr, nullptr);
   return S_OK;
 }

@@ -30,8 +30,8 @@ CVroModelNode* model_node(IUnknown* object) {
 }  // namespace
 
 CVroModelNode::CVroModelNode(CVroModel* model, const VroNodeDesc& desc)
-    : CVroModelObject("node"), model_(model), look_{desc.state, desc.overlay,    desc.kind_mask,
-                                                    desc.image, desc.open_image, desc.menu_id} {
+    : model_(model), look_{desc.state, desc.overlay,    desc.kind_mask,
+                           desc.image, desc.open_image, desc.menu_id} {
   name_.assign(desc.name);
 }
 
@@ -49,13 +49,13 @@ void CVroModelNode::Name::assign(std::wstring_view text) {
   release();
   size_ = static_cast<UINT>(text.size());
   if (heap != nullptr)
-    heap_ = heap;
+    set_heap(heap);
   else
     std::wmemcpy(inline_, text.data(), text.size());
 }
 
 void CVroModelNode::Name::release() {
-  if (size_ > kInline) delete[] heap_;
+  if (size_ > kInline) delete[] heap();
   size_ = 0;
 }
 
