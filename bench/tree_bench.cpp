@@ -60,15 +60,22 @@ struct ModelCache {
   std::unique_ptr<CVroModel> model;
   Shape shape = kWide;
   int nodes = 0;
+  size_t bytes = 0;  // what the model holds on the heap, root and nodes
 };
-CVroModel& model_for(Shape shape, int nodes) {
+ModelCache& model_cache() {
   static ModelCache cache;
+  return cache;
+}
+CVroModel& model_for(Shape shape, int nodes) {
+  ModelCache& cache = model_cache();
   if (!cache.model || cache.shape != shape || cache.nodes != nodes) {
     cache.model.reset();
+    const size_t before = heap_in_use();
     cache.model = std::make_unique<CVroModel>();
     cache.shape = shape;
     cache.nodes = nodes;
     build(*cache.model, shape, nodes);
+    cache.bytes = heap_in_use() - before;
   }
   return *cache.model;
 }
@@ -91,6 +98,7 @@ void fill(benchmark::State& state) {
   // Everything the filled tree holds, its window and tables included.
   state.counters["bytes_per_item"] = static_cast<double>(heap_in_use() - without_tree) / (nodes + 1);
   state.counters["items"] = static_cast<double>(tree->GetCount());
+  state.counters["model_bytes_per_node"] = static_cast<double>(model_cache().bytes) / (nodes + 1);
   state.SetItemsProcessed(state.iterations() * (nodes + 1));
   tree->DestroyWindow();
 }

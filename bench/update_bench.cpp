@@ -177,4 +177,4 @@ BENCHMARK(refresh_all)->Name("Update/refresh_all")->Arg(10000)->Arg(100000)->Uni
 BENCHMARK(rebuild_keeping_state)->Name("Update/rebuild_keeping_open")->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(expanded_state)->Name("Update/expanded_state")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(invalidation_burst)->Name("Update/invalidation_burst")->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(walk)->Name("Update/iterator_walk")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(walk)->Name("Update/iterator_walk")->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);

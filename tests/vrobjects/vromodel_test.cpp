@@ -608,4 +608,63 @@ TEST_F(ModelDrops, CopyContainerInsertsACopyAndRulesRefuse) {
   EXPECT_EQ(effect, 0u);
 }
 
+TEST_F(ModelDrops, ACopyKeepsWhatTheNodeWasGivenAndPlainNodesOfferNone) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* shelf = model_->insert_node(root, L"shelf");
+  CVroModelNode* book = model_->insert_node(root, L"book");
+  CVroModelNode* target = model_->insert_node(root, L"target");
+  CVroModelNode* plain = model_->insert_node(root, L"plain");
+  book->add_cmd_item({.id = 3});
+  book->set_cmd_state(3, true, false);
+  std::vector<std::wstring> ran;
+  book->set_cmd_handler(3, [&](CVroModelNode& node, WORD) {
+    ran.push_back(std::wstring(node.name()));
+    return S_OK;
+  });
+  book->set_key('B', 3);
+  book->set_drop_redirect(target, 1);
+  book->set_drop_restricted(true);
+  shelf->set_drop_container(1);
+  CComQIPtr<IVroDropContainer> container(N(shelf));
+  ASSERT_EQ(container->DropNode(book, shelf, 0), S_OK);
+  CVroModelNode* copy = shelf->child_at(0);
+  ASSERT_NE(copy, nullptr);
+  // The original's later changes stay its own.
+  book->set_cmd_state(3, false, true);
+  book->remove_key('B');
+  book->clear_drop_redirect();
+  int disabled = 0, checked = 1;
+  EXPECT_EQ(N(copy)->GetCmdState(3, &disabled, &checked), S_OK);
+  EXPECT_EQ(disabled, 1);
+  EXPECT_EQ(checked, 0);
+  WORD cmd = 0;
+  EXPECT_EQ(N(copy)->TranslateKey('B', &cmd), S_OK);
+  EXPECT_EQ(cmd, 3);
+  EXPECT_EQ(N(book)->TranslateKey('B', &cmd), VRO_E_NOKEY);
+  EXPECT_EQ(N(copy)->ExecuteCmd(3), S_OK);
+  EXPECT_EQ(ran, std::vector<std::wstring>{L"book"}) << "the copy runs the same handler, on itself";
+  CComQIPtr<IVroDropRedirect> redirect(N(copy));
+  ASSERT_TRUE(redirect);
+  CComPtr<IUnknown> got;
+  EXPECT_EQ(redirect->GetDropTarget(plain, 0, &got), S_OK);
+  EXPECT_EQ(CComQIPtr<IVroNode>(got).p, N(target));
+  EXPECT_FALSE(CComQIPtr<IVroDropRedirect>(N(book))) << "the original's redirect was cleared";
+  EXPECT_TRUE(CComQIPtr<IVroDropRestricted>(N(copy)));
+  // The copy's borrowed target is forgotten when the target goes.
+  got.Release();
+  model_->delete_node(target);
+  EXPECT_EQ(redirect->GetDropTarget(plain, 0, &got), S_FALSE);
+  // A node given nothing answers as such.
+  EXPECT_EQ(plain->cmd_item_count(), 0u);
+  EXPECT_EQ(N(plain)->GetCmdState(3, &disabled, &checked), S_OK);
+  EXPECT_EQ(disabled + checked, 0);
+  EXPECT_EQ(N(plain)->TranslateKey('B', &cmd), VRO_E_NOKEY);
+  EXPECT_FALSE(CComQIPtr<IVroDropRedirect>(N(plain)));
+  EXPECT_FALSE(CComQIPtr<IVroDropContainer>(N(plain)));
+  plain->remove_key('B');
+  plain->clear_drop_redirect();
+  plain->set_drop_container(0);
+  EXPECT_FALSE(CComQIPtr<IVroDropContainer>(N(plain)));
+}
+
 }  // namespace

@@ -20,7 +20,9 @@
 
 namespace {
 
-DWORD_PTR Key(CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); }
+DWORD_PTR Key(CVroModelNode* node) {
+  return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node));
+}
 
 // A host's tree over the model's root; exposes the expanded-state list and records mode changes.
 class CTestTree : public CWEXTreeCtrl {
@@ -76,7 +78,8 @@ class WexDisplayTest : public ModuleFixture {
     return *plain_;
   }
   HTREEITEM Add(LPCWSTR text, DWORD_PTR data, HTREEITEM parent) {
-    return plain_->InsertItem(TVIF_TEXT | TVIF_PARAM, text, 0, 0, 0, 0, static_cast<LPARAM>(data), parent, TVI_LAST);
+    return plain_->InsertItem(TVIF_TEXT | TVIF_PARAM, text, 0, 0, 0, 0, static_cast<LPARAM>(data), parent,
+                              TVI_LAST);
   }
   // The data of every item the walk returns, up to the first 0.
   static std::vector<DWORD_PTR> Walk(CWEXIterateur& it, HTREEITEM start) {
@@ -91,7 +94,8 @@ class WexDisplayTest : public ModuleFixture {
     area1_ = model_.insert_node(site_, L"Area 1");
     pump_ = model_.insert_node(area1_, L"Pump");
     area2_ = model_.insert_node(site_, L"Area 2");
-    for (int i = 0; i < items; ++i) items_.push_back(model_.insert_node(area2_, L"Item " + std::to_wstring(i)));
+    for (int i = 0; i < items; ++i)
+      items_.push_back(model_.insert_node(area2_, L"Item " + std::to_wstring(i)));
   }
   CTestTree& MakeTree(bool with_root = true) {
     tree_ = std::make_unique<CTestTree>();
@@ -102,7 +106,9 @@ class WexDisplayTest : public ModuleFixture {
     return *tree_;
   }
   HTREEITEM ItemOf(CVroModelNode* node) { return tree_->FindTreeItem(Key(node)); }
-  bool Expanded(CVroModelNode* node) { return (tree_->GetItemState(ItemOf(node), TVIS_EXPANDED) & TVIS_EXPANDED) != 0; }
+  bool Expanded(CVroModelNode* node) {
+    return (tree_->GetItemState(ItemOf(node), TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
+  }
   static std::vector<DWORD_PTR> Entries(const CDWordPtrArray& arr) {
     std::vector<DWORD_PTR> out;
     for (INT_PTR i = 0; i < arr.GetSize(); ++i) out.push_back(arr[i]);
@@ -184,10 +190,31 @@ TEST_F(WexDisplayTest, ADerivedIteratorPrunesWhatItRejectsAndWhatIsReachedThroug
   Add(L"A1a", 7, a1_);
   CPruningIterateur no_a2(&tree, 3);
   EXPECT_EQ(Walk(no_a2, nullptr), (std::vector<DWORD_PTR>{1, 2, 7, 4, 5}));
-  EXPECT_EQ(Walk(no_a2, a2_), (std::vector<DWORD_PTR>{1, 2, 7, 4, 5})) << "a rejected start starts at the root";
+  EXPECT_EQ(Walk(no_a2, a2_), (std::vector<DWORD_PTR>{1, 2, 7, 4, 5}))
+      << "a rejected start starts at the root";
   // The later siblings of a rejected item are reached through it.
   CPruningIterateur no_a1(&tree, 2);
   EXPECT_EQ(Walk(no_a1, nullptr), (std::vector<DWORD_PTR>{1, 4, 5}));
+}
+
+TEST_F(WexDisplayTest, NextAnswersWithTheDataADerivedIteratorGivesAndGetCurentReadsTheTreeAgain) {
+  CTreeCtrl& tree = MakePlainTree();
+  // Data seen through a derived iterator: each item's data plus 100.
+  class COffsetIterateur : public CWEXIterateur {
+   public:
+    using CWEXIterateur::CWEXIterateur;
+    DWORD_PTR GetCurent() override {
+      const DWORD_PTR data = CWEXIterateur::GetCurent();
+      return data == 0 ? 0 : data + 100;
+    }
+  } offset(&tree);
+  EXPECT_EQ(Walk(offset, nullptr), (std::vector<DWORD_PTR>{101, 102, 103, 104, 105}));
+  // Between two steps the host may change an item's data; GetCurent reads it from the tree.
+  CWEXIterateur it(&tree);
+  EXPECT_EQ(it.First(nullptr), 1u);
+  EXPECT_EQ(it.Next(), 2u);
+  tree.SetItemData(a1_, 42);
+  EXPECT_EQ(it.GetCurent(), 42u);
 }
 
 TEST_F(WexDisplayTest, TheStackOfADeepWalkStaysWithinTheDepthPlusTwo) {
@@ -223,7 +250,8 @@ TEST_F(WexDisplayTest, TheToolkitsTreeIsWalkedThroughItsLinks) {
     EXPECT_EQ(link, reinterpret_cast<DWORD_PTR>(tree.GetCurentLink(it.GetCurentItem())));
     names.push_back(std::wstring(tree.GetItemText(it.GetCurentItem()).GetString()));
   }
-  EXPECT_EQ(names, (std::vector<std::wstring>{L"root", L"Site", L"Area 1", L"Pump", L"Area 2", L"Item 0", L"Item 1"}));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"root", L"Site", L"Area 1", L"Pump", L"Area 2", L"Item 0",
+                                              L"Item 1"}));
 }
 
 // --- Expanded state and display contexts -------------------------------------------------------
@@ -276,7 +304,8 @@ TEST_F(WexDisplayTest, AContextBringsBackExpansionsSelectionAndTopItemAfterARebu
   EXPECT_EQ(ctx.m_nMode, 0);
   EXPECT_EQ(ctx.m_dwSelected, Key(items_[30]));
   EXPECT_EQ(ctx.m_dwFirstVisible, Key(items_[20]));
-  EXPECT_EQ(Entries(ctx.m_arrExpanded), (std::vector<DWORD_PTR>{Key(model_.root()), Key(site_), Key(area2_)}));
+  EXPECT_EQ(Entries(ctx.m_arrExpanded),
+            (std::vector<DWORD_PTR>{Key(model_.root()), Key(site_), Key(area2_)}));
 
   tree.UpdateAllTree(false);
   ASSERT_FALSE(Expanded(area2_));
@@ -430,7 +459,8 @@ TEST_F(WexDisplayTest, TheTreeRefusesImplausibleContextPointers) {
   CTestTree& tree = MakeTree();
   tree.SelectItem(ItemOf(pump_));
   const HTREEITEM selected = tree.GetSelectedItem();
-  for (uintptr_t bad : {uintptr_t{0}, uintptr_t{0xCDCDCDCDu}, uintptr_t{0xFDFDFDFDu}, uintptr_t{0xDDDDDDDDu}}) {
+  for (uintptr_t bad :
+       {uintptr_t{0}, uintptr_t{0xCDCDCDCDu}, uintptr_t{0xFDFDFDFDu}, uintptr_t{0xDDDDDDDDu}}) {
     auto* ctx = reinterpret_cast<CWEXDisplayTreeContext*>(bad);
     EXPECT_EQ(tree.GetDisplayContext(ctx), 0);
     EXPECT_EQ(tree.SetDisplayContext(ctx), 0);

@@ -36,6 +36,10 @@ class WEXUI_API CWEXIterateur : public CObject {
   virtual void Empile(HTREEITEM hItem);
 
   CTypedPtrArray<CPtrArray, HTREEITEM> m_stack;  // items still to visit; the last is the top
-  CTreeCtrl* m_pTree;                             // the tree walked, not owned
-  HTREEITEM m_hCurrent;                           // the item visited last
+  CTreeCtrl* m_pTree;                            // the tree walked, not owned
+  HTREEITEM m_hCurrent;                          // the item visited last
+
+ private:
+  DWORD_PTR m_dataRead;  // the current item's data as Next read it
+  bool m_bDataRead;      // only while Next asks GetCurent for the data it returns
 };

@@ -60,7 +60,9 @@ struct Tooltip {
   std::vector<std::wstring> lines_;  // the shown text, wrapped
 };
 
-Tooltip* state(HWND hwnd) { return reinterpret_cast<Tooltip*>(GetWindowLongPtrW(hwnd, 0)); }
+Tooltip* state(HWND hwnd) {
+  return reinterpret_cast<Tooltip*>(GetWindowLongPtrW(hwnd, 0));
+}
 
 void set_default_delays(Tooltip& tt, int initial) {
   tt.initial_ = initial;
@@ -85,13 +87,17 @@ std::map<HWND, Subclass>& subclassed() {
 HWND g_last_relayed = nullptr;
 Subclass* g_last_subclass = nullptr;
 
-Subclass* find_subclass(HWND hwnd) {
-  if (hwnd == g_last_relayed && hwnd != nullptr) return g_last_subclass;
+Subclass* look_up_subclass(HWND hwnd) {
   auto it = subclassed().find(hwnd);
   if (it == subclassed().end()) return nullptr;
   g_last_relayed = hwnd;
   g_last_subclass = &it->second;
   return g_last_subclass;
+}
+
+inline Subclass* find_subclass(HWND hwnd) {
+  if (hwnd == g_last_relayed && hwnd != nullptr) return g_last_subclass;
+  return look_up_subclass(hwnd);
 }
 
 void forget_subclass(HWND hwnd) {
@@ -103,9 +109,9 @@ bool is_mouse_message(UINT msg) {
   return (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_NCMOUSEMOVE;
 }
 
-LRESULT CALLBACK relay_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Subclass* sc = find_subclass(hwnd);
-  if (sc == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+// A message the relay acts on before passing it on: mouse messages go to the tooltips first, and
+// the window's end takes the relay away.
+__attribute__((noinline)) LRESULT relay_and_pass(Subclass* sc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   WNDPROC old = sc->old_;
   if (is_mouse_message(msg)) {
     MSG m{hwnd, msg, wp, lp, static_cast<DWORD>(now_ms()), {}};
@@ -118,6 +124,20 @@ LRESULT CALLBACK relay_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     forget_subclass(hwnd);
   }
   return CallWindowProcW(old, hwnd, msg, wp, lp);
+}
+
+__attribute__((noinline)) LRESULT relay_looked_up(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  Subclass* sc = find_subclass(hwnd);
+  if (sc == nullptr) return DefWindowProcW(hwnd, msg, wp, lp);
+  if (is_mouse_message(msg) || msg == WM_NCDESTROY) return relay_and_pass(sc, hwnd, msg, wp, lp);
+  return CallWindowProcW(sc->old_, hwnd, msg, wp, lp);
+}
+
+LRESULT CALLBACK relay_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // Most messages to the window relayed last pass straight on.
+  if (hwnd == g_last_relayed && hwnd != nullptr && !is_mouse_message(msg) && msg != WM_NCDESTROY)
+    return CallWindowProcW(g_last_subclass->old_, hwnd, msg, wp, lp);
+  return relay_looked_up(hwnd, msg, wp, lp);
 }
 
 HWND subclass_target(const Tool& t) {
@@ -275,7 +295,8 @@ SIZE layout(Tooltip& tt, const std::wstring& text) {
   SelectObject(dc, old);
   ReleaseDC(tt.hwnd_, dc);
   int cx = width + 2 * kPadX + tt.margin_.left + tt.margin_.right + 2;
-  int cy = static_cast<int>(tt.lines_.size()) * tm.tmHeight + 2 * kPadY + tt.margin_.top + tt.margin_.bottom + 2;
+  int cy =
+      static_cast<int>(tt.lines_.size()) * tm.tmHeight + 2 * kPadY + tt.margin_.top + tt.margin_.bottom + 2;
   return SIZE{cx, cy};
 }
 
@@ -448,7 +469,8 @@ LRESULT on_del_tool(Tooltip& tt, const TOOLINFOW* ti) {
 LRESULT on_get_text(Tooltip& tt, WPARAM cch, TOOLINFOW* ti) {
   int i = find_tool(tt, ti);
   if (i < 0 || !ti->lpszText) return 0;
-  std::wstring text = tt.tools_[static_cast<size_t>(i)].callback_ ? tool_text(tt, i) : tt.tools_[static_cast<size_t>(i)].text_;
+  std::wstring text = tt.tools_[static_cast<size_t>(i)].callback_ ? tool_text(tt, i)
+                                                                  : tt.tools_[static_cast<size_t>(i)].text_;
   size_t room = cch ? static_cast<size_t>(cch) : kMaxDispText;
   size_t n = std::min(text.size(), room - 1);
   std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), ti->lpszText);
@@ -699,7 +721,8 @@ bool register_tooltip_class() {
   return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
 }
 
-const bool g_registered_at_load [[maybe_unused]] = register_class_on_demand(TOOLTIPS_CLASSW, register_tooltip_class);
+const bool g_registered_at_load [[maybe_unused]] =
+    register_class_on_demand(TOOLTIPS_CLASSW, register_tooltip_class);
 
 }  // namespace
 

@@ -593,12 +593,15 @@ class CWnd : public CCmdTarget {
 
   friend LRESULT CALLBACK AfxWndProc(HWND, UINT, WPARAM, LPARAM);
   friend LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam);
+  friend void afx_unbind_after_nc_destroy(CWnd* pWnd, HWND hWnd);
   DECLARE_MESSAGE_MAP()
 
  private:
   // The end of a window's life: restores the original procedure, unbinds
   // the object and calls PostNcDestroy.
   void DetachAfterNcDestroy();
+  // OnWndMsg for a message that some map may handle or that a child may take as a reflection.
+  BOOL DispatchThroughMaps(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult);
   // Binds this object to a window that was created without the framework's
   // class procedure, then routes its messages through AfxWndProc.
   void HookControl(HWND hWnd);

@@ -223,7 +223,8 @@ void forget_thread_id_in_child() {
   t_thread_id = 0;
   t_own_window = OwnWindowCache{};  // the parent's windows belong to another thread now
 }
-[[maybe_unused]] const bool g_fork_handler = pthread_atfork(nullptr, nullptr, &forget_thread_id_in_child) == 0;
+[[maybe_unused]] const bool g_fork_handler =
+    pthread_atfork(nullptr, nullptr, &forget_thread_id_in_child) == 0;
 }  // namespace
 
 DWORD current_thread_id() {
@@ -349,13 +350,9 @@ void reset_desktop() {
   clear_system_state();
 }
 
-}  // namespace standin
-
-using namespace standin;
-
-extern "C" {
-
-LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+// SendMessageW for a window looked up in the handle table: broadcasts, the first message to a
+// window of this thread, and messages to another thread's window (queued, answered there).
+__attribute__((noinline)) LRESULT send_message_looked_up(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (hwnd == HWND_BROADCAST) {
     std::vector<HWND> tops;
     {
@@ -366,7 +363,6 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (IsWindow(h)) SendMessageW(h, msg, wp, lp);
     return 1;
   }
-  if (hwnd != nullptr && hwnd == t_own_window.hwnd) return call_window_proc(t_own_window.window, msg, wp, lp);
   ThreadQueue* me = current_queue();
   Window* w;
   std::shared_ptr<ThreadQueue> target;
@@ -397,6 +393,18 @@ LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     me->cv_.wait(lock);
   }
+}
+
+}  // namespace standin
+
+using namespace standin;
+
+extern "C" {
+
+LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // A window of this thread sent to last: its procedure at once, with hooks observed.
+  if (hwnd != nullptr && hwnd == t_own_window.hwnd) return call_window_proc(t_own_window.window, msg, wp, lp);
+  return send_message_looked_up(hwnd, msg, wp, lp);
 }
 
 LRESULT WINAPI SendMessageTimeoutW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT, UINT timeout,

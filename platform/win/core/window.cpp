@@ -161,7 +161,7 @@ Window* window_from_handle(HWND hwnd) {
   return it->second;
 }
 
-thread_local OwnWindowCache t_own_window;
+constinit thread_local OwnWindowCache t_own_window;
 
 Window* checked_window(HWND hwnd) {
   Window* w = window_from_handle(hwnd);
@@ -224,15 +224,11 @@ RECT client_rect_screen(const Window* w) {
   return r;
 }
 
-LRESULT call_window_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
-  HWND h = w->handle_;
-  WNDPROC p = w->proc_;
-  if (has_hooks(WH_CALLWNDPROC)) {
-    CWPSTRUCT cwp{lp, wp, msg, h};
-    bool handled;
-    call_hooks(WH_CALLWNDPROC, HC_ACTION, 0, reinterpret_cast<LPARAM>(&cwp), &handled);
-  }
-  return p ? p(h, msg, wp, lp) : DefWindowProcW(h, msg, wp, lp);
+void call_window_proc_hooks(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (!any_hook_applies(WH_CALLWNDPROC)) return;
+  CWPSTRUCT cwp{lp, wp, msg, h};
+  bool handled;
+  call_hooks(WH_CALLWNDPROC, HC_ACTION, 0, reinterpret_cast<LPARAM>(&cwp), &handled);
 }
 
 void destroy_thread_windows(DWORD tid) {

@@ -215,7 +215,7 @@ struct OwnWindowCache {
   HWND hwnd = nullptr;
   Window* window = nullptr;
 };
-extern thread_local OwnWindowCache t_own_window;
+extern constinit thread_local OwnWindowCache t_own_window;
 bool is_desktop(const Window* w);
 Window* root_of(Window* w);  // top-level ancestor (itself for a top-level)
 bool is_descendant(const Window* ancestor, const Window* w);
@@ -225,7 +225,9 @@ bool enabled_chain(const Window* w);
 RECT window_rect_screen(const Window* w);
 RECT client_rect_screen(const Window* w);
 POINT client_origin_screen(const Window* w);
-LRESULT call_window_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp);  // lock NOT held
+// Calls the window's procedure on this thread (WH_CALLWNDPROC hooks first); lock NOT held. Inline:
+// every same-thread SendMessageW comes through here.
+inline LRESULT call_window_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT send_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void destroy_thread_windows(DWORD tid);  // on thread exit, without messages
 
@@ -274,6 +276,14 @@ inline bool has_hooks(int type) {
   return g_hook_count.load(std::memory_order_acquire) != 0 && any_hook_applies(type);
 }
 void clear_hooks();
+
+void call_window_proc_hooks(HWND h, UINT msg, WPARAM wp, LPARAM lp);  // WH_CALLWNDPROC, lock NOT held
+inline LRESULT call_window_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
+  HWND h = w->handle_;
+  WNDPROC p = w->proc_;
+  if (g_hook_count.load(std::memory_order_acquire) != 0) call_window_proc_hooks(h, msg, wp, lp);
+  return p ? p(h, msg, wp, lp) : DefWindowProcW(h, msg, wp, lp);
+}
 
 // --- Menus -------------------------------------------------------------------------
 // Destroys a menu and its submenus if it is still a menu (the menu bar of a

@@ -22,6 +22,7 @@
 #include <vroobjects.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -133,8 +134,9 @@ class CVroModelObject {
   bool retired() const { return retired_.load(); }
 
  protected:
-  explicit CVroModelObject(const char* kind);
+  CVroModelObject();
   virtual ~CVroModelObject();
+  virtual const char* kind() const = 0;  // "node" or "cmd item"
   // Runs once when the count reaches zero: give back references to others.
   virtual void on_retire() = 0;
   virtual std::wstring describe() const = 0;
@@ -143,7 +145,6 @@ class CVroModelObject {
   friend class CVroModel;
   std::atomic<LONG> ref_{1};
   std::atomic<bool> retired_{false};
-  const char* kind_;  // "node" or "cmd item"
 };
 
 class CVroModelCmdItem final : public IVroCmdItem, public CVroModelObject {
@@ -177,6 +178,7 @@ class CVroModelCmdItem final : public IVroCmdItem, public CVroModelObject {
   CVroModelCmdItem(CVroModelNode* owner, const VroCmdItemDesc& desc);
   void on_retire() override;
   std::wstring describe() const override { return desc_.text; }
+  const char* kind() const override { return "cmd item"; }
   bool take_fault(VroOp op, HRESULT* hr);
   CVroModelCmdItem* find(WORD id) const;  // depth first among the sub-items, no reference taken
   void detach();                          // the owner is going: forget it, here and below
@@ -244,7 +246,7 @@ class CVroModelNode final : public IVroNode,
   // Host-side configuration; none of it sends a notification.
   CVroModelCmdItem* add_cmd_item(const VroCmdItemDesc& desc);
   void remove_cmd_items();
-  size_t cmd_item_count() const { return cmd_items_.size(); }
+  size_t cmd_item_count() const { return extras_or_none().cmd_items_.size(); }
   CVroModelCmdItem* cmd_item_at(size_t index) const;
   void set_menu_id(WORD id) { look_.menu_id = id; }
   void set_cmd_state(WORD id, bool disabled, bool checked);
@@ -268,6 +270,7 @@ class CVroModelNode final : public IVroNode,
   CVroModelNode(CVroModel* model, const VroNodeDesc& desc);
   void on_retire() override;
   std::wstring describe() const override { return std::wstring(name_.view()); }
+  const char* kind() const override { return "node"; }
   bool take_fault(VroOp op, HRESULT* hr);
   CVroModelCmdItem* find_cmd(WORD id) const;
   bool offers_cmd(WORD id) const;
@@ -283,22 +286,29 @@ class CVroModelNode final : public IVroNode,
     Name& operator=(const Name&) = delete;
     ~Name() { release(); }
     void assign(std::wstring_view text);
-    std::wstring_view view() const { return {size_ <= kInline ? inline_ : heap_, size_}; }
+    std::wstring_view view() const { return {size_ <= kInline ? inline_ : heap(), size_}; }
 
    private:
     static constexpr size_t kInline = 15;
     void release();
+    // A longer name's block: its address is kept in the first bytes of the characters' room, so
+    // the name needs no pointer's alignment and packs with the node's 4-byte fields.
+    wchar_t* heap() const {
+      wchar_t* block;
+      std::memcpy(&block, inline_, sizeof block);
+      return block;
+    }
+    void set_heap(wchar_t* block) { std::memcpy(inline_, &block, sizeof block); }
     UINT size_ = 0;
-    union {
-      wchar_t inline_[kInline];
-      wchar_t* heap_;  // size_ > kInline: owned, size_ characters
-    };
+    wchar_t inline_[kInline];  // size_ <= kInline: the characters; otherwise the block's address
   };
 
-  // What a walk over the children reads comes first, next to each other.
+  // Two flags first: they fill what the reference count leaves of its last word.
+  bool restricted_ = false;
+  bool candidate_ = false;
+  // What a walk over the children reads comes next, close to each other.
   CVroModel* model_;                      // null once deleted or when the model has gone
   CVroModelNode* parent_ = nullptr;       // borrowed; the parent holds the reference on this node
-  size_t index_ = 0;                      // position among the parent's children
   std::vector<CVroModelNode*> children_;  // each holds a reference
   struct Look {
     WORD state;
@@ -308,23 +318,29 @@ class CVroModelNode final : public IVroNode,
     WORD open_image;
     WORD menu_id;
   } look_;
+  UINT index_ = 0;  // position among the parent's children
   Name name_;
-  CVroModelNode* drop_parent_ = nullptr;              // borrowed; cleared when that node leaves the model
-  std::vector<CVroModelCmdItem*> cmd_items_;          // each holds a reference
-  std::map<WORD, std::pair<bool, bool>> cmd_states_;  // id -> {disabled, checked}
-  std::map<WORD, VroCmdHandler> handlers_;
-  VroCmdHandler default_handler_;
-  std::map<WORD, WORD> keys_;  // key code -> command id
-  bool redirect_ = false;
-  CVroModelNode* redirect_target_ = nullptr;  // borrowed, cleared when it leaves the model
-  DWORD redirect_kind_ = 0;
-  bool redirect_shift_set_ = false;
-  CVroModelNode* redirect_shift_target_ = nullptr;
-  DWORD redirect_shift_kind_ = 0;
-  DWORD container_effect_ = 0;  // 0: no IVroDropContainer
-  VroDropRule container_rule_;
-  bool restricted_ = false;
-  bool candidate_ = false;
+  CVroModelNode* drop_parent_ = nullptr;  // borrowed; cleared when that node leaves the model
+  // What few nodes are given (commands, keys, drop behaviour) lives apart, made at the first
+  // setting: most nodes of a large model have none of it, and it is several times a node's size.
+  struct Extras {
+    std::vector<CVroModelCmdItem*> cmd_items_;          // each holds a reference
+    std::map<WORD, std::pair<bool, bool>> cmd_states_;  // id -> {disabled, checked}
+    std::map<WORD, VroCmdHandler> handlers_;
+    VroCmdHandler default_handler_;
+    std::map<WORD, WORD> keys_;  // key code -> command id
+    bool redirect_ = false;
+    CVroModelNode* redirect_target_ = nullptr;  // borrowed, cleared when it leaves the model
+    DWORD redirect_kind_ = 0;
+    bool redirect_shift_set_ = false;
+    CVroModelNode* redirect_shift_target_ = nullptr;
+    DWORD redirect_shift_kind_ = 0;
+    DWORD container_effect_ = 0;  // 0: no IVroDropContainer
+    VroDropRule container_rule_;
+  };
+  Extras& extras();                      // made when first needed
+  const Extras& extras_or_none() const;  // an empty set when the node has none
+  std::unique_ptr<Extras> extras_;
 };
 
 // One change notification as a subscriber received it, with the names the

@@ -40,7 +40,7 @@ bool vro_op_from_name(const std::string& name, VroOp* op) {
 }
 
 CVroModelCmdItem::CVroModelCmdItem(CVroModelNode* owner, const VroCmdItemDesc& desc)
-    : CVroModelObject("cmd item"), owner_(owner), desc_(desc) {
+    : owner_(owner), desc_(desc) {
   desc_.sub_items.clear();
   for (const VroCmdItemDesc& sub : desc.sub_items) add_sub_item(sub);
 }

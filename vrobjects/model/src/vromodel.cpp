@@ -60,7 +60,7 @@ void CVroModel::attach_child(CVroModelNode* parent, CVroModelNode* child, CVroMo
   size_t pos = before ? before->index_ : kids.size();
   kids.insert(kids.begin() + static_cast<ptrdiff_t>(pos), child);
   child->parent_ = parent;
-  for (size_t i = pos; i < kids.size(); ++i) kids[i]->index_ = i;
+  for (size_t i = pos; i < kids.size(); ++i) kids[i]->index_ = static_cast<UINT>(i);
 }
 
 void CVroModel::detach_child(CVroModelNode* child) {
@@ -69,7 +69,7 @@ void CVroModel::detach_child(CVroModelNode* child) {
   auto& kids = parent->children_;
   size_t pos = child->index_;
   kids.erase(kids.begin() + static_cast<ptrdiff_t>(pos));
-  for (size_t i = pos; i < kids.size(); ++i) kids[i]->index_ = i;
+  for (size_t i = pos; i < kids.size(); ++i) kids[i]->index_ = static_cast<UINT>(i);
   child->parent_ = nullptr;
   child->index_ = 0;
 }
@@ -87,15 +87,18 @@ void CVroModel::forget_subtree(CVroModelNode* node) {
       CVroModelNode* n = stack.back();
       stack.pop_back();
       if (gone.count(n->drop_parent_)) n->drop_parent_ = nullptr;
-      if (gone.count(n->redirect_target_)) n->redirect_target_ = nullptr;
-      if (gone.count(n->redirect_shift_target_)) n->redirect_shift_target_ = nullptr;
+      if (CVroModelNode::Extras* x = n->extras_.get()) {
+        if (gone.count(x->redirect_target_)) x->redirect_target_ = nullptr;
+        if (gone.count(x->redirect_shift_target_)) x->redirect_shift_target_ = nullptr;
+      }
       for (CVroModelNode* child : n->children_) stack.push_back(child);
     }
   }
   for (const CVroModelNode* n : gone) {
     auto* m = const_cast<CVroModelNode*>(n);
     m->model_ = nullptr;
-    m->drop_parent_ = m->redirect_target_ = m->redirect_shift_target_ = nullptr;
+    m->drop_parent_ = nullptr;
+    if (m->extras_) m->extras_->redirect_target_ = m->extras_->redirect_shift_target_ = nullptr;
   }
   node_count_ -= gone.size();
   // Faults aimed at the subtree's nodes or their command items.
@@ -111,23 +114,25 @@ void CVroModel::forget_subtree(CVroModelNode* node) {
 CVroModelNode* CVroModel::copy_subtree(const CVroModelNode* source) {
   auto* copy = new CVroModelNode(this, source->desc());
   ++node_count_;
-  for (CVroModelCmdItem* item : source->cmd_items_) copy->add_cmd_item(full_desc(item));
-  copy->cmd_states_ = source->cmd_states_;
-  copy->handlers_ = source->handlers_;
-  copy->default_handler_ = source->default_handler_;
-  copy->keys_ = source->keys_;
   copy->drop_parent_ = source->drop_parent_;
-  if (source->drop_parent_ != nullptr || source->redirect_target_ != nullptr ||
-      source->redirect_shift_target_ != nullptr)
-    cross_links_ = true;
-  copy->redirect_ = source->redirect_;
-  copy->redirect_target_ = source->redirect_target_;
-  copy->redirect_kind_ = source->redirect_kind_;
-  copy->redirect_shift_set_ = source->redirect_shift_set_;
-  copy->redirect_shift_target_ = source->redirect_shift_target_;
-  copy->redirect_shift_kind_ = source->redirect_shift_kind_;
-  copy->container_effect_ = source->container_effect_;
-  copy->container_rule_ = source->container_rule_;
+  if (source->drop_parent_ != nullptr) cross_links_ = true;
+  if (const CVroModelNode::Extras* from = source->extras_.get()) {
+    for (CVroModelCmdItem* item : from->cmd_items_) copy->add_cmd_item(full_desc(item));
+    CVroModelNode::Extras& to = copy->extras();
+    to.cmd_states_ = from->cmd_states_;
+    to.handlers_ = from->handlers_;
+    to.default_handler_ = from->default_handler_;
+    to.keys_ = from->keys_;
+    if (from->redirect_target_ != nullptr || from->redirect_shift_target_ != nullptr) cross_links_ = true;
+    to.redirect_ = from->redirect_;
+    to.redirect_target_ = from->redirect_target_;
+    to.redirect_kind_ = from->redirect_kind_;
+    to.redirect_shift_set_ = from->redirect_shift_set_;
+    to.redirect_shift_target_ = from->redirect_shift_target_;
+    to.redirect_shift_kind_ = from->redirect_shift_kind_;
+    to.container_effect_ = from->container_effect_;
+    to.container_rule_ = from->container_rule_;
+  }
   copy->restricted_ = source->restricted_;
   copy->candidate_ = source->candidate_;
   for (CVroModelNode* child : source->children_) attach_child(copy, copy_subtree(child), nullptr);
@@ -265,7 +270,7 @@ HRESULT CVroModel::reorder_children(CVroModelNode* parent, const std::vector<CVr
   for (CVroModelNode* child : order)
     if (!child || child->parent_ != parent || !seen.insert(child).second) return E_INVALIDARG;
   parent->children_ = order;
-  for (size_t i = 0; i < order.size(); ++i) order[i]->index_ = i;
+  for (size_t i = 0; i < order.size(); ++i) order[i]->index_ = static_cast<UINT>(i);
   send(UT_RECALC, order.empty() ? nullptr : as_node(order.front()), parent, nullptr, nullptr);
   return S_OK;
 }

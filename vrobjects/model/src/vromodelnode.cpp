@@ -30,15 +30,14 @@ CVroModelNode* model_node(IUnknown* object) {
 }  // namespace
 
 CVroModelNode::CVroModelNode(CVroModel* model, const VroNodeDesc& desc)
-    : CVroModelObject("node"),
-      model_(model),
-      look_{desc.state, desc.overlay, desc.kind_mask, desc.image, desc.open_image, desc.menu_id} {
+    : model_(model), look_{desc.state, desc.overlay,    desc.kind_mask,
+                           desc.image, desc.open_image, desc.menu_id} {
   name_.assign(desc.name);
 }
 
 VroNodeDesc CVroModelNode::desc() const {
-  return VroNodeDesc{std::wstring(name_.view()), look_.state,      look_.overlay, look_.kind_mask,
-                     look_.image,                 look_.open_image, look_.menu_id};
+  return VroNodeDesc{std::wstring(name_.view()), look_.state,  look_.overlay, look_.kind_mask, look_.image,
+                     look_.open_image,           look_.menu_id};
 }
 
 void CVroModelNode::Name::assign(std::wstring_view text) {
@@ -50,13 +49,13 @@ void CVroModelNode::Name::assign(std::wstring_view text) {
   release();
   size_ = static_cast<UINT>(text.size());
   if (heap != nullptr)
-    heap_ = heap;
+    set_heap(heap);
   else
     std::wmemcpy(inline_, text.data(), text.size());
 }
 
 void CVroModelNode::Name::release() {
-  if (size_ > kInline) delete[] heap_;
+  if (size_ > kInline) delete[] heap();
   size_ = 0;
 }
 
@@ -68,12 +67,25 @@ void CVroModelNode::on_retire() {
     child->Release();
   }
   remove_cmd_items();
-  // Handlers and rules may hold references of their own.
-  handlers_.clear();
-  default_handler_ = nullptr;
-  container_rule_ = nullptr;
-  drop_parent_ = redirect_target_ = redirect_shift_target_ = nullptr;
+  if (extras_) {
+    // Handlers and rules may hold references of their own.
+    extras_->handlers_.clear();
+    extras_->default_handler_ = nullptr;
+    extras_->container_rule_ = nullptr;
+    extras_->redirect_target_ = extras_->redirect_shift_target_ = nullptr;
+  }
+  drop_parent_ = nullptr;
   model_ = nullptr;
+}
+
+CVroModelNode::Extras& CVroModelNode::extras() {
+  if (!extras_) extras_ = std::make_unique<Extras>();
+  return *extras_;
+}
+
+const CVroModelNode::Extras& CVroModelNode::extras_or_none() const {
+  static const Extras kNone;
+  return extras_ ? *extras_ : kNone;
 }
 
 bool CVroModelNode::take_fault(VroOp op, HRESULT* hr) {
@@ -95,13 +107,14 @@ bool CVroModelNode::is_ancestor_of(const CVroModelNode* node) const {
 
 CVroModelCmdItem* CVroModelNode::add_cmd_item(const VroCmdItemDesc& desc) {
   auto* item = new CVroModelCmdItem(this, desc);  // its first reference is this node's
-  cmd_items_.push_back(item);
+  extras().cmd_items_.push_back(item);
   return item;
 }
 
 void CVroModelNode::remove_cmd_items() {
+  if (!extras_) return;
   std::vector<CVroModelCmdItem*> items;
-  items.swap(cmd_items_);
+  items.swap(extras_->cmd_items_);
   for (CVroModelCmdItem* item : items) {
     item->detach();
     item->Release();
@@ -109,59 +122,64 @@ void CVroModelNode::remove_cmd_items() {
 }
 
 CVroModelCmdItem* CVroModelNode::cmd_item_at(size_t index) const {
-  return index < cmd_items_.size() ? cmd_items_[index] : nullptr;
+  const auto& items = extras_or_none().cmd_items_;
+  return index < items.size() ? items[index] : nullptr;
 }
 
 void CVroModelNode::set_cmd_state(WORD id, bool disabled, bool checked) {
-  cmd_states_[id] = {disabled, checked};
+  extras().cmd_states_[id] = {disabled, checked};
 }
 
 void CVroModelNode::set_cmd_handler(WORD id, VroCmdHandler handler) {
   if (handler)
-    handlers_[id] = std::move(handler);
-  else
-    handlers_.erase(id);
+    extras().handlers_[id] = std::move(handler);
+  else if (extras_)
+    extras_->handlers_.erase(id);
 }
 
 void CVroModelNode::set_default_handler(VroCmdHandler handler) {
-  default_handler_ = std::move(handler);
+  if (handler || extras_) extras().default_handler_ = std::move(handler);
 }
 
 void CVroModelNode::set_key(WORD key, WORD id) {
-  keys_[key] = id;
+  extras().keys_[key] = id;
 }
 
 void CVroModelNode::remove_key(WORD key) {
-  keys_.erase(key);
+  if (extras_) extras_->keys_.erase(key);
 }
 
 void CVroModelNode::set_drop_redirect(CVroModelNode* target, DWORD kind) {
-  redirect_ = true;
-  redirect_target_ = target;
+  Extras& x = extras();
+  x.redirect_ = true;
+  x.redirect_target_ = target;
   if (target != nullptr && model_ != nullptr) model_->cross_links_ = true;
-  redirect_kind_ = kind;
+  x.redirect_kind_ = kind;
 }
 
 void CVroModelNode::set_drop_redirect_shift(CVroModelNode* target, DWORD kind) {
-  redirect_shift_set_ = true;
-  redirect_shift_target_ = target;
+  Extras& x = extras();
+  x.redirect_shift_set_ = true;
+  x.redirect_shift_target_ = target;
   if (target != nullptr && model_ != nullptr) model_->cross_links_ = true;
-  redirect_shift_kind_ = kind;
+  x.redirect_shift_kind_ = kind;
 }
 
 void CVroModelNode::clear_drop_redirect() {
-  redirect_ = redirect_shift_set_ = false;
-  redirect_target_ = redirect_shift_target_ = nullptr;
-  redirect_kind_ = redirect_shift_kind_ = 0;
+  if (!extras_) return;
+  extras_->redirect_ = extras_->redirect_shift_set_ = false;
+  extras_->redirect_target_ = extras_->redirect_shift_target_ = nullptr;
+  extras_->redirect_kind_ = extras_->redirect_shift_kind_ = 0;
 }
 
 void CVroModelNode::set_drop_container(DWORD effect, VroDropRule rule) {
-  container_effect_ = effect;
-  container_rule_ = std::move(rule);
+  if (effect == 0 && !rule && !extras_) return;
+  extras().container_effect_ = effect;
+  extras_->container_rule_ = std::move(rule);
 }
 
 CVroModelCmdItem* CVroModelNode::find_cmd(WORD id) const {
-  for (CVroModelCmdItem* item : cmd_items_) {
+  for (CVroModelCmdItem* item : extras_or_none().cmd_items_) {
     if (item->id() == id) return item;
     if (CVroModelCmdItem* found = item->find(id)) return found;
   }
@@ -185,9 +203,9 @@ HRESULT CVroModelNode::QueryInterface(REFIID riid, void** ppv) {
   if (take_fault(VroOp::QueryInterface, &hr)) return hr;
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IVroNode))
     *ppv = static_cast<IVroNode*>(this);
-  else if (redirect_ && IsEqualIID(riid, IID_IVroDropRedirect))
+  else if (extras_or_none().redirect_ && IsEqualIID(riid, IID_IVroDropRedirect))
     *ppv = static_cast<IVroDropRedirect*>(this);
-  else if (container_effect_ && IsEqualIID(riid, IID_IVroDropContainer))
+  else if (extras_or_none().container_effect_ && IsEqualIID(riid, IID_IVroDropContainer))
     *ppv = static_cast<IVroDropContainer*>(this);
   else if (restricted_ && IsEqualIID(riid, IID_IVroDropRestricted))
     *ppv = static_cast<IVroDropRestricted*>(this);
@@ -253,9 +271,9 @@ HRESULT CVroModelNode::GetCmdItemAt(WORD index, IVroCmdItem** ppItem) {
   if (!ppItem) return E_POINTER;
   *ppItem = nullptr;
   VRO_NODE_ENTER(GetCmdItemAt);
-  if (index >= cmd_items_.size()) return S_OK;  // null ends the enumeration
-  cmd_items_[index]->AddRef();
-  *ppItem = cmd_items_[index];
+  if (index >= extras_or_none().cmd_items_.size()) return S_OK;  // null ends the enumeration
+  extras_or_none().cmd_items_[index]->AddRef();
+  *ppItem = extras_or_none().cmd_items_[index];
   return S_OK;
 }
 
@@ -272,9 +290,9 @@ HRESULT CVroModelNode::FindCmdItem(WORD id, IVroCmdItem** ppItem) {
 
 HRESULT CVroModelNode::GetCmdState(WORD id, int* pDisabled, int* pChecked) {
   VRO_NODE_ENTER(GetCmdState);
-  auto it = cmd_states_.find(id);
-  bool disabled = it != cmd_states_.end() && it->second.first;
-  bool checked = it != cmd_states_.end() && it->second.second;
+  auto it = extras_or_none().cmd_states_.find(id);
+  bool disabled = it != extras_or_none().cmd_states_.end() && it->second.first;
+  bool checked = it != extras_or_none().cmd_states_.end() && it->second.second;
   if (pDisabled) *pDisabled = disabled ? 1 : 0;
   if (pChecked) *pChecked = checked ? 1 : 0;
   return S_OK;
@@ -285,12 +303,12 @@ HRESULT CVroModelNode::ExecuteCmd(WORD id) {
   // A handler of the command itself runs always; the node's and the model's
   // default handlers only for commands the node offers.
   VroCmdHandler handler;
-  if (auto it = handlers_.find(id); it != handlers_.end())
+  if (auto it = extras_or_none().handlers_.find(id); it != extras_or_none().handlers_.end())
     handler = it->second;
   else if (!offers_cmd(id))
     return VRO_E_NOTFOUND;
-  else if (default_handler_)
-    handler = default_handler_;
+  else if (extras_or_none().default_handler_)
+    handler = extras_or_none().default_handler_;
   else if (model_ && model_->cmd_handler_)
     handler = model_->cmd_handler_;
   if (model_) model_->log_executed(this, id);
@@ -345,7 +363,7 @@ HRESULT CVroModelNode::TranslateKey(WORD key, WORD* pId) {
   if (!pId) return E_POINTER;
   *pId = 0;
   VRO_NODE_ENTER(TranslateKey);
-  if (auto it = keys_.find(key); it != keys_.end()) {
+  if (auto it = extras_or_none().keys_.find(key); it != extras_or_none().keys_.end()) {
     *pId = it->second;
     return S_OK;
   }
@@ -365,7 +383,9 @@ HRESULT CVroModelNode::GetDropTarget(IVroNode* pDrag, BYTE bShift, IUnknown** pp
   *ppTarget = nullptr;
   VRO_NODE_ENTER(GetDropTarget);
   log_drop(VroOp::GetDropTarget, pDrag, nullptr, bShift);
-  CVroModelNode* target = bShift && redirect_shift_set_ ? redirect_shift_target_ : redirect_target_;
+  CVroModelNode* target = bShift && extras_or_none().redirect_shift_set_
+                              ? extras_or_none().redirect_shift_target_
+                              : extras_or_none().redirect_target_;
   if (!target) return S_FALSE;
   target->AddRef();
   *ppTarget = static_cast<IVroNode*>(target);
@@ -377,7 +397,8 @@ HRESULT CVroModelNode::GetDropKind(IVroNode* pDrag, BYTE bShift, DWORD* pKind) {
   *pKind = 0;
   VRO_NODE_ENTER(GetDropKind);
   log_drop(VroOp::GetDropKind, pDrag, nullptr, bShift);
-  *pKind = bShift && redirect_shift_set_ ? redirect_shift_kind_ : redirect_kind_;
+  *pKind = bShift && extras_or_none().redirect_shift_set_ ? extras_or_none().redirect_shift_kind_
+                                                          : extras_or_none().redirect_kind_;
   return S_OK;
 }
 
@@ -388,10 +409,10 @@ HRESULT CVroModelNode::QueryDropEffect(IVroNode* pDrag, DWORD* pEffect) {
   log_drop(VroOp::QueryDropEffect, pDrag, nullptr, 0);
   CVroModelNode* drag = model_node(pDrag);
   if (!drag || !model_ || drag->model_ != model_) return S_FALSE;
-  if (container_rule_ && !container_rule_(*this, pDrag)) return S_FALSE;
+  if (extras_or_none().container_rule_ && !extras_or_none().container_rule_(*this, pDrag)) return S_FALSE;
   // A node cannot move into itself or below itself.
-  if (container_effect_ != 1 && (drag == this || drag->is_ancestor_of(this))) return S_FALSE;
-  *pEffect = container_effect_;
+  if (extras_or_none().container_effect_ != 1 && (drag == this || drag->is_ancestor_of(this))) return S_FALSE;
+  *pEffect = extras_or_none().container_effect_;
   return S_OK;
 }
 
@@ -401,7 +422,8 @@ HRESULT CVroModelNode::DropNode(IVroNode* pDrag, IVroNode* pDrop, WORD bAfter) {
   log_drop(VroOp::DropNode, pDrag, pDrop, bAfter);
   CVroModelNode* drag = model_node(pDrag);
   if (!drag || !model_ || drag->model_ != model_) return VRO_E_REFUSED;
-  if (container_rule_ && !container_rule_(*this, pDrag)) return VRO_E_REFUSED;
+  if (extras_or_none().container_rule_ && !extras_or_none().container_rule_(*this, pDrag))
+    return VRO_E_REFUSED;
   return do_drop(drag, pDrop, bAfter != 0);
 }
 
@@ -414,7 +436,7 @@ HRESULT CVroModelNode::do_drop(CVroModelNode* drag, IVroNode* pDrop, bool after)
   while (anchor && anchor->parent_ != this) anchor = anchor->parent_;
   CVroModelNode* before = anchor ? (after ? anchor->next_sibling() : anchor) : nullptr;
 
-  if (container_effect_ == 1) {  // DROPEFFECT_COPY
+  if (extras_or_none().container_effect_ == 1) {  // DROPEFFECT_COPY
     CVroModelNode* copy = model_->copy_subtree(drag);
     model_->attach_child(this, copy, before);
     model_->send(UT_INSERT, copy, this, before, nullptr);

@@ -22,7 +22,7 @@ std::vector<VroRefFault>& ref_fault_list() {
 
 }  // namespace
 
-CVroModelObject::CVroModelObject(const char* kind) : kind_(kind) {
+CVroModelObject::CVroModelObject() {
   ++g_live;
 }
 
@@ -31,7 +31,7 @@ CVroModelObject::~CVroModelObject() = default;
 ULONG CVroModelObject::add_ref() {
   if (retired_.load()) {
     std::lock_guard lock(g_mutex);
-    ref_fault_list().push_back({kind_, describe(), true});
+    ref_fault_list().push_back({kind(), describe(), true});
     return 0;
   }
   return static_cast<ULONG>(++ref_);
@@ -42,7 +42,7 @@ ULONG CVroModelObject::release() {
   for (;;) {
     if (count <= 0 || retired_.load()) {
       std::lock_guard lock(g_mutex);
-      ref_fault_list().push_back({kind_, describe(), false});
+      ref_fault_list().push_back({kind(), describe(), false});
       return 0;
     }
     if (ref_.compare_exchange_weak(count, count - 1)) break;

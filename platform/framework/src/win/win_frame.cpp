@@ -37,7 +37,7 @@ CFrameWnd::CFrameWnd()
       m_pViewActive(nullptr) {}
 
 CFrameWnd::~CFrameWnd() {
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   if (state->m_pRoutingFrame == this) state->m_pRoutingFrame = nullptr;
 }
 
@@ -189,7 +189,7 @@ void CFrameWnd::OnSize(UINT nType, int cx, int cy) {
 BOOL CFrameWnd::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   // The routing frame stays this frame for the whole walk, so that handlers
   // asking for the main window find it.
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   CFrameWnd* previous = state->m_pRoutingFrame;
   state->m_pRoutingFrame = this;
   struct Restore {

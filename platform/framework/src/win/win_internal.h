@@ -29,7 +29,19 @@ struct CWndHandleMaps {
   void delete_temporaries();
 };
 
-CWndHandleMaps& afx_handle_maps();
+// The calling thread's state, made at its first use. Every message reads it, so the check is inline.
+extern constinit thread_local _AFX_THREAD_STATE* t_afx_thread_state;
+_AFX_THREAD_STATE* afx_make_thread_state();
+inline _AFX_THREAD_STATE* afx_thread_state() {
+  _AFX_THREAD_STATE* state = t_afx_thread_state;
+  return state != nullptr ? state : afx_make_thread_state();
+}
+inline CWndHandleMaps& afx_handle_maps() {
+  return *afx_thread_state()->m_pHandleMaps;
+}
+
+// After WM_NCDESTROY: the object still bound to the handle is unbound.
+void afx_unbind_after_nc_destroy(CWnd* pWnd, HWND hWnd);
 
 // Free the temporary graphics objects and image lists of one thread's maps
 // (their handles stay alive).

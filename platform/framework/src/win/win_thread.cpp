@@ -7,11 +7,9 @@
 #include "win_internal.h"
 
 // --- Thread state ----------------------------------------------------------------------
-namespace {
 // The thread's state as a plain pointer: every message asks for it, and reading a plain
 // thread-local pointer needs no check whether the object was constructed yet.
-thread_local _AFX_THREAD_STATE* t_thread_state = nullptr;
-}  // namespace
+constinit thread_local _AFX_THREAD_STATE* t_afx_thread_state = nullptr;
 
 _AFX_THREAD_STATE::_AFX_THREAD_STATE()
     : m_pCurrentWinThread(nullptr),
@@ -28,23 +26,18 @@ _AFX_THREAD_STATE::_AFX_THREAD_STATE()
 _AFX_THREAD_STATE::~_AFX_THREAD_STATE() {
   m_pHandleMaps->delete_temporaries();
   delete m_pHandleMaps;
-  t_thread_state = nullptr;
+  t_afx_thread_state = nullptr;
 }
 
-namespace {
-
-_AFX_THREAD_STATE* make_thread_state() {
+_AFX_THREAD_STATE* afx_make_thread_state() {
   thread_local _AFX_THREAD_STATE state;
-  t_thread_state = &state;
+  t_afx_thread_state = &state;
   return &state;
 }
-}  // namespace
 
 _AFX_THREAD_STATE* AFXAPI AfxGetThreadState() {
-  return t_thread_state != nullptr ? t_thread_state : make_thread_state();
+  return afx_thread_state();
 }
-
-CWndHandleMaps& afx_handle_maps() { return *AfxGetThreadState()->m_pHandleMaps; }
 
 void CWndHandleMaps::delete_temporaries() {
   // Temporary objects never own their handles: clear them before deleting.
@@ -70,10 +63,12 @@ void CWndHandleMaps::delete_temporaries() {
   afx_delete_temporary_image_lists(*this);
 }
 
-void AFXAPI AfxLockTempMaps() { ++AfxGetThreadState()->m_nTempMapLock; }
+void AFXAPI AfxLockTempMaps() {
+  ++afx_thread_state()->m_nTempMapLock;
+}
 
 BOOL AFXAPI AfxUnlockTempMaps(BOOL bDeleteTemps) {
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   if (state->m_nTempMapLock > 0 && --state->m_nTempMapLock == 0) {
     if (bDeleteTemps) state->m_pHandleMaps->delete_temporaries();
     return TRUE;
@@ -81,9 +76,13 @@ BOOL AFXAPI AfxUnlockTempMaps(BOOL bDeleteTemps) {
   return FALSE;
 }
 
-void PASCAL CWnd::DeleteTempMap() { afx_handle_maps().delete_temporaries(); }
+void PASCAL CWnd::DeleteTempMap() {
+  afx_handle_maps().delete_temporaries();
+}
 
-int standin::temporary_window_count() { return static_cast<int>(afx_handle_maps().temporary_windows_.size()); }
+int standin::temporary_window_count() {
+  return static_cast<int>(afx_handle_maps().temporary_windows_.size());
+}
 
 // --- Global accessors ---------------------------------------------------------------
 CWinApp* AFXAPI AfxGetApp() {
@@ -92,14 +91,14 @@ CWinApp* AFXAPI AfxGetApp() {
 }
 
 CWinThread* AFXAPI AfxGetThread() {
-  CWinThread* thread = AfxGetThreadState()->m_pCurrentWinThread;
+  CWinThread* thread = afx_thread_state()->m_pCurrentWinThread;
   if (thread != nullptr) return thread;
   // Without a thread object of its own, a thread is served by the application's.
   return AfxGetApp();
 }
 
 CWnd* AFXAPI AfxGetMainWnd() {
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   if (state->m_pRoutingFrame != nullptr) return state->m_pRoutingFrame;
   CWinThread* thread = AfxGetThread();
   return thread != nullptr ? thread->GetMainWnd() : nullptr;
@@ -112,7 +111,7 @@ BOOL AFXAPI AfxPreTranslateMessage(MSG* pMsg) {
 }
 
 BOOL AFXAPI AfxPumpMessage() {
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   if (!::GetMessageW(&state->m_msgCur, nullptr, 0, 0)) return FALSE;
   if (!AfxPreTranslateMessage(&state->m_msgCur)) {
     ::TranslateMessage(&state->m_msgCur);
@@ -146,7 +145,7 @@ CWinThread::CWinThread()
       m_msgCur{} {}
 
 CWinThread::~CWinThread() {
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   if (state->m_pCurrentWinThread == this) state->m_pCurrentWinThread = nullptr;
 }
 
@@ -155,13 +154,17 @@ CWnd* CWinThread::GetMainWnd() {
   return m_pMainWnd;
 }
 
-BOOL CWinThread::InitInstance() { return FALSE; }
+BOOL CWinThread::InitInstance() {
+  return FALSE;
+}
 
-int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+int CWinThread::ExitInstance() {
+  return static_cast<int>(m_msgCur.wParam);
+}
 
 BOOL CWinThread::PumpMessage() {
   if (!::GetMessageW(&m_msgCur, nullptr, 0, 0)) return FALSE;
-  AfxGetThreadState()->m_msgCur = m_msgCur;
+  afx_thread_state()->m_msgCur = m_msgCur;
   if (!PreTranslateMessage(&m_msgCur)) {
     ::TranslateMessage(&m_msgCur);
     ::DispatchMessageW(&m_msgCur);
@@ -212,7 +215,7 @@ BOOL CWinThread::OnIdle(LONG lCount) {
     return TRUE;
   }
   if (lCount == 1) {
-    if (AfxGetThreadState()->m_nTempMapLock == 0) CWnd::DeleteTempMap();
+    if (afx_thread_state()->m_nTempMapLock == 0) CWnd::DeleteTempMap();
   }
   return FALSE;
 }
@@ -242,7 +245,7 @@ CWinApp::CWinApp(LPCWSTR lpszAppName)
       m_hcurWaitCursorRestore(nullptr) {
   AFX_MODULE_STATE* module = AfxGetModuleState();
   module->m_pCurrentWinApp = this;
-  AfxGetThreadState()->m_pCurrentWinThread = this;
+  afx_thread_state()->m_pCurrentWinThread = this;
   if (lpszAppName == nullptr) lpszAppName = module->m_lpszCurrentAppName;
   app_name_ = lpszAppName != nullptr ? lpszAppName : L"";
   m_pszAppName = app_name_.GetString();
@@ -260,9 +263,13 @@ CWinApp::~CWinApp() {
   if (app_module->m_pCurrentWinApp == this) app_module->m_pCurrentWinApp = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+  return TRUE;
+}
 
-int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+int CWinApp::ExitInstance() {
+  return static_cast<int>(m_msgCur.wParam);
+}
 
 int CWinApp::Run() {
   if (m_pMainWnd == nullptr) {
@@ -272,7 +279,9 @@ int CWinApp::Run() {
   return CWinThread::Run();
 }
 
-BOOL CWinApp::OnIdle(LONG lCount) { return CWinThread::OnIdle(lCount); }
+BOOL CWinApp::OnIdle(LONG lCount) {
+  return CWinThread::OnIdle(lCount);
+}
 
 void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
   CWnd* pMainWnd = AfxGetMainWnd();
@@ -296,14 +305,22 @@ HCURSOR CWinApp::LoadCursor(LPCWSTR lpszResourceName) const {
   return ::LoadCursorW(AfxGetResourceHandle(), lpszResourceName);
 }
 
-HCURSOR CWinApp::LoadCursor(UINT nIDResource) const { return LoadCursor(MAKEINTRESOURCEW(nIDResource)); }
+HCURSOR CWinApp::LoadCursor(UINT nIDResource) const {
+  return LoadCursor(MAKEINTRESOURCEW(nIDResource));
+}
 
-HCURSOR CWinApp::LoadStandardCursor(LPCWSTR lpszCursorName) const { return ::LoadCursorW(nullptr, lpszCursorName); }
+HCURSOR CWinApp::LoadStandardCursor(LPCWSTR lpszCursorName) const {
+  return ::LoadCursorW(nullptr, lpszCursorName);
+}
 
 HICON CWinApp::LoadIcon(LPCWSTR lpszResourceName) const {
   return ::LoadIconW(AfxGetResourceHandle(), lpszResourceName);
 }
 
-HICON CWinApp::LoadIcon(UINT nIDResource) const { return LoadIcon(MAKEINTRESOURCEW(nIDResource)); }
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+  return LoadIcon(MAKEINTRESOURCEW(nIDResource));
+}
 
-HICON CWinApp::LoadStandardIcon(LPCWSTR lpszIconName) const { return ::LoadIconW(nullptr, lpszIconName); }
+HICON CWinApp::LoadStandardIcon(LPCWSTR lpszIconName) const {
+  return ::LoadIconW(nullptr, lpszIconName);
+}

@@ -27,7 +27,7 @@ CWnd::~CWnd() {
     DestroyWindow();
   }
   if (m_hWnd != nullptr) Detach();
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   if (state->m_pWndInit == this) state->m_pWndInit = nullptr;
 }
 
@@ -83,29 +83,22 @@ HWND CWnd::Detach() {
 }
 
 // --- Window procedure ----------------------------------------------------------------
-LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-  CWnd* pWnd = CWnd::FromHandlePermanent(hWnd);
-  if (pWnd == nullptr) {
-    _AFX_THREAD_STATE* state = AfxGetThreadState();
-    CWnd* init = state->m_pWndInit;
-    if (init == nullptr || init->m_hWnd != nullptr) return ::DefWindowProcW(hWnd, nMsg, wParam, lParam);
-    // The first message of a window being created by CreateEx binds it.
-    state->m_pWndInit = nullptr;
-    init->Attach(hWnd);
-    init->m_pfnSuper = ::DefWindowProcW;
-    init->PreSubclassWindow();
-    pWnd = init;
-  }
-  return AfxCallWndProc(pWnd, hWnd, nMsg, wParam, lParam);
+void afx_unbind_after_nc_destroy(CWnd* pWnd, HWND hWnd) {
+  if (CWnd::FromHandlePermanent(hWnd) == pWnd) pWnd->DetachAfterNcDestroy();
 }
 
-LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
-  MSG previous = state->m_lastSentMsg;
-  state->m_lastSentMsg.hwnd = hWnd;
-  state->m_lastSentMsg.message = nMsg;
-  state->m_lastSentMsg.wParam = wParam;
-  state->m_lastSentMsg.lParam = lParam;
+// AfxCallWndProc with the thread's state already at hand. The message being handled is kept in
+// the state for GetCurrentMessage and Default, and the one it interrupted comes back after it.
+// Inline into AfxWndProc: every message to a window of the framework comes through here.
+__attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_STATE* state, CWnd* pWnd,
+                                                                   HWND hWnd, UINT nMsg, WPARAM wParam,
+                                                                   LPARAM lParam) {
+  MSG& current = state->m_lastSentMsg;
+  const MSG previous = current;
+  current.hwnd = hWnd;
+  current.message = nMsg;
+  current.wParam = wParam;
+  current.lParam = lParam;
   LRESULT lResult = 0;
   try {
     lResult = pWnd->WindowProc(nMsg, wParam, lParam);
@@ -118,13 +111,35 @@ LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM l
   }
   // A handler of WM_NCDESTROY that did not pass it on still leaves the
   // object unbound, so no dead handle stays in the map.
-  if (nMsg == WM_NCDESTROY && CWnd::FromHandlePermanent(hWnd) == pWnd) pWnd->DetachAfterNcDestroy();
-  state->m_lastSentMsg = previous;
+  if (nMsg == WM_NCDESTROY) afx_unbind_after_nc_destroy(pWnd, hWnd);
+  current = previous;
   return lResult;
 }
 
+LRESULT CALLBACK AfxWndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  _AFX_THREAD_STATE* state = afx_thread_state();
+  const CWndHandleMaps& maps = *state->m_pHandleMaps;
+  CWnd* pWnd = hWnd == maps.last_permanent_hwnd_ && hWnd != nullptr ? maps.last_permanent_wnd_
+                                                                    : CWnd::FromHandlePermanent(hWnd);
+  if (pWnd == nullptr) {
+    CWnd* init = state->m_pWndInit;
+    if (init == nullptr || init->m_hWnd != nullptr) return ::DefWindowProcW(hWnd, nMsg, wParam, lParam);
+    // The first message of a window being created by CreateEx binds it.
+    state->m_pWndInit = nullptr;
+    init->Attach(hWnd);
+    init->m_pfnSuper = ::DefWindowProcW;
+    init->PreSubclassWindow();
+    pWnd = init;
+  }
+  return call_wnd_proc(state, pWnd, hWnd, nMsg, wParam, lParam);
+}
+
+LRESULT AfxCallWndProc(CWnd* pWnd, HWND hWnd, UINT nMsg, WPARAM wParam, LPARAM lParam) {
+  return call_wnd_proc(afx_thread_state(), pWnd, hWnd, nMsg, wParam, lParam);
+}
+
 const MSG* PASCAL CWnd::GetCurrentMessage() {
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   state->m_lastSentMsg.time = static_cast<DWORD>(::GetMessageTime());
   DWORD pos = ::GetMessagePos();
   state->m_lastSentMsg.pt.x = (short)LOWORD(pos);
@@ -133,7 +148,7 @@ const MSG* PASCAL CWnd::GetCurrentMessage() {
 }
 
 LRESULT CWnd::Default() {
-  const MSG& msg = AfxGetThreadState()->m_lastSentMsg;
+  const MSG& msg = afx_thread_state()->m_lastSentMsg;
   return DefWindowProc(msg.message, msg.wParam, msg.lParam);
 }
 
@@ -169,13 +184,13 @@ BOOL CWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, 
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle,
                     const RECT& rect, CWnd* pParentWnd, UINT nID, LPVOID lpParam) {
-  return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top, rect.right - rect.left,
-                  rect.bottom - rect.top, afx_hwnd_of(pParentWnd), reinterpret_cast<HMENU>((UINT_PTR)nID),
-                  lpParam);
+  return CreateEx(dwExStyle, lpszClassName, lpszWindowName, dwStyle, rect.left, rect.top,
+                  rect.right - rect.left, rect.bottom - rect.top, afx_hwnd_of(pParentWnd),
+                  reinterpret_cast<HMENU>((UINT_PTR)nID), lpParam);
 }
 
-BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, int x, int y,
-                    int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
+BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwStyle, int x,
+                    int y, int nWidth, int nHeight, HWND hWndParent, HMENU nIDorHMenu, LPVOID lpParam) {
   if (m_hWnd != nullptr) return FALSE;
   CREATESTRUCTW cs = {};
   cs.dwExStyle = dwExStyle;
@@ -201,13 +216,13 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
   wc.cbSize = sizeof(wc);
   bool framework_class = ::GetClassInfoExW(cs.hInstance, cs.lpszClass, &wc) && wc.lpfnWndProc == AfxWndProc;
 
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   CWnd* previous_init = state->m_pWndInit;
   state->m_pWndInit = this;
   HHOOK hook = nullptr;
   if (!framework_class) hook = ::SetWindowsHookExW(WH_CBT, CreationHook, nullptr, ::GetCurrentThreadId());
-  HWND hWnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x, cs.y,
-                                cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
+  HWND hWnd = ::CreateWindowExW(cs.dwExStyle, cs.lpszClass, cs.lpszName, static_cast<DWORD>(cs.style), cs.x,
+                                cs.y, cs.cx, cs.cy, cs.hwndParent, cs.hMenu, cs.hInstance, cs.lpCreateParams);
   if (hook != nullptr) ::UnhookWindowsHookEx(hook);
   if (state->m_pWndInit == this || state->m_pWndInit == nullptr) state->m_pWndInit = previous_init;
   // A failed creation has already run WM_NCDESTROY and PostNcDestroy, which
@@ -221,7 +236,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCWSTR lpszClassName, LPCWSTR lpszWindowNa
 // that control: subclass it before its first message.
 LRESULT CALLBACK CWnd::CreationHook(int nCode, WPARAM wParam, LPARAM lParam) {
   if (nCode == HCBT_CREATEWND) {
-    _AFX_THREAD_STATE* state = AfxGetThreadState();
+    _AFX_THREAD_STATE* state = afx_thread_state();
     if (CWnd* pWnd = state->m_pWndInit) {
       state->m_pWndInit = nullptr;
       pWnd->HookControl(reinterpret_cast<HWND>(wParam));
@@ -234,8 +249,8 @@ void CWnd::HookControl(HWND hWnd) {
   if (FromHandlePermanent(hWnd) == this) return;
   Attach(hWnd);
   PreSubclassWindow();
-  WNDPROC old_proc =
-      reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
+  WNDPROC old_proc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
   if (old_proc != AfxWndProc) m_pfnSuper = old_proc;
   if (m_pfnSuper == nullptr) m_pfnSuper = ::DefWindowProcW;
 }
@@ -243,8 +258,8 @@ void CWnd::HookControl(HWND hWnd) {
 BOOL CWnd::SubclassWindow(HWND hWnd) {
   if (!::IsWindow(hWnd) || !Attach(hWnd)) return FALSE;
   PreSubclassWindow();
-  WNDPROC old_proc =
-      reinterpret_cast<WNDPROC>(::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
+  WNDPROC old_proc = reinterpret_cast<WNDPROC>(
+      ::SetWindowLongPtrW(hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(AfxWndProc)));
   // A window already running AfxWndProc keeps its previous default procedure.
   if (old_proc != AfxWndProc) m_pfnSuper = old_proc;
   if (m_pfnSuper == nullptr) m_pfnSuper = ::DefWindowProcW;
@@ -319,7 +334,8 @@ void afx_register_standard_classes() {
   register_class(AFX_WND, CS_DBLCLKS, arrow, nullptr, nullptr);
   register_class(AFX_WNDFRAMEORVIEW, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, arrow,
                  reinterpret_cast<HBRUSH>((UINT_PTR)(COLOR_WINDOW + 1)), nullptr);
-  register_class(AFX_WNDCONTROLBAR, 0, arrow, reinterpret_cast<HBRUSH>((UINT_PTR)(COLOR_BTNFACE + 1)), nullptr);
+  register_class(AFX_WNDCONTROLBAR, 0, arrow, reinterpret_cast<HBRUSH>((UINT_PTR)(COLOR_BTNFACE + 1)),
+                 nullptr);
 }
 
 BOOL AFXAPI AfxEndDeferRegisterClass() {

@@ -6,9 +6,13 @@
 namespace {
 
 // A window handle from a message parameter.
-HWND hwnd_of(LPARAM lParam) { return reinterpret_cast<HWND>(lParam); }
+HWND hwnd_of(LPARAM lParam) {
+  return reinterpret_cast<HWND>(lParam);
+}
 
-CPoint point_of(LPARAM lParam) { return CPoint((short)LOWORD(lParam), (short)HIWORD(lParam)); }
+CPoint point_of(LPARAM lParam) {
+  return CPoint((short)LOWORD(lParam), (short)HIWORD(lParam));
+}
 
 // The window message a handler is filed under: the colour messages of all
 // controls share WM_CTLCOLOR.
@@ -26,7 +30,8 @@ HWND reflecting_child(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MEASUREITEM: {
       auto* mis = reinterpret_cast<LPMEASUREITEMSTRUCT>(lParam);
-      return mis != nullptr && mis->CtlType != ODT_MENU ? ::GetDlgItem(hWnd, static_cast<int>(mis->CtlID)) : nullptr;
+      return mis != nullptr && mis->CtlType != ODT_MENU ? ::GetDlgItem(hWnd, static_cast<int>(mis->CtlID))
+                                                        : nullptr;
     }
     case WM_DELETEITEM:
       return lParam != 0 ? reinterpret_cast<LPDELETEITEMSTRUCT>(lParam)->hwndItem : nullptr;
@@ -48,22 +53,45 @@ HWND reflecting_child(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
   }
 }
 
+// Whether a message is one that reflecting_child may offer to a child.
+bool may_reflect(UINT message) {
+  switch (message) {
+    case WM_DRAWITEM:
+    case WM_MEASUREITEM:
+    case WM_DELETEITEM:
+    case WM_COMPAREITEM:
+    case WM_HSCROLL:
+    case WM_VSCROLL:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The first handler of a message along a chain of message maps, remembered per thread: maps are
 // constant tables, and most messages (every control message passed on to the control's own
 // procedure) are found in none of them, which otherwise costs a scan of every map of the chain.
 struct MsgCacheSlot {
-  const AFX_MSGMAP* chain = nullptr;     // the most derived map the search began with
+  const AFX_MSGMAP* chain = nullptr;  // the most derived map the search began with
   UINT message = 0;
   const AFX_MSGMAP_ENTRY* entry = nullptr;  // null: no map of the chain handles it
-  const AFX_MSGMAP* owner = nullptr;       // the map that holds the entry
+  const AFX_MSGMAP* owner = nullptr;        // the map that holds the entry
+  bool passes = false;  // no handler and no reflection: OnWndMsg has nothing to do for the message
 };
 constexpr size_t kMsgCacheSlots = 512;
-thread_local MsgCacheSlot t_msg_cache[kMsgCacheSlots];
+constinit thread_local MsgCacheSlot t_msg_cache[kMsgCacheSlots];
+
+inline MsgCacheSlot& msg_cache_slot(const AFX_MSGMAP* chain, UINT message) {
+  return t_msg_cache[((reinterpret_cast<uintptr_t>(chain) >> 3) ^ (message * 0x9E3779B1u)) % kMsgCacheSlots];
+}
 
 const AFX_MSGMAP_ENTRY* find_handler(const AFX_MSGMAP* chain, UINT message, const AFX_MSGMAP** owner) {
-  const size_t slot_index =
-      ((reinterpret_cast<uintptr_t>(chain) >> 3) ^ (message * 0x9E3779B1u)) % kMsgCacheSlots;
-  MsgCacheSlot& slot = t_msg_cache[slot_index];
+  MsgCacheSlot& slot = msg_cache_slot(chain, message);
   if (slot.chain == chain && slot.message == message && chain != nullptr) {
     *owner = slot.owner;
     return slot.entry;
@@ -74,14 +102,31 @@ const AFX_MSGMAP_ENTRY* find_handler(const AFX_MSGMAP* chain, UINT message, cons
     entry = afx_find_entry(map->lpEntries, message, 0, 0);
     if (entry != nullptr) break;
   }
-  slot = MsgCacheSlot{chain, message, entry, entry != nullptr ? map : nullptr};
+  slot = MsgCacheSlot{chain, message, entry, entry != nullptr ? map : nullptr,
+                      entry == nullptr && chain != nullptr && !may_reflect(message)};
   *owner = slot.owner;
   return entry;
+}
+
+// Whether the message is known to have no handler along the chain and to be no reflection:
+// OnWndMsg has nothing to do for it. A message not yet looked up is not known. Commands,
+// notifications and registered messages are never remembered; the colour messages are remembered
+// under WM_CTLCOLOR, so their own numbers never match.
+inline bool known_unhandled(const AFX_MSGMAP* chain, UINT message) {
+  const MsgCacheSlot& slot = msg_cache_slot(chain, message);
+  return slot.passes && slot.chain == chain && slot.message == message;
 }
 
 }  // namespace
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
+  // Most messages (every control message passed on to the control's procedure) have no handler
+  // anywhere along the chain and cannot be reflected: they leave at once.
+  if (known_unhandled(GetMessageMap(), message)) return FALSE;
+  return DispatchThroughMaps(message, wParam, lParam, pResult);
+}
+
+BOOL CWnd::DispatchThroughMaps(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   LRESULT lResult = 0;
   if (message == WM_COMMAND) {
     if (!OnCommand(wParam, lParam)) return FALSE;
@@ -117,7 +162,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult
     if (message >= 0xC000 && message <= 0xFFFF) {
       // Registered messages: the number is read from the entry's variable.
       for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
-        if (e->nMessage == 0xC000 && e->pnRegisteredMessage != nullptr && *e->pnRegisteredMessage == message) {
+        if (e->nMessage == 0xC000 && e->pnRegisteredMessage != nullptr &&
+            *e->pnRegisteredMessage == message) {
           entry = e;
           break;
         }
@@ -165,8 +211,8 @@ BOOL CWnd::DispatchWindowMessage(const AFX_MSGMAP_ENTRY* entry, UINT message, WP
       (this->*AfxPmsgCast<void (CWnd::*)()>(pfn))();
       break;
     case AfxSig_vwii:
-      (this->*AfxPmsgCast<void (CWnd::*)(UINT, int, int)>(pfn))(static_cast<UINT>(wParam), (short)LOWORD(lParam),
-                                                                    (short)HIWORD(lParam));
+      (this->*AfxPmsgCast<void (CWnd::*)(UINT, int, int)>(pfn))(static_cast<UINT>(wParam),
+                                                                (short)LOWORD(lParam), (short)HIWORD(lParam));
       break;
     case AfxSig_vW:
       (this->*AfxPmsgCast<void (CWnd::*)(CWnd*)>(pfn))(
@@ -180,12 +226,12 @@ BOOL CWnd::DispatchWindowMessage(const AFX_MSGMAP_ENTRY* entry, UINT message, WP
           LOWORD(wParam), (short)HIWORD(wParam), point_of(lParam));
       break;
     case AfxSig_vwww:
-      (this->*AfxPmsgCast<void (CWnd::*)(UINT, UINT, UINT)>(pfn))(
-          static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+      (this->*AfxPmsgCast<void (CWnd::*)(UINT, UINT, UINT)>(pfn))(static_cast<UINT>(wParam), LOWORD(lParam),
+                                                                  HIWORD(lParam));
       break;
     case AfxSig_vWp:
-      (this->*AfxPmsgCast<void (CWnd::*)(CWnd*, CPoint)>(pfn))(CWnd::FromHandle(reinterpret_cast<HWND>(wParam)),
-                                                                    point_of(lParam));
+      (this->*AfxPmsgCast<void (CWnd::*)(CWnd*, CPoint)>(pfn))(
+          CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), point_of(lParam));
       break;
     case AfxSig_vn:
       (this->*AfxPmsgCast<void (CWnd::*)(UINT_PTR)>(pfn))(static_cast<UINT_PTR>(wParam));
@@ -195,7 +241,8 @@ BOOL CWnd::DispatchWindowMessage(const AFX_MSGMAP_ENTRY* entry, UINT message, WP
           CWnd::FromHandle(reinterpret_cast<HWND>(wParam)), LOWORD(lParam), HIWORD(lParam));
       break;
     case AfxSig_bD:
-      lResult = (this->*AfxPmsgCast<BOOL (CWnd::*)(CDC*)>(pfn))(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
+      lResult =
+          (this->*AfxPmsgCast<BOOL (CWnd::*)(CDC*)>(pfn))(CDC::FromHandle(reinterpret_cast<HDC>(wParam)));
       break;
     case AfxSig_vDRAW:
       (this->*AfxPmsgCast<void (CWnd::*)(int, LPDRAWITEMSTRUCT)>(pfn))(
@@ -209,7 +256,7 @@ BOOL CWnd::DispatchWindowMessage(const AFX_MSGMAP_ENTRY* entry, UINT message, WP
       break;
     case AfxSig_vwwh:
       (this->*AfxPmsgCast<void (CWnd::*)(UINT, UINT, HMENU)>(pfn))(LOWORD(wParam), HIWORD(wParam),
-                                                                       reinterpret_cast<HMENU>(lParam));
+                                                                   reinterpret_cast<HMENU>(lParam));
       break;
     case AfxSig_vMwb:
       (this->*AfxPmsgCast<void (CWnd::*)(CMenu*, UINT, BOOL)>(pfn))(
@@ -233,7 +280,8 @@ BOOL CWnd::DispatchWindowMessage(const AFX_MSGMAP_ENTRY* entry, UINT message, WP
           LOWORD(wParam), HIWORD(wParam), static_cast<CScrollBar*>(CWnd::FromHandle(hwnd_of(lParam))));
       break;
     case AfxSig_vbw:
-      (this->*AfxPmsgCast<void (CWnd::*)(BOOL, UINT)>(pfn))(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
+      (this->*AfxPmsgCast<void (CWnd::*)(BOOL, UINT)>(pfn))(static_cast<BOOL>(wParam),
+                                                            static_cast<UINT>(lParam));
       break;
     case AfxSig_vwWb:
       (this->*AfxPmsgCast<void (CWnd::*)(UINT, CWnd*, BOOL)>(pfn))(
@@ -241,7 +289,7 @@ BOOL CWnd::DispatchWindowMessage(const AFX_MSGMAP_ENTRY* entry, UINT message, WP
       break;
     case AfxSig_vwW:
       (this->*AfxPmsgCast<void (CWnd::*)(UINT, CWnd*)>(pfn))(static_cast<UINT>(wParam),
-                                                                 CWnd::FromHandle(hwnd_of(lParam)));
+                                                             CWnd::FromHandle(hwnd_of(lParam)));
       break;
     case AfxSig_hDWw: {
       UINT kind = message - WM_CTLCOLORMSGBOX;
@@ -266,7 +314,7 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   UINT nID = LOWORD(wParam);
   HWND hWndCtrl = hwnd_of(lParam);
   int nCode = HIWORD(wParam);
-  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  _AFX_THREAD_STATE* state = afx_thread_state();
   if (hWndCtrl == nullptr) {
     // A menu or accelerator command: a command its update handler disables
     // is not run.
@@ -298,7 +346,7 @@ BOOL CWnd::OnNotify(WPARAM /*wParam*/, LPARAM lParam, LRESULT* pResult) {
   UINT nID = static_cast<UINT>(pNMHDR->idFrom);
   int nCode = static_cast<int>(pNMHDR->code);
   if (ReflectLastMsg(hWndCtrl, pResult)) return TRUE;
-  if (AfxGetThreadState()->m_hLockoutNotifyWindow == m_hWnd) return TRUE;
+  if (afx_thread_state()->m_hLockoutNotifyWindow == m_hWnd) return TRUE;
   AFX_NOTIFY notify = {pResult, pNMHDR};
   return OnCmdMsg(nID, MAKELONG(nCode, WM_NOTIFY), &notify, nullptr);
 }
@@ -310,7 +358,7 @@ BOOL PASCAL CWnd::ReflectLastMsg(HWND hWndChild, LRESULT* pResult) {
 }
 
 BOOL CWnd::SendChildNotifyLastMsg(LRESULT* pResult) {
-  const MSG& msg = AfxGetThreadState()->m_lastSentMsg;
+  const MSG& msg = afx_thread_state()->m_lastSentMsg;
   return OnChildNotify(msg.message, msg.wParam, msg.lParam, pResult);
 }
 
@@ -355,7 +403,9 @@ BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESUL
 }
 
 // --- Pre-translation ----------------------------------------------------------------------------
-BOOL CWnd::PreTranslateMessage(MSG* /*pMsg*/) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG* /*pMsg*/) {
+  return FALSE;
+}
 
 BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
   for (HWND hWnd = pMsg->hwnd; hWnd != nullptr; hWnd = ::GetParent(hWnd)) {
@@ -367,33 +417,87 @@ BOOL PASCAL CWnd::WalkPreTranslateTree(HWND hWndStop, MSG* pMsg) {
 }
 
 // --- Default handlers ------------------------------------------------------------------------------
-int CWnd::OnCreate(LPCREATESTRUCTW) { return static_cast<int>(Default()); }
-void CWnd::OnDestroy() { Default(); }
-void CWnd::OnPaint() { Default(); }
-void CWnd::OnClose() { Default(); }
-void CWnd::OnSize(UINT, int, int) { Default(); }
-void CWnd::OnMoveWindow(UINT, int, int) { Default(); }
-void CWnd::OnSetFocus(CWnd*) { Default(); }
-void CWnd::OnKillFocus(CWnd*) { Default(); }
-void CWnd::OnCaptureChanged(CWnd*) { Default(); }
-void CWnd::OnLButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnLButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDown(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonUp(UINT, CPoint) { Default(); }
-void CWnd::OnRButtonDblClk(UINT, CPoint) { Default(); }
-void CWnd::OnMouseMove(UINT, CPoint) { Default(); }
-BOOL CWnd::OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
-void CWnd::OnKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnChar(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSysKeyDown(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSysKeyUp(UINT, UINT, UINT) { Default(); }
-void CWnd::OnSysChar(UINT, UINT, UINT) { Default(); }
-void CWnd::OnContextMenu(CWnd*, CPoint) { Default(); }
-void CWnd::OnTimer(UINT_PTR) { Default(); }
-BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) { return static_cast<BOOL>(Default()); }
-BOOL CWnd::OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+int CWnd::OnCreate(LPCREATESTRUCTW) {
+  return static_cast<int>(Default());
+}
+void CWnd::OnDestroy() {
+  Default();
+}
+void CWnd::OnPaint() {
+  Default();
+}
+void CWnd::OnClose() {
+  Default();
+}
+void CWnd::OnSize(UINT, int, int) {
+  Default();
+}
+void CWnd::OnMoveWindow(UINT, int, int) {
+  Default();
+}
+void CWnd::OnSetFocus(CWnd*) {
+  Default();
+}
+void CWnd::OnKillFocus(CWnd*) {
+  Default();
+}
+void CWnd::OnCaptureChanged(CWnd*) {
+  Default();
+}
+void CWnd::OnLButtonDown(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnLButtonUp(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnLButtonDblClk(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnRButtonDown(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnRButtonUp(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnRButtonDblClk(UINT, CPoint) {
+  Default();
+}
+void CWnd::OnMouseMove(UINT, CPoint) {
+  Default();
+}
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint) {
+  return static_cast<BOOL>(Default());
+}
+void CWnd::OnKeyDown(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnKeyUp(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnChar(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnSysKeyDown(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnSysKeyUp(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnSysChar(UINT, UINT, UINT) {
+  Default();
+}
+void CWnd::OnContextMenu(CWnd*, CPoint) {
+  Default();
+}
+void CWnd::OnTimer(UINT_PTR) {
+  Default();
+}
+BOOL CWnd::OnSetCursor(CWnd*, UINT, UINT) {
+  return static_cast<BOOL>(Default());
+}
+BOOL CWnd::OnEraseBkgnd(CDC*) {
+  return static_cast<BOOL>(Default());
+}
 void CWnd::OnDrawItem(int, LPDRAWITEMSTRUCT lpDrawItemStruct) {
   if (lpDrawItemStruct != nullptr && lpDrawItemStruct->CtlType == ODT_MENU &&
       AfxRouteOwnerDrawnMenuItem(this, WM_DRAWITEM, reinterpret_cast<LPARAM>(lpDrawItemStruct)))
@@ -412,12 +516,24 @@ void CWnd::OnMeasureItem(int, LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
     return;
   Default();
 }
-void CWnd::OnMenuSelect(UINT, UINT, HMENU) { Default(); }
-void CWnd::OnInitMenu(CMenu*) { Default(); }
-void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) { Default(); }
-LRESULT CWnd::OnMenuChar(UINT, UINT, CMenu*) { return Default(); }
-BOOL CWnd::OnHelpInfo(HELPINFO*) { return static_cast<BOOL>(Default()); }
-UINT CWnd::OnGetDlgCode() { return static_cast<UINT>(Default()); }
+void CWnd::OnMenuSelect(UINT, UINT, HMENU) {
+  Default();
+}
+void CWnd::OnInitMenu(CMenu*) {
+  Default();
+}
+void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) {
+  Default();
+}
+LRESULT CWnd::OnMenuChar(UINT, UINT, CMenu*) {
+  return Default();
+}
+BOOL CWnd::OnHelpInfo(HELPINFO*) {
+  return static_cast<BOOL>(Default());
+}
+UINT CWnd::OnGetDlgCode() {
+  return static_cast<UINT>(Default());
+}
 void CWnd::OnVScroll(UINT, UINT, CScrollBar* pScrollBar) {
   if (pScrollBar != nullptr && ReflectLastMsg(pScrollBar->m_hWnd)) return;
   Default();
@@ -426,11 +542,17 @@ void CWnd::OnHScroll(UINT, UINT, CScrollBar* pScrollBar) {
   if (pScrollBar != nullptr && ReflectLastMsg(pScrollBar->m_hWnd)) return;
   Default();
 }
-void CWnd::OnShowWindow(BOOL, UINT) { Default(); }
-void CWnd::OnActivate(UINT, CWnd*, BOOL) { Default(); }
+void CWnd::OnShowWindow(BOOL, UINT) {
+  Default();
+}
+void CWnd::OnActivate(UINT, CWnd*, BOOL) {
+  Default();
+}
 HBRUSH CWnd::OnCtlColor(CDC*, CWnd* pWnd, UINT) {
   LRESULT lResult = 0;
   if (pWnd != nullptr && ReflectLastMsg(pWnd->m_hWnd, &lResult)) return reinterpret_cast<HBRUSH>(lResult);
   return reinterpret_cast<HBRUSH>(Default());
 }
-void CWnd::OnEnterIdle(UINT, CWnd*) { Default(); }
+void CWnd::OnEnterIdle(UINT, CWnd*) {
+  Default();
+}

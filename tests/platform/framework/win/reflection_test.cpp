@@ -6,8 +6,8 @@ namespace {
 
 using fwtest::note;
 
-constexpr UINT kCodeConsumed = static_cast<UINT>(-2);   // reflected handler consumes it
-constexpr UINT kCodeShared = static_cast<UINT>(-5);     // reflected _EX handler may pass it on
+constexpr UINT kCodeConsumed = static_cast<UINT>(-2);  // reflected handler consumes it
+constexpr UINT kCodeShared = static_cast<UINT>(-5);    // reflected _EX handler may pass it on
 constexpr UINT kCodeUnreflected = static_cast<UINT>(-7);
 constexpr int kChildId = 40;
 
@@ -23,6 +23,19 @@ class ChildCtrl : public CWnd {
     return consume_shared;
   }
   afx_msg void OnChange() { note("child change"); }
+  afx_msg LRESULT OnInner(WPARAM, LPARAM) {
+    note("inner sees " + std::to_string(GetCurrentMessage()->wParam));
+    return 0;
+  }
+  // Drawing and scrolling messages the parent leaves come back here.
+  BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    if (message == WM_DRAWITEM || message == WM_HSCROLL) {
+      note("child took " + std::to_string(message));
+      if (pResult != nullptr) *pResult = 9;
+      return TRUE;
+    }
+    return CWnd::OnChildNotify(message, wParam, lParam, pResult);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -30,6 +43,7 @@ BEGIN_MESSAGE_MAP(ChildCtrl, CWnd)
   ON_NOTIFY_REFLECT(kCodeConsumed, OnConsumed)
   ON_NOTIFY_REFLECT_EX(kCodeShared, OnShared)
   ON_CONTROL_REFLECT(EN_CHANGE, OnChange)
+  ON_MESSAGE(WM_USER + 8, OnInner)
 END_MESSAGE_MAP()
 
 class ParentWnd : public CWnd {
@@ -41,6 +55,14 @@ class ParentWnd : public CWnd {
   }
   afx_msg void OnAny(UINT id, NMHDR*, LRESULT*) { note("parent range " + std::to_string(id)); }
   afx_msg void OnChange() { note("parent change"); }
+  // Reads the message it handles before and after another message went through the framework.
+  afx_msg LRESULT OnOuter(WPARAM wParam, LPARAM) {
+    note("outer sees " + std::to_string(GetCurrentMessage()->wParam));
+    GetDlgItem(kChildId)->SendMessage(WM_USER + 8, wParam + 1, 0);
+    const MSG* now = GetCurrentMessage();
+    note("outer then sees " + std::to_string(now->message - WM_USER) + " " + std::to_string(now->wParam));
+    return 0;
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -49,13 +71,15 @@ BEGIN_MESSAGE_MAP(ParentWnd, CWnd)
   ON_NOTIFY(kCodeShared, kChildId, OnShared)
   ON_NOTIFY_RANGE(kCodeUnreflected, kChildId, kChildId + 9, OnAny)
   ON_EN_CHANGE(kChildId, OnChange)
+  ON_MESSAGE(WM_USER + 7, OnOuter)
 END_MESSAGE_MAP()
 
 class ReflectionTest : public fwtest::WindowTest {
  protected:
   void SetUp() override {
     fwtest::WindowTest::SetUp();
-    ASSERT_TRUE(parent_.CreateEx(0, nullptr, L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr));
+    ASSERT_TRUE(
+        parent_.CreateEx(0, nullptr, L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr, nullptr));
     own(parent_.m_hWnd);
     ASSERT_TRUE(child_.Create(nullptr, L"child", WS_VISIBLE, CRect(0, 0, 50, 50), &parent_, kChildId));
   }
@@ -102,6 +126,34 @@ TEST_F(ReflectionTest, ChildWithoutFrameworkObjectNotifiesTheParentDirectly) {
 TEST_F(ReflectionTest, ReflectedControlNotificationKeepsItFromTheParent) {
   parent_.SendMessage(WM_COMMAND, MAKEWPARAM(kChildId, EN_CHANGE), reinterpret_cast<LPARAM>(child_.m_hWnd));
   EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"child change"}));
+}
+
+TEST_F(ReflectionTest, DrawingAndScrollingTheParentLeavesReachTheChildEveryTime) {
+  // Messages nobody handles pass through many times in a row; the ones a child may take must
+  // still be offered to it each time.
+  DRAWITEMSTRUCT dis = {};
+  dis.CtlType = ODT_BUTTON;
+  dis.CtlID = kChildId;
+  dis.hwndItem = child_.m_hWnd;
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(parent_.SendMessage(WM_USER + 3, 0, 0), 0);
+    EXPECT_EQ(parent_.SendMessage(WM_DRAWITEM, kChildId, reinterpret_cast<LPARAM>(&dis)), 9);
+    EXPECT_EQ(parent_.SendMessage(WM_HSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(child_.m_hWnd)), 9);
+  }
+  const std::string drawn = "child took " + std::to_string(WM_DRAWITEM);
+  const std::string scrolled = "child took " + std::to_string(WM_HSCROLL);
+  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{drawn, scrolled, drawn, scrolled, drawn, scrolled}));
+  // A scroll bar of the parent itself (no child) is the parent's alone, and answered by default.
+  EXPECT_EQ(parent_.SendMessage(WM_HSCROLL, SB_LINEDOWN, 0), 0);
+  EXPECT_EQ(fwtest::log().size(), 6u);
+}
+
+TEST_F(ReflectionTest, AHandlerStillSeesItsOwnMessageAfterSendingAnother) {
+  parent_.SendMessage(WM_USER + 7, 40, 0);
+  parent_.SendMessage(WM_USER + 7, 50, 0);
+  EXPECT_EQ(fwtest::log(),
+            (std::vector<std::string>{"outer sees 40", "inner sees 41", "outer then sees 7 40",
+                                      "outer sees 50", "inner sees 51", "outer then sees 7 50"}));
 }
 
 }  // namespace
