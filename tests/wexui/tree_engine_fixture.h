@@ -53,8 +53,12 @@ class CEngineTree : public CWEXTreeCtrl {
   }
   int UpdateTree(int code, UpdateTreeStruct* record) override {
     thread_of_last_change = ::GetCurrentThreadId();
-    return CWEXTreeCtrl::UpdateTree(code, record);
+    if (around_update) around_update();
+    const int result = CWEXTreeCtrl::UpdateTree(code, record);
+    if (around_update) around_update();
+    return result;
   }
+  std::function<void()> around_update;  // a host's UpdateTree that changes the model before and after
   using CWEXTreeCtrl::GetTreeExpandedState;
   using CWEXTreeCtrl::m_bDropping;
 
