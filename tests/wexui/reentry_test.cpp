@@ -251,18 +251,19 @@ TEST_F(ReentryTest, ViewsComeAndGoWhileAnotherThreadNotifies) {
   BuildPlant();
   std::atomic<bool> done{false};
   std::atomic<int> sent{0};
+  std::atomic<int> views{0};
   UpdateTreeStruct record{N(pump_), N(area1_), nullptr, nullptr};
   std::thread worker([&] {
+    while (views == 0) std::this_thread::yield();
     for (int i = 0; i < 300; ++i) {
       model_->notify(i % 3 == 0 ? UT_REFRESH : UT_CHANGE, i % 3 == 0 ? nullptr : &record);
       ++sent;
     }
     done = true;
   });
-  int views = 0;
   // Each view is made, hears what arrives while this thread handles its messages, and is closed
   // while the worker may be inside a notification to it.
-  while (!done) {
+  do {
     auto view = NewTree();
     view->UpdateAllTree(true);
     MSG msg;
@@ -273,13 +274,13 @@ TEST_F(ReentryTest, ViewsComeAndGoWhileAnotherThreadNotifies) {
         std::this_thread::yield();
     }
     EXPECT_EQ(view->live_links, view->ItemCount());
-    view.reset();
     ++views;
-  }
+    view.reset();
+  } while (!done);
   worker.join();
   Pump();
   EXPECT_EQ(sent.load(), 300);
-  EXPECT_GT(views, 0);
+  EXPECT_GT(views.load(), 0);
 }
 
 }  // namespace
