@@ -310,6 +310,11 @@ class RandomUpdateTest : public EngineFixture {
       if (other_ != nullptr) {
         EXPECT_EQ(other_->live_links, other_->ItemCount()) << "seed " << seed << " step " << step;
       }
+      for (const VroRefFault& fault : CVroModel::ref_faults()) {
+        ADD_FAILURE() << "seed " << seed << " step " << step << " (" << what << "): "
+                      << (fault.add_ref ? "AddRef after retirement" : "release past zero") << " of "
+                      << fault.kind << " " << std::string(fault.name.begin(), fault.name.end());
+      }
       if (HasFailure()) return;
       if (!hook_changes_.empty()) continue;  // the host's own changes move selection and open items
       if (expectedRebuilds >= 0) {
