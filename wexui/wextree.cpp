@@ -289,27 +289,25 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
 
     // Each part is read right before its hook and written right after it, alone: a hook may change
     // the node, and the item shows what the node says after the hook, not what was read before.
-    // A change that arrived during a hook asks the hook again (a few times at most).
-    for (int pass = 0; pass < 3; ++pass) {
-      const unsigned changesBefore = m_nChangesSeen;
-      WORD state = 0;
-      WEXCheckStatus(pNode->GetState(&state));
-      const UINT image = StateToBmp(pLink, state);
-      if (FindTreeItem(KeyOf(pLink)) != hItem) return nullptr;  // the hook took the item away
-      if (m_nChangesSeen != changesBefore && pass < 2) continue;
-      SetItemState(hItem, (image << 12) & TVIS_STATEIMAGEMASK, TVIS_STATEIMAGEMASK);
-      break;
-    }
-    for (int pass = 0; pass < 3; ++pass) {
-      const unsigned changesBefore = m_nChangesSeen;
-      WORD overlay = 0;
-      WEXCheckStatus(pNode->GetOverlay(&overlay));
-      const UINT image = OverlayToBmp(pLink, overlay);
-      if (FindTreeItem(KeyOf(pLink)) != hItem) return nullptr;
-      if (m_nChangesSeen != changesBefore && pass < 2) continue;
-      SetItemState(hItem, (image << 8) & TVIS_OVERLAYMASK, TVIS_OVERLAYMASK);
-      break;
-    }
+    // A change that arrived during a hook asks the hook again (a few times at most). False when the
+    // hook took the item away.
+    auto showPart = [&](auto read, auto hook, int shift, UINT mask) {
+      for (int pass = 0;; ++pass) {
+        const unsigned changesBefore = m_nChangesSeen;
+        WORD value = 0;
+        WEXCheckStatus(read(&value));
+        const UINT image = hook(value);
+        if (FindTreeItem(KeyOf(pLink)) != hItem) return false;
+        if (m_nChangesSeen != changesBefore && pass < 2) continue;
+        SetItemState(hItem, (image << shift) & mask, mask);
+        return true;
+      }
+    };
+    if (!showPart([&](WORD* p) { return pNode->GetState(p); }, [&](UINT v) { return StateToBmp(pLink, v); },
+                  12, TVIS_STATEIMAGEMASK) ||
+        !showPart([&](WORD* p) { return pNode->GetOverlay(p); },
+                  [&](UINT v) { return OverlayToBmp(pLink, v); }, 8, TVIS_OVERLAYMASK))
+      return nullptr;
     OnCreateItem(hItem, pLink);
   }
   WEX_CATCH(kUnit)
