@@ -26,8 +26,13 @@ CWEXDataLink::~CWEXDataLink() {
   WEX_CATCH(kUnit)
 }
 
+BOOL CWEXDataLink::IsReadable(const CWEXDataLink* pLink) {
+  return WEXIsPointerSet(pLink) && reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) == 0 &&
+         AfxIsValidAddress(pLink, sizeof(CWEXDataLink), FALSE);
+}
+
 BOOL CWEXDataLink::IsLinkReadable() const {
-  return WEXIsPointerSet(this) && AfxIsValidAddress(this, sizeof(CWEXDataLink), FALSE);
+  return IsReadable(this);
 }
 
 void CWEXDataLink::AssertValid() const { CCmdTarget::AssertValid(); }

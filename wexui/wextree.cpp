@@ -65,6 +65,9 @@ CWEXTreeCtrl::CWEXTreeCtrl()
 
 CWEXTreeCtrl::~CWEXTreeCtrl() {
   WEX_TRY {
+    // No notification reaches a tree that is going, nor waits for it: a server that still holds
+    // the sink finds it unsubscribed.
+    Unadvise();
     // A window still alive deletes its items (and their links) now, while the tree is whole.
     if (::IsWindow(m_hWnd)) DestroyWindow();
     m_mapItems.RemoveAll();
@@ -125,7 +128,7 @@ CWEXDataLink* CWEXTreeCtrl::GetCurentLink(HTREEITEM hItem) {
 
 IVroNode* CWEXTreeCtrl::GetCurentUserObject(HTREEITEM hItem) {
   CWEXDataLink* pLink = GetCurentLink(hItem);
-  if (pLink == nullptr) return nullptr;
+  if (!CWEXDataLink::IsReadable(pLink)) return nullptr;
   // The link keeps its reference; the caller borrows the node.
   return pLink->GetVroNode().p;
 }
@@ -191,7 +194,7 @@ int CWEXTreeCtrl::AcceptNode(IVroNode* pNode) {
 CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
   CString name;
   WEX_TRY {
-    if (pLink == nullptr) return name;
+    if (!CWEXDataLink::IsReadable(pLink)) return name;
     CComPtr<IVroNode> spNode = pLink->GetVroNode();
     if (spNode == nullptr) return name;
     CComBSTR bstrName;
@@ -290,12 +293,27 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     MapItem(KeyOf(pLink), hItem);
     MapItem(KeyOf(pNode), hItem);
 
-    WORD state = 0, overlay = 0;
-    WEXCheckStatus(pNode->GetState(&state));
-    WEXCheckStatus(pNode->GetOverlay(&overlay));
-    const UINT bits = ((StateToBmp(pLink, state) << 12) & TVIS_STATEIMAGEMASK) |
-                      ((OverlayToBmp(pLink, overlay) << 8) & TVIS_OVERLAYMASK);
-    SetItemState(hItem, bits, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
+    // Each part is read right before its hook and written right after it, alone: a hook may change
+    // the node, and the item shows what the node says after the hook, not what was read before.
+    // A change that arrived during a hook asks the hook again (a few times at most). False when the
+    // hook took the item away.
+    auto showPart = [&](auto read, auto hook, int shift, UINT mask) {
+      for (int pass = 0;; ++pass) {
+        const unsigned changesBefore = m_nChangesSeen;
+        WORD value = 0;
+        WEXCheckStatus(read(&value));
+        const UINT image = hook(value);
+        if (FindTreeItem(KeyOf(pLink)) != hItem) return false;
+        if (m_nChangesSeen != changesBefore && pass < 2) continue;
+        SetItemState(hItem, (image << shift) & mask, mask);
+        return true;
+      }
+    };
+    if (!showPart([&](WORD* p) { return pNode->GetState(p); }, [&](UINT v) { return StateToBmp(pLink, v); },
+                  12, TVIS_STATEIMAGEMASK) ||
+        !showPart([&](WORD* p) { return pNode->GetOverlay(p); },
+                  [&](UINT v) { return OverlayToBmp(pLink, v); }, 8, TVIS_OVERLAYMASK))
+      return nullptr;
     OnCreateItem(hItem, pLink);
   }
   WEX_CATCH(kUnit)
@@ -489,7 +507,7 @@ void CWEXTreeCtrl::OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
     if (!ItemHasChildren(item.hItem) && (item.state & TVIS_EXPANDED) != 0)
       item.state &= ~static_cast<UINT>(TVIS_EXPANDED | TVIS_EXPANDEDONCE);
 
-    if (pLink != nullptr) {
+    if (CWEXDataLink::IsReadable(pLink)) {
       if ((item.state & TVIS_SELECTED) != 0 && (item.hItem != m_hMenuItem || !menuBarSame)) {
         m_hCurrentItem = item.hItem;
         HWND hFocus = ::GetFocus();
@@ -549,18 +567,28 @@ void CWEXTreeCtrl::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult) {
     const NMTREEVIEWW* pInfo = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
     auto* pLink = reinterpret_cast<CWEXDataLink*>(pInfo->itemOld.lParam);
     if (pLink == nullptr) return;
+    ++m_nDeletedItems;
+    // The one place where links are deleted. A notification that reaches a link whose deletion is
+    // under way (the host deleted more items from inside it) leaves the link to that one.
+    for (CWEXDataLink* pDeleting : m_aDeletingLinks)
+      if (pDeleting == pLink) return;
+    if (!CWEXDataLink::IsReadable(pLink)) return;
     const DWORD_PTR linkKey = KeyOf(pLink);
     DWORD_PTR nodeKey = 0;
     if (CComPtr<IVroNode> spNode = pLink->GetVroNode()) nodeKey = KeyOf(spNode.p);
+    m_aDeletingLinks.push_back(pLink);
     // The keys leave the map whatever happens to the link.
     struct Unmap {
       CMap<DWORD_PTR, DWORD_PTR, HTREEITEM, HTREEITEM>& map;
+      std::vector<CWEXDataLink*>& deleting;
+      CWEXDataLink* pLink;
       DWORD_PTR link, node;
       ~Unmap() {
         map.RemoveKey(link);
         if (node != 0) map.RemoveKey(node);
+        std::erase(deleting, pLink);
       }
-    } unmap{m_mapItems, linkKey, nodeKey};
+    } unmap{m_mapItems, m_aDeletingLinks, pLink, linkKey, nodeKey};
     if (pInfo->itemOld.hItem == m_hMenuItem) m_hMenuItem = nullptr;
     if (pInfo->itemOld.hItem == m_hCurrentItem) m_hCurrentItem = nullptr;
     if (OnPrepareDeleteLink(pLink)) delete pLink;

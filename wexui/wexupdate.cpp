@@ -359,19 +359,27 @@ int CWEXTreeUpdater::RefreshStep(UpdateTreeStruct* pRecord) {
     if (hItem == nullptr) return result;
     CWEXDataLink* pLink = m_pTree->GetCurentLink(hItem);
     if (pLink == nullptr) return result;
+    // A hook that deleted items may have taken this one (and its link): the step ends there.
+    const unsigned deletedBefore = m_pTree->m_nDeletedItems;
+    auto lost = [&] {
+      return m_pTree->m_nDeletedItems != deletedBefore && m_pTree->GetData(hItem) != KeyOf(pLink);
+    };
 
     const UINT bits = m_pTree->GetItemState(hItem, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
     WORD state = 0;
     WEXCheckStatus(spNode->GetState(&state));
     const UINT stateImage = m_pTree->StateToBmp(pLink, state);
+    if (lost()) return result;
     if (stateImage != ((bits & TVIS_STATEIMAGEMASK) >> 12))
       m_pTree->SetItemState(hItem, stateImage << 12, TVIS_STATEIMAGEMASK);
     WORD overlay = 0;
     WEXCheckStatus(spNode->GetOverlay(&overlay));
     const UINT overlayImage = m_pTree->OverlayToBmp(pLink, overlay);
+    if (lost()) return result;
     if (overlayImage != ((bits & TVIS_OVERLAYMASK) >> 8))
       m_pTree->SetItemState(hItem, overlayImage << 8, TVIS_OVERLAYMASK);
     const CString text = m_pTree->GetObjectStringName(pLink);
+    if (lost()) return result;
     if (text != m_pTree->GetItemText(hItem)) m_pTree->SetItemText(hItem, text);
   }
   WEX_CATCH(kUnit)
@@ -488,6 +496,95 @@ int CWEXTreeUpdater::VisibilityStep(UpdateTreeStruct* pRecord) {
 
 // --- The tree's side ----------------------------------------------------------------------------
 
+// One update of the tree. Change notifications that arrive while one runs (a hook changed the model)
+// wait, and the outermost update applies them when it ends.
+class CWEXUpdateScope {
+ public:
+  explicit CWEXUpdateScope(CWEXTreeCtrl* pTree) : m_pTree(pTree) { ++m_pTree->m_nUpdateDepth; }
+  ~CWEXUpdateScope() {
+    if (--m_pTree->m_nUpdateDepth == 0) m_pTree->ApplyQueuedChanges();
+  }
+  CWEXUpdateScope(const CWEXUpdateScope&) = delete;
+  CWEXUpdateScope& operator=(const CWEXUpdateScope&) = delete;
+
+ private:
+  CWEXTreeCtrl* m_pTree;
+};
+
+void CWEXTreeCtrl::QueueChange(int nCode, const UpdateTreeStruct* pRecord) {
+  WEX_TRY {
+    switch (nCode) {
+      case UT_DELETE:
+      case UT_INSERT:
+      case UT_MOVE:
+      case UT_RECALC:
+      case UT_VISIBILITY:
+        // Items come or go: the tree is built again once, whatever else waits.
+        m_bRebuildQueued = true;
+        return;
+      case UT_HIERARCHY:
+        if (GetMode() == 1) {
+          m_bRebuildQueued = true;
+          return;
+        }
+        break;
+      case UT_CHANGE:
+      case UT_CHANGE_ALT:
+      case UT_IMAGE:
+      case UT_SHOW:
+      case UT_SELECT:
+      case UT_REFRESH:
+        break;
+      default:
+        return;  // nothing to do for it
+    }
+    CQueuedChange change{nCode, pRecord != nullptr, nullptr, nullptr};
+    if (pRecord != nullptr) {
+      change.spNode = pRecord->pNode;
+      change.spParent = pRecord->pParent;
+    }
+    m_aQueuedChanges.push_back(std::move(change));
+  }
+  WEX_CATCH(kUnit)
+}
+
+namespace {
+// Rounds of waiting changes applied in one go: a host that changes the model in every build would
+// otherwise keep the tree rebuilding for ever.
+constexpr int kMaxQueuedRounds = 8;
+}  // namespace
+
+void CWEXTreeCtrl::ApplyQueuedChanges() {
+  if (m_bApplyingQueued) return;  // the running round takes what arrived
+  struct Applying {
+    bool& flag;
+    explicit Applying(bool& f) : flag(f) { flag = true; }
+    ~Applying() { flag = false; }
+  } applying(m_bApplyingQueued);
+  WEX_TRY {
+    for (int round = 0; round < kMaxQueuedRounds && (m_bRebuildQueued || !m_aQueuedChanges.empty());
+         ++round) {
+      const bool rebuild = m_bRebuildQueued;
+      m_bRebuildQueued = false;
+      std::vector<CQueuedChange> changes;
+      changes.swap(m_aQueuedChanges);
+      if (!::IsWindow(m_hWnd)) break;
+      if (rebuild) UpdateAllTree(true);
+      for (CQueuedChange& change : changes) {
+        // A rebuild shows every node as it is now; only what the user is shown to do remains.
+        if (rebuild && change.nCode != UT_SHOW && change.nCode != UT_SELECT) continue;
+        UpdateTreeStruct record{change.spNode, change.spParent, nullptr, nullptr};
+        OnModifieTree(static_cast<WPARAM>(change.nCode),
+                      change.bRecord ? reinterpret_cast<LPARAM>(&record) : 0);
+      }
+    }
+  }
+  WEX_CATCH(kUnit)
+  // Whatever is still waiting after the last round is dropped with its references.
+  m_bRebuildQueued = false;
+  m_aQueuedChanges.clear();
+}
+
 // Remembers what the user sees before a rebuild and puts it back afterwards.
 class CWEXTreeStateKeeper {
  public:
@@ -529,6 +626,7 @@ class CWEXTreeStateKeeper {
 
 void CWEXTreeCtrl::UpdateAllTree(bool bKeepState) {
   if (!::IsWindow(m_hWnd)) return;
+  CWEXUpdateScope scope(this);
   // Drawing comes back on and the window is repainted whatever happens in between.
   struct Redraw {
     CWEXTreeCtrl* tree;
@@ -561,10 +659,14 @@ void CWEXTreeCtrl::UpdateAllTree(bool bKeepState) {
 
 int CWEXTreeCtrl::UpdateTree(int nCode, UpdateTreeStruct* pRecord) {
   int result = 0;
+  CWEXUpdateScope scope(this);
   WEX_TRY {
     CWEXTreeUpdater updater(this);
     bool restore = true;
     HTREEITEM hSelected = GetSelectedItem();
+    // Its link tells afterwards whether the item is still there: a deleted item's handle is never
+    // handed back to the control.
+    const DWORD_PTR selectedLink = GetData(hSelected);
     // The selected node too: a change that builds the selected item again gives it a new handle.
     CComPtr<IVroNode> spSelected(hSelected != nullptr ? GetCurentUserObject(hSelected) : nullptr);
     HTREEITEM hNodeItem = pRecord != nullptr ? FindTreeItem(KeyOf(pRecord->pNode)) : nullptr;
@@ -629,8 +731,10 @@ int CWEXTreeCtrl::UpdateTree(int nCode, UpdateTreeStruct* pRecord) {
         result = 1;
         break;
     }
-    if (restore && hSelected != nullptr && GetSelectedItem() != hSelected && !SelectItem(hSelected)) {
-      if (HTREEITEM hAgain = FindTreeItem(KeyOf(spSelected.p))) SelectItem(hAgain);
+    if (restore && hSelected != nullptr && GetSelectedItem() != hSelected) {
+      const bool stillThere = selectedLink != 0 && FindTreeItem(selectedLink) == hSelected;
+      if (!stillThere || !SelectItem(hSelected))
+        if (HTREEITEM hAgain = FindTreeItem(KeyOf(spSelected.p))) SelectItem(hAgain);
     }
   }
   WEX_CATCH(kUnit)
@@ -641,6 +745,13 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
   LRESULT result = -1;
   int nCode = static_cast<int>(wParam);
   auto* pRecord = reinterpret_cast<UpdateTreeStruct*>(lParam);
+  ++m_nChangesSeen;
+  if (m_nUpdateDepth > 0) {
+    // A hook changed the model while the tree updates: the change waits until the update is done.
+    QueueChange(nCode, pRecord);
+    return result;
+  }
+  CWEXUpdateScope scope(this);
   try {
     CWEXTreeUpdater updater(this);
     CComPtr<IVroNode> spMovedSelection;  // the selected node, when a move is turned into a recalculation
@@ -673,28 +784,42 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
       for (auto* pLink = reinterpret_cast<CWEXDataLink*>(walk.First(hStart)); pLink != nullptr;
            pLink = reinterpret_cast<CWEXDataLink*>(walk.Next())) {
         HTREEITEM hItem = walk.GetCurentItem();
+        if (!CWEXDataLink::IsReadable(pLink)) continue;
         CComPtr<IVroNode> spNode = pLink->GetVroNode();
         if (spNode == nullptr) continue;
+        // A hook that deleted items may have taken the walk's place away: the walk ends and the
+        // tree is built again.
+        const unsigned deletedBefore = m_nDeletedItems;
+        auto lost = [&] { return m_nDeletedItems != deletedBefore; };
         const UINT bits = GetItemState(hItem, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
         bool differs = false;
         WORD state = 0;
         WEXCheckStatus(spNode->GetState(&state));
-        if (StateToBmp(pLink, state) != ((bits & TVIS_STATEIMAGEMASK) >> 12)) {
+        const UINT stateImage = StateToBmp(pLink, state);
+        if (!lost() && stateImage != ((bits & TVIS_STATEIMAGEMASK) >> 12)) {
           differs = true;
-        } else {
+        } else if (!lost()) {
           WORD overlay = 0;
           WEXCheckStatus(spNode->GetOverlay(&overlay));
-          if (OverlayToBmp(pLink, overlay) != ((bits & TVIS_OVERLAYMASK) >> 8))
+          const UINT overlayImage = OverlayToBmp(pLink, overlay);
+          if (!lost() && overlayImage != ((bits & TVIS_OVERLAYMASK) >> 8)) {
             differs = true;
-          else
-            differs = !ItemShowsText(*this, hItem, GetObjectStringName(pLink));
+          } else if (!lost()) {
+            const CString text = GetObjectStringName(pLink);
+            differs = !lost() && !ItemShowsText(*this, hItem, text);
+          }
+        }
+        if (lost()) {
+          UpdateAllTree(true);
+          result = 0;
+          break;
         }
         if (!differs) continue;
         CComPtr<IVroNode> spParent;
         WEXCheckStatus(spNode->GetParent(&spParent));
         OwnedRecord change(spNode, spParent, nullptr, nullptr);
         spParent.Release();
-        if (UpdateTree(UT_CHANGE, &change.record) == 0) {
+        if (UpdateTree(UT_CHANGE, &change.record) == 0 || lost()) {
           UpdateAllTree(true);
           result = 0;
           break;

@@ -142,6 +142,27 @@ TEST_F(ModelChanges, DeletedNodeStaysWalkableUntilTheNotificationReturns) {
   EXPECT_EQ(model_->delete_node(root), E_INVALIDARG);
 }
 
+TEST_F(ModelChanges, ANodeWhoseDeletionIsAnnouncedCannotBeDeletedOrMovedAgain) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* folder = model_->insert_node(root, L"folder");
+  CVroModelNode* leaf = model_->insert_node(folder, L"leaf");
+  std::vector<HRESULT> answers;
+  bool once = false;
+  recorder_->set_callback([&](const VroNotification& n) {
+    if (n.code != UT_DELETE || once) return;
+    once = true;
+    answers.push_back(model_->delete_node(folder));
+    answers.push_back(model_->move_node(folder, root));
+    answers.push_back(model_->delete_node(leaf));  // inside the subtree that goes: still allowed
+  });
+  const long before = CVroModel::live_objects();
+  EXPECT_EQ(model_->delete_node(folder), S_OK);
+  EXPECT_EQ(answers, (std::vector<HRESULT>{E_INVALIDARG, E_INVALIDARG, S_OK}));
+  EXPECT_EQ(CVroModel::live_objects(), before - 2);
+  EXPECT_EQ(CVroModel::ref_fault_count(), 0);
+  EXPECT_TRUE(root->children().empty());
+}
+
 TEST_F(ModelChanges, MoveNamesNewParentNextSiblingAndOldParent) {
   CVroModelNode* root = model_->root();
   CVroModelNode* a = model_->insert_node(root, L"a");

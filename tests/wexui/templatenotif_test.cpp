@@ -165,6 +165,44 @@ TEST_F(TemplateNotifTest, TheLastReleaseDestroysTheWholeObject) {
   EXPECT_TRUE(destroyed);
 }
 
+TEST_F(TemplateNotifTest, WhatTheServerHoldsOutlivesTheWindowAndAnswersWithoutActing) {
+  bool destroyed = false;
+  auto* wnd = new CNotifiedWnd;
+  wnd->destroyed = &destroyed;
+  ASSERT_TRUE(Create(*wnd));
+  // The server's references to its subscribers, taken as a broadcast under way takes them.
+  CComPtr<IUnknown> server;
+  ASSERT_EQ(
+      CoCreateInstance(CLSID_VroNotify, nullptr, CLSCTX_ALL, IID_IUnknown, reinterpret_cast<void**>(&server)),
+      S_OK);
+  CComPtr<IConnectionPointContainer> container;
+  ASSERT_EQ(server->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void**>(&container)),
+            S_OK);
+  CComPtr<IConnectionPoint> point;
+  ASSERT_EQ(container->FindConnectionPoint(IID__IVroNotifyEvents, &point), S_OK);
+  CComPtr<IEnumConnections> connections;
+  ASSERT_EQ(point->EnumConnections(&connections), S_OK);
+  std::vector<CComPtr<IUnknown>> held;
+  CONNECTDATA data{};
+  while (connections->Next(1, &data, nullptr) == S_OK) {
+    held.emplace_back(data.pUnk);
+    data.pUnk->Release();
+  }
+  ASSERT_EQ(held.size(), 1u);
+  CComPtr<_IVroNotifyEvents> events;
+  ASSERT_EQ(held[0]->QueryInterface(IID__IVroNotifyEvents, reinterpret_cast<void**>(&events)), S_OK);
+  EXPECT_EQ(events->OnNotifyModif(UT_CHANGE, nullptr), S_OK);
+  ASSERT_EQ(wnd->seen.size(), 1u) << "while the window lives, the event reaches it";
+
+  // The host closes the window; the server gives its references back only later.
+  delete wnd;
+  EXPECT_TRUE(destroyed);
+  EXPECT_EQ(events->OnNotifyModif(UT_CHANGE, nullptr), S_OK);
+  model_.rename(model_.insert_node(model_.root(), L"x"), L"y");
+  events.Release();
+  held.clear();
+}
+
 TEST_F(TemplateNotifTest, WithoutTheServerTheWindowWorksButHearsNothing) {
   ASSERT_EQ(VroRevokeNotifyServer(), S_OK);
   struct Republish {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,6 +22,16 @@ namespace enginetest {
 
 inline IVroNode* N(CVroModelNode* node) { return static_cast<IVroNode*>(node); }
 inline DWORD_PTR Key(CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(N(node)); }
+
+// A link that counts the links alive, so that a link deleted twice or never is seen.
+class CCountedLink : public CWEXDataLink {
+ public:
+  CCountedLink(IVroNode* node, int* alive) : CWEXDataLink(node), alive_(alive) { ++*alive_; }
+  ~CCountedLink() override { --*alive_; }
+
+ private:
+  int* alive_;
+};
 
 class CEngineTree : public CWEXTreeCtrl {
  public:
@@ -42,10 +53,53 @@ class CEngineTree : public CWEXTreeCtrl {
   }
   int UpdateTree(int code, UpdateTreeStruct* record) override {
     thread_of_last_change = ::GetCurrentThreadId();
-    return CWEXTreeCtrl::UpdateTree(code, record);
+    if (around_update) around_update();
+    const int result = CWEXTreeCtrl::UpdateTree(code, record);
+    if (around_update) around_update();
+    return result;
   }
+  std::function<void()> around_update;  // a host's UpdateTree that changes the model before and after
   using CWEXTreeCtrl::GetTreeExpandedState;
   using CWEXTreeCtrl::m_bDropping;
+
+  // Hooks of a host that changes the model (or the tree) from inside the tree's own hooks; each is
+  // given the node of the link the tree asks about.
+  std::function<void(IVroNode*)> on_state, on_overlay, on_indices, on_name;
+  std::function<void(CWEXDataLink*)> on_prepare_delete;
+  int live_links = 0;     // links made by this tree and not yet deleted
+  int stale_selects = 0;  // selections the control was asked for with a handle it no longer knows
+
+  CWEXDataLink* CreateLink(IVroNode* node) override { return new CCountedLink(node, &live_links); }
+  UINT StateToBmp(CWEXDataLink* link, UINT state) override {
+    if (on_state) on_state(link->GetVroNode());
+    return CWEXTreeCtrl::StateToBmp(link, state);
+  }
+  UINT OverlayToBmp(CWEXDataLink* link, UINT overlay) override {
+    if (on_overlay) on_overlay(link->GetVroNode());
+    return CWEXTreeCtrl::OverlayToBmp(link, overlay);
+  }
+  void IndicesToBmp(CWEXDataLink* link, int& image, int& expanded) override {
+    if (on_indices) on_indices(link->GetVroNode());
+    CWEXTreeCtrl::IndicesToBmp(link, image, expanded);
+  }
+  CString GetObjectStringName(CWEXDataLink* link) override {
+    if (on_name && CWEXDataLink::IsReadable(link)) on_name(link->GetVroNode());
+    return CWEXTreeCtrl::GetObjectStringName(link);
+  }
+  int OnPrepareDeleteLink(CWEXDataLink* link) override {
+    if (on_prepare_delete) on_prepare_delete(link);
+    return CWEXTreeCtrl::OnPrepareDeleteLink(link);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == TVM_SELECTITEM && lParam != 0) {
+      TVITEMW item{};
+      item.mask = TVIF_HANDLE;
+      item.hItem = reinterpret_cast<HTREEITEM>(lParam);
+      if (!CWEXTreeCtrl::WindowProc(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) ++stale_selects;
+    }
+    return CWEXTreeCtrl::WindowProc(message, wParam, lParam);
+  }
+  int ItemCount() { return static_cast<int>(GetCount()); }
 
   HTREEITEM ItemOf(CVroModelNode* node) { return FindTreeItem(Key(node)); }
   bool Expanded(HTREEITEM item) { return (GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0; }

@@ -1,8 +1,14 @@
 // Long seeded sequences of model changes of every kind, each applied by the update engine as it
 // arrives. After every step the tree must show exactly what a tree built from scratch shows, and
 // what the user had open and selected stays where it was when the change did not touch it.
+// A second run has a host that re-enters the tree: its hooks change the model while the tree
+// builds, refreshes, compares and deletes, it closes its other view from a hook, and another thread
+// notifies while the tree is rebuilt. WEX_RANDOM_STEPS sets the steps per seed for longer runs.
+#include <atomic>
+#include <cstdlib>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "tree_engine_fixture.h"
 
@@ -14,6 +20,7 @@ namespace {
 struct Shape {
   bool hiddenRoot = false;
   bool dropParents = false;
+  bool reentrant = false;  // the host re-enters from its hooks (see ChangeFromHook)
 };
 
 class RandomUpdateTest : public EngineFixture {
@@ -24,7 +31,10 @@ class RandomUpdateTest : public EngineFixture {
 
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   CVroModelNode* AnyNode() { return nodes_[static_cast<size_t>(Pick(static_cast<int>(nodes_.size())))]; }
-  CVroModelNode* AnyButRoot() { return nodes_.size() < 2 ? nullptr : nodes_[1 + static_cast<size_t>(Pick(static_cast<int>(nodes_.size()) - 1))]; }
+  CVroModelNode* AnyButRoot() {
+    return nodes_.size() < 2 ? nullptr
+                             : nodes_[1 + static_cast<size_t>(Pick(static_cast<int>(nodes_.size()) - 1))];
+  }
   CVroModelNode* AnyChildOrNull(CVroModelNode* parent, CVroModelNode* except = nullptr) {
     std::vector<CVroModelNode*> options{nullptr};
     for (CVroModelNode* c : parent->children())
@@ -47,6 +57,90 @@ class RandomUpdateTest : public EngineFixture {
     std::erase_if(nodes_, [gone](CVroModelNode* n) { return n == gone || gone->is_ancestor_of(n); });
   }
 
+  // --- The host that re-enters the tree ---
+  std::unique_ptr<CEngineTree> other_;     // the host's second view of the model
+  int hook_budget_ = 0;                    // changes the hooks may still make in this step
+  std::vector<std::string> hook_changes_;  // what they made, for the failure message
+
+  // One change of the model made from inside a hook of the tree, on the node the tree asked about
+  // (when it is still in the model) or on any node; or the host closes its other view.
+  void ChangeFromHook(const char* hook, IVroNode* asked) {
+    if (hook_budget_ <= 0 || Pick(3) != 0) return;
+    --hook_budget_;
+    auto* node = static_cast<CVroModelNode*>(asked);
+    if (node == nullptr || node->model() != model_.get() || Pick(2) == 0) node = AnyNode();
+    std::string what;
+    switch (Pick(7)) {
+      case 0:
+        model_->rename(node, L"H" + std::to_wstring(++counter_));
+        what = "rename";
+        break;
+      case 1:
+        model_->set_state(node, static_cast<WORD>(Pick(4)));
+        what = "state";
+        break;
+      case 2:
+        model_->set_overlay(node, static_cast<WORD>(Pick(3)));
+        what = "overlay";
+        break;
+      case 3:
+        if (node == model_->root()) return;
+        what = "delete";
+        Forget(node);
+        model_->delete_node(node);
+        break;
+      case 4:
+        what = "insert";
+        if (CVroModelNode* made = model_->insert_node(node, NewDesc(), AnyChildOrNull(node)))
+          nodes_.push_back(made);
+        break;
+      case 5:
+        if (node == model_->root()) return;
+        what = "visibility";
+        model_->set_kind_mask(node, node->desc().kind_mask == 4 ? 1 : 4);
+        break;
+      case 6:
+        what = "close the other view";
+        other_.reset();
+        break;
+    }
+    hook_changes_.push_back(what + " from " + hook);
+  }
+  void InstallHooks(CEngineTree& tree) {
+    tree.on_state = [this](IVroNode* n) { ChangeFromHook("StateToBmp", n); };
+    tree.on_overlay = [this](IVroNode* n) { ChangeFromHook("OverlayToBmp", n); };
+    tree.on_indices = [this](IVroNode* n) { ChangeFromHook("IndicesToBmp", n); };
+    tree.on_name = [this](IVroNode* n) { ChangeFromHook("GetObjectStringName", n); };
+    tree.on_prepare_delete = [this](CWEXDataLink* link) {
+      ChangeFromHook("OnPrepareDeleteLink", link->GetVroNode());
+    };
+    tree.around_update = [this] { ChangeFromHook("UpdateTree", nullptr); };
+  }
+
+  // Another thread sends notifications about nodes of the model while this thread builds the tree
+  // again and again, handling what arrives in between.
+  void RaceRebuilds(CEngineTree& tree) {
+    std::vector<CComPtr<IVroNode>> held;
+    for (int k = 0; k < 4; ++k) held.emplace_back(N(AnyNode()));
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      for (int k = 0; k < 24; ++k) {
+        UpdateTreeStruct record{held[static_cast<size_t>(k) % held.size()], nullptr, nullptr, nullptr};
+        static constexpr WORD kCodes[] = {UT_CHANGE, UT_IMAGE, UT_REFRESH, UT_SHOW};
+        const WORD code = kCodes[k % 4];
+        model_->notify(code, code == UT_REFRESH ? nullptr : &record);
+      }
+      done = true;
+    });
+    while (!done) {
+      tree.UpdateAllTree(true);
+      MSG msg;
+      if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
+      std::this_thread::yield();
+    }
+    worker.join();
+  }
+
   // The nodes whose items the user can see open: open items whose ancestors are all open (or,
   // anywhere, every open item, also below a closed one).
   std::set<IVroNode*> OpenAndSeen(bool anywhere = false) {
@@ -66,6 +160,7 @@ class RandomUpdateTest : public EngineFixture {
   }
 
   void Run(unsigned seed, int steps, Shape shape = {}) {
+    const bool reentrant = shape.reentrant;
     rng_.seed(seed);
     nodes_ = {model_->root()};
     model_->set_silent(true);
@@ -90,7 +185,15 @@ class RandomUpdateTest : public EngineFixture {
       tree.rebuilds = 0;
     }
 
+    if (reentrant) InstallHooks(tree);
+
     for (int step = 0; step < steps; ++step) {
+      if (reentrant && other_ == nullptr) {
+        other_ = NewTree();
+        other_->UpdateAllTree(true);
+      }
+      hook_budget_ = 0;
+      hook_changes_.clear();
       // Now and then the user opens, closes and selects items.
       for (int k = Pick(3); k > 0; --k) {
         if (HTREEITEM h = tree.ItemOf(AnyNode())) tree.Expand(h, Pick(3) == 0 ? TVE_COLLAPSE : TVE_EXPAND);
@@ -103,16 +206,17 @@ class RandomUpdateTest : public EngineFixture {
       const std::set<IVroNode*> openAnywhere = OpenAndSeen(true);
       const int recalcsBefore = tree.recalcs;
       bool insertion = false;  // items are only added (or, announced again, placed anew)
-      bool keepsView = true;           // the change leaves selection and open items alone
+      bool keepsView = true;     // the change leaves selection and open items alone
       std::set<IVroNode*> gone;  // the nodes of a subtree that leaves: they are excused
       std::string what;
       const int rebuildsBefore = tree.rebuilds;
       int expectedRebuilds = -1;
       const bool busy = Pick(5) == 0;
       tree.m_bDropping = busy ? 1 : 0;
+      if (reentrant) hook_budget_ = Pick(3) == 0 ? 0 : 1 + Pick(2);
 
       bool selectionFollows = false;  // a move keeps the selection on its node
-      switch (Pick(14)) {
+      switch (Pick(reentrant ? 15 : 14)) {
         case 0:
         case 1: {
           CVroModelNode* parent = AnyNode();
@@ -211,14 +315,26 @@ class RandomUpdateTest : public EngineFixture {
           model_->select(node);
           keepsView = false;
           what = "select";
-          if (HTREEITEM h = tree.ItemOf(node)) {
+          if (HTREEITEM h = tree.ItemOf(node); h != nullptr && hook_changes_.empty()) {
             EXPECT_EQ(tree.GetSelectedItem(), h) << "seed " << seed << " step " << step;
           }
           break;
         }
+        case 14: {
+          hook_budget_ = 0;
+          RaceRebuilds(tree);
+          expectedRebuilds = -1;
+          what = "notifications from another thread during rebuilds";
+          break;
+        }
       }
       Pump();
+      hook_budget_ = 0;
+      Pump();
       tree.m_bDropping = 0;
+      for (const std::string& change : hook_changes_) what += ", " + change;
+      // A node the step inserted may have gone again from inside a hook.
+      std::erase_if(nodes_, [this](CVroModelNode* n) { return n == nullptr || n->model() != model_.get(); });
 
       const std::string shown = Describe(tree);
       const std::string fresh = FreshBuild();
@@ -234,8 +350,22 @@ class RandomUpdateTest : public EngineFixture {
         EXPECT_EQ(tree.GetCurentUserObject(tree.GetSelectedItem()), selected)
             << "seed " << seed << " step " << step << " (" << what << "): the selection left its node";
       }
+      EXPECT_EQ(tree.live_links, tree.ItemCount())
+          << "seed " << seed << " step " << step << " (" << what << ")";
+      EXPECT_EQ(tree.stale_selects, 0) << "seed " << seed << " step " << step << " (" << what << ")";
+      if (other_ != nullptr) {
+        EXPECT_EQ(other_->live_links, other_->ItemCount()) << "seed " << seed << " step " << step;
+      }
+      for (const VroRefFault& fault : CVroModel::ref_faults()) {
+        ADD_FAILURE() << "seed " << seed << " step " << step << " (" << what << "): "
+                      << (fault.add_ref ? "AddRef after retirement" : "release past zero") << " of "
+                      << fault.kind << " " << std::string(fault.name.begin(), fault.name.end());
+      }
+      if (HasFailure()) return;
+      if (!hook_changes_.empty()) continue;  // the host's own changes move selection and open items
       if (expectedRebuilds >= 0) {
-        EXPECT_EQ(tree.rebuilds, expectedRebuilds) << "seed " << seed << " step " << step << " (" << what << ")";
+        EXPECT_EQ(tree.rebuilds, expectedRebuilds)
+            << "seed " << seed << " step " << step << " (" << what << ")";
       }
       // An insertion placed in place closes nothing anywhere, not even below a closed item.
       if (insertion && tree.recalcs == recalcsBefore && tree.rebuilds == rebuildsBefore) {
@@ -289,6 +419,23 @@ TEST_F(RandomUpdateTest, UnderAnUnshownRootTheTopLevelFollowsTheModel) {
 TEST_F(RandomUpdateTest, InModeOneDropParentsDoNotLoseChanges) {
   for (unsigned seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
     Run(seed, 160, Shape{.hiddenRoot = seed % 2 == 0, .dropParents = true});
+    if (HasFailure()) return;
+    tree_.reset();
+    model_ = std::make_unique<CVroModel>();
+    counter_ = 0;
+  }
+}
+
+TEST_F(RandomUpdateTest, HostsThatReenterTheTreeLeaveItShowingWhatAFreshBuildShows) {
+  int steps = 90;
+  unsigned seeds = 4;
+  if (const char* more = std::getenv("WEX_RANDOM_STEPS")) {
+    steps = std::max(1, std::atoi(more));
+    seeds = 16;
+  }
+  for (unsigned seed = 101; seed < 101 + seeds; ++seed) {
+    Run(seed, steps, Shape{.hiddenRoot = seed % 3 == 0, .reentrant = true});
+    other_.reset();
     if (HasFailure()) return;
     tree_.reset();
     model_ = std::make_unique<CVroModel>();

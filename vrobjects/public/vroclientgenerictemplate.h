@@ -9,15 +9,26 @@
 // The whole object is counted: it starts with one reference, its owner's, and destroys itself through
 // the data part's virtual destructor when the count falls to zero. Every COM entry point runs in the
 // application's module state, so that resources are found in the host's resource chain.
+//
+// What the connection point holds is a small relay, not the client itself: the relay passes each
+// event on while the client is subscribed and answers S_OK doing nothing afterwards, and it lives as
+// long as its own references. A server that still holds the relay (a broadcast under way on this or
+// another thread) may therefore release it after the client has gone. While subscribed, the client's
+// count shows the connection's reference, as if the point held the client.
 #pragma once
 
 #include <afxwin.h>
 #include <atlbase.h>
 #include <ocidl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "vromacro.h"
+#include "vroobjects.h"
 
 #define VRO_CLIENT_UNIT L"vrobjects/public/vroclientgenerictemplate"
 
@@ -60,6 +71,92 @@ class CVroClientData {
   bool m_bReinit;                // set once ReinitComRefs has run
 };
 
+// The relay's counting and its link to the client, for any event interface; CVroEventsRelay adds the
+// interface's own methods.
+template <class Events, const IID* piid>
+class CVroRelayBase : public Events {
+ public:
+  explicit CVroRelayBase(Events* pClient) : m_pClient(pClient) {}
+  CVroRelayBase(const CVroRelayBase&) = delete;
+  CVroRelayBase& operator=(const CVroRelayBase&) = delete;
+
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
+    if (ppv == nullptr) return E_POINTER;
+    if (IsEqualGUID(riid, IID_IUnknown) || IsEqualGUID(riid, *piid)) {
+      *ppv = static_cast<Events*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHOD_(ULONG, AddRef)() override { return static_cast<ULONG>(++m_cRef); }
+  STDMETHOD_(ULONG, Release)() override {
+    const LONG count = --m_cRef;
+    if (count == 0) delete this;
+    return static_cast<ULONG>(count);
+  }
+
+  // Called by the client when it unsubscribes: no event reaches it after this returns. A call under
+  // way on another thread may be waiting for this thread to handle the message it sent, so the
+  // messages sent to this thread are handled while the call ends.
+  void Detach() {
+    std::unique_lock lock(m_mutex);
+    m_pClient = nullptr;
+    const std::thread::id me = std::this_thread::get_id();
+    auto otherCallers = [&] {
+      return std::any_of(m_callers.begin(), m_callers.end(), [&](std::thread::id id) { return id != me; });
+    };
+    while (otherCallers()) {
+      lock.unlock();
+      MSG msg;
+      ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+      std::this_thread::yield();
+      lock.lock();
+    }
+  }
+
+ protected:
+  virtual ~CVroRelayBase() = default;
+
+  // The client for one call (null once it has gone); every non-null answer is followed by Leave().
+  Events* Enter() {
+    std::lock_guard lock(m_mutex);
+    if (m_pClient != nullptr) m_callers.push_back(std::this_thread::get_id());
+    return m_pClient;
+  }
+  void Leave() {
+    std::lock_guard lock(m_mutex);
+    auto it = std::find(m_callers.begin(), m_callers.end(), std::this_thread::get_id());
+    if (it != m_callers.end()) m_callers.erase(it);
+  }
+
+ private:
+  std::atomic<LONG> m_cRef{1};             // the client's reference and the connection point's
+  std::mutex m_mutex;                      // guards the two below
+  Events* m_pClient;                       // null once the client has unsubscribed
+  std::vector<std::thread::id> m_callers;  // threads inside a call to the client
+};
+
+template <class Events, const IID* piid>
+class CVroEventsRelay;  // one for each event interface a client is made for
+
+template <const IID* piid>
+class CVroEventsRelay<_IVroNotifyEvents, piid> : public CVroRelayBase<_IVroNotifyEvents, piid> {
+ public:
+  using CVroRelayBase<_IVroNotifyEvents, piid>::CVroRelayBase;
+
+  STDMETHOD(OnNotifyModif)(WORD code, UpdateTreeStruct* pInfo) override {
+    _IVroNotifyEvents* pClient = this->Enter();
+    if (pClient == nullptr) return S_OK;
+    struct Leaving {
+      CVroEventsRelay* relay;
+      ~Leaving() { relay->Leave(); }
+    } leaving{this};
+    return pClient->OnNotifyModif(code, pInfo);
+  }
+};
+
 template <class Events, const IID* piid, const CLSID* pclsid>
 class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> {
   using Data = CVroClientData<pclsid>;
@@ -69,9 +166,8 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
     VRO_TRY { Advise(); }
     VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
   }
-  virtual ~CVroClientTemplate() {
-    VRO_TRY { Unadvise(); }
-    VRO_CATCH(VRO_CLIENT_UNIT)
+  virtual ~CVroClientTemplate(){VRO_TRY{EndSubscription(false);
+} VRO_CATCH(VRO_CLIENT_UNIT)
   }
 
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
@@ -115,7 +211,15 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
         _InternalQueryInterfaceEX(IID_IUnknown, reinterpret_cast<void**>(&pSink));
         if (pSink != nullptr) {
           CComPtr<IConnectionPoint> spPoint = FindPoint();
-          if (spPoint != nullptr) spPoint->Advise(pSink, &m_dwCookie);
+          if (spPoint != nullptr) {
+            auto* pRelay = new CVroEventsRelay<Events, piid>(static_cast<Events*>(this));
+            if (SUCCEEDED(spPoint->Advise(static_cast<Events*>(pRelay), &m_dwCookie))) {
+              m_pRelay = pRelay;
+              ++this->m_cRef;  // the connection's reference
+            } else {
+              pRelay->Release();
+            }
+          }
           m_bAdvised = true;
         }
       }
@@ -125,12 +229,7 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
   virtual void Unadvise() {
     AFX_MANAGE_STATE(AfxGetAppModuleState());
     VRO_TRY {
-      if (m_bAdvised && this->m_spServer != nullptr) {
-        CComPtr<IConnectionPoint> spPoint = FindPoint();
-        if (spPoint != nullptr) spPoint->Unadvise(m_dwCookie);
-        m_bAdvised = false;
-        m_dwCookie = 0;
-      }
+      EndSubscription(true);
     }
     VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
   }
@@ -161,6 +260,9 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
   bool m_bAdvised;   // the subscription step has run
 
  private:
+  CVroEventsRelay<Events, piid>* m_pRelay = nullptr;  // what the connection point holds; one reference
+
+ private:
   // Null and the debug heap's fill patterns (at 32 bits and at pointer width) are not places to
   // write an interface pointer to.
   static bool IsPlausibleOut(void** ppv) {
@@ -188,6 +290,22 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
     }
     VRO_CATCH(VRO_CLIENT_UNIT)
     return hr;
+  }
+
+  // Unsubscribes and cuts the relay off. The connection's reference goes with it; the object is
+  // destroyed if that was the last one, unless it is being destroyed already.
+  void EndSubscription(bool bMayDestroy) {
+    if (!m_bAdvised || this->m_spServer == nullptr) return;
+    CComPtr<IConnectionPoint> spPoint = FindPoint();
+    if (spPoint != nullptr) spPoint->Unadvise(m_dwCookie);
+    m_bAdvised = false;
+    m_dwCookie = 0;
+    if (m_pRelay == nullptr) return;
+    CVroEventsRelay<Events, piid>* pRelay = m_pRelay;
+    m_pRelay = nullptr;
+    pRelay->Detach();
+    pRelay->Release();
+    if (--this->m_cRef == 0 && bMayDestroy) delete static_cast<Data*>(this);
   }
 
   CComPtr<IConnectionPoint> FindPoint() {

@@ -47,6 +47,11 @@ class WEXUI_API CWEXDataLink : public CCmdTarget {
 
   void AssertValid() const override;
 
+  // Whether a link pointer may be used: not null, not a fill pattern, aligned, readable memory. A
+  // call on a bad pointer is itself undefined, so whoever holds a pointer of unknown worth (an
+  // item's data, a hook's argument) asks this before calling the link.
+  static BOOL IsReadable(const CWEXDataLink* pLink);
+
  protected:
   // The link object is readable: not null, not a fill pattern, mapped memory.
   BOOL IsLinkReadable() const;

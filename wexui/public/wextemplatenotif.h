@@ -27,7 +27,14 @@ class CWEXWnd : public T, public CWEXNotifySink {
   // The data part (a virtual base) is built first and creates the server, then the window class,
   // then the sink part, which subscribes.
   CWEXWnd() = default;
-  ~CWEXWnd() override = default;
+  // Unsubscribes while the window part is whole, so that a notification under way on another thread
+  // ends before any of it goes.
+  ~CWEXWnd() override {
+    try {
+      this->Unadvise();
+    } catch (...) {
+    }
+  }
 
   // The command item's text: its own text, else the string of its command id, else the string of its
   // text id, else "0". strText is left as it was when a raised status ends the operation.

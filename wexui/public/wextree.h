@@ -10,6 +10,8 @@
 #include <afxdisp.h>
 #include <afxtempl.h>
 
+#include <vector>
+
 #include "wexdatalink.h"
 #include "wexdisplay.h"
 #include "wextemplatenotif.h"
@@ -167,6 +169,26 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   static bool IsItem(HTREEITEM h);
 
   int m_nBuildDepth = 0;         // CreateSubTreeItems calls in progress, one inside the other
+
+  // Hooks re-enter the tree. A change notification that arrives while an update runs waits until
+  // the outermost update has ended, so that no step finds its items taken away under it.
+  struct CQueuedChange {
+    int nCode;
+    bool bRecord;              // the change came with a record
+    CComPtr<IVroNode> spNode;  // the record's node and parent, held while the change waits
+    CComPtr<IVroNode> spParent;
+  };
+  void QueueChange(int nCode, const UpdateTreeStruct* pRecord);
+  // Applies what waited, in rounds, once the outermost update has ended.
+  void ApplyQueuedChanges();
+  int m_nUpdateDepth = 0;                       // updates in progress, one inside the other
+  bool m_bApplyingQueued = false;               // ApplyQueuedChanges is running
+  bool m_bRebuildQueued = false;                // a change of structure waits: the tree is rebuilt
+  std::vector<CQueuedChange> m_aQueuedChanges;  // other changes that wait, in their order
+  unsigned m_nDeletedItems = 0;                 // items deleted so far: a step sees a hook delete some
+  unsigned m_nChangesSeen = 0;                  // change notifications received so far
+  std::vector<CWEXDataLink*> m_aDeletingLinks;  // links whose deletion is under way
+  friend class CWEXUpdateScope;
 
   friend class CWEXTreeUpdater;
   friend class CWEXTreeStateKeeper;

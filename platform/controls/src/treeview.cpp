@@ -345,26 +345,41 @@ bool within(const Tree& t, Index i, Index ancestor) {
 }
 
 // Sends TVN_DELETEITEMW for every item of the subtree, children first, and
-// frees them; returns false when the window went away meanwhile.
+// frees them; returns false when the window went away meanwhile. The parent
+// may delete or insert items from inside a notification: each item is told
+// once, an item that a nested deletion freed is not touched again, and
+// children inserted meanwhile go before their parent.
 bool delete_subtree(Tree& t, Index top) {
-  // Iterative post-order walk: descend to the deepest first child, then go
-  // to the next sibling's deepest first child, or up.
-  Index i = top;
-  while (t.items_[i].first_child_ != kNone) i = t.items_[i].first_child_;
+  const uint32_t top_generation = t.items_[top].generation_;
+  auto alive = [&t](Index i, uint32_t generation) {
+    return t.items_[i].depth_ >= 0 && t.items_[i].generation_ == generation;
+  };
+  auto deepest_first = [&t](Index i) {
+    while (t.items_[i].first_child_ != kNone) i = t.items_[i].first_child_;
+    return i;
+  };
+  Index i = deepest_first(top);
   for (;;) {
-    Index next = kNone;
-    bool last = i == top;
-    if (!last) {
-      Index sibling = t.items_[i].next_;
-      if (sibling != kNone) {
-        next = sibling;
-        while (t.items_[next].first_child_ != kNone) next = t.items_[next].first_child_;
-      } else {
-        next = t.items_[i].parent_;
+    if (!t.items_[i].delete_notified_) {
+      const uint32_t generation = t.items_[i].generation_;
+      t.items_[i].delete_notified_ = true;
+      notify_tv(t, TVN_DELETEITEMW, 0, i, kNone);
+      if (t.dead_) return false;
+      if (!alive(i, generation)) {
+        // A nested deletion took it (and maybe more): go on with what is left.
+        if (!alive(top, top_generation)) return true;
+        i = deepest_first(top);
+        continue;
+      }
+      if (t.items_[i].first_child_ != kNone) {
+        i = deepest_first(i);
+        continue;
       }
     }
-    notify_tv(t, TVN_DELETEITEMW, 0, i, kNone);
-    if (t.dead_) return false;
+    // The next one is found only now, from the tree as the notification left it.
+    const bool last = i == top;
+    Index next = kNone;
+    if (!last) next = t.items_[i].next_ != kNone ? deepest_first(t.items_[i].next_) : t.items_[i].parent_;
     // The slot is freed only now, so the handle held during the notification
     // stays valid there; the generation makes any later use of it fail.
     unlink(t, i);
@@ -394,6 +409,7 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
     if (to == kRoot) to = kNone;
     select(t, to, TVC_UNKNOWN);
     if (t.dead_) return FALSE;
+    if (from_handle(t, h) != i) return TRUE;            // the parent deleted it while told of the selection
     if (t.caret_ != kNone && within(t, t.caret_, i)) {  // vetoed: drop it silently
       t.items_[t.caret_].state_ &= ~static_cast<UINT>(TVIS_SELECTED);
       t.caret_ = kNone;
@@ -403,6 +419,7 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
   Index parent = all ? kRoot : t.items_[i].parent_;
   // The previous sibling's lines (or the parent's button) change with the rows that move up.
   const int from = all ? 0 : stale_row(t, t.items_[i].prev_ != kNone ? t.items_[i].prev_ : parent);
+  const uint32_t parent_generation = t.items_[parent].generation_;
   if (all) {
     while (t.items_[kRoot].first_child_ != kNone)
       if (!delete_subtree(t, t.items_[kRoot].first_child_)) return FALSE;
@@ -426,7 +443,9 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
     invalidate_order(t);
   else if (visible)
     order_changed_at(t, from);
-  if (parent != kRoot && t.items_[parent].first_child_ == kNone) {
+  // The parent too may have gone in a notification.
+  if (parent != kRoot && t.items_[parent].depth_ >= 0 && t.items_[parent].generation_ == parent_generation &&
+      t.items_[parent].first_child_ == kNone) {
     t.items_[parent].state_ &= ~static_cast<UINT>(TVIS_EXPANDED);
     invalidate_item(t, parent);
   }

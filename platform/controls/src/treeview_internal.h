@@ -107,6 +107,8 @@ struct alignas(64) Item {
   int selected_image_ = 0;
   int children_ = 0;     // cChildren as set (1, 0 or I_CHILDRENCALLBACK)
   int text_width_ = -1;  // measured label text width, -1 until measured
+  // TVN_DELETEITEMW was sent for it: never sent twice.
+  bool delete_notified_ = false;
   LPARAM param_ = 0;
   Label text_;
 };

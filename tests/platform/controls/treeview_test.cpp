@@ -4,6 +4,8 @@
 // focus, dragging, label editing and scrolling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,11 +49,14 @@ struct Host {
   bool clear_expanded = false;  // the dispinfo answer hides the open state
   int context_menus = 0;
   HWND edit_seen_in_begin = nullptr;
-  bool focus_notes = false;  // record NM_SETFOCUS/NM_KILLFOCUS too, whoever sends them
+  bool focus_notes = false;                  // record NM_SETFOCUS/NM_KILLFOCUS too, whoever sends them
+  std::function<void(HTREEITEM)> on_delete;  // runs inside TVN_DELETEITEMW, after it was recorded
 };
 Host g_host;
 
-bool is_focus_note(UINT code) { return code == NM_SETFOCUS || code == NM_KILLFOCUS; }
+bool is_focus_note(UINT code) {
+  return code == NM_SETFOCUS || code == NM_KILLFOCUS;
+}
 
 bool interesting(UINT code) {
   return code != NM_CUSTOMDRAW && (g_host.focus_notes || !is_focus_note(code));
@@ -87,6 +92,7 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       n.state = nm->itemNew.state;
       n.pt = nm->ptDrag;
       g_host.notes.push_back(n);
+      if (hdr->code == TVN_DELETEITEMW && g_host.on_delete) g_host.on_delete(n.old_item);
       if (hdr->code == TVN_SELCHANGINGW) return g_host.veto_selchanging;
       if (hdr->code == TVN_ITEMEXPANDINGW) return g_host.veto_expanding;
       return 0;
@@ -129,7 +135,6 @@ LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
   }
 }
-
 
 class TreeViewTest : public ::testing::Test {
  protected:
@@ -425,6 +430,50 @@ TEST_F(TreeViewTest, DestroyingTheWindowDeletesEveryItem) {
   g_host.notes.clear();
   DestroyWindow(tree_);
   EXPECT_EQ(codes(), (std::vector<UINT>{TVN_DELETEITEMW, TVN_DELETEITEMW, TVN_DELETEITEMW}));
+}
+
+TEST_F(TreeViewTest, AParentThatDeletesItemsFromInsideTheNotificationHearsOfEachItemOnce) {
+  create(TVS_HASBUTTONS);
+  HTREEITEM a = insert(TVI_ROOT, L"a", TVI_LAST, 1);
+  HTREEITEM a1 = insert(a, L"a1", TVI_LAST, 11);
+  insert(a1, L"a11", TVI_LAST, 111);
+  insert(a1, L"a12", TVI_LAST, 112);
+  HTREEITEM a2 = insert(a, L"a2", TVI_LAST, 12);
+  HTREEITEM b = insert(TVI_ROOT, L"b", TVI_LAST, 2);
+  insert(b, L"b1", TVI_LAST, 21);
+  TreeView_Expand(tree_, a, TVE_EXPAND);
+  TreeView_SelectItem(tree_, a2);
+  // Told of a11, the parent deletes a11's grandparent; told of a2, it adds a child to a (going too)
+  // and deletes b, which is not part of the deletion under way.
+  bool added = false;
+  g_host.on_delete = [&](HTREEITEM item) {
+    if (item == g_host.notes.front().old_item && g_host.notes.size() == 1) TreeView_DeleteItem(tree_, a);
+    if (item == a2 && !added) {
+      added = true;
+      insert(a, L"late", TVI_LAST, 13);
+      TreeView_DeleteItem(tree_, b);
+    }
+  };
+  g_host.notes.clear();
+  EXPECT_TRUE(TreeView_DeleteItem(tree_, a1));
+  std::vector<LPARAM> told;
+  for (const Note& n : g_host.notes)
+    if (n.code == TVN_DELETEITEMW) told.push_back(n.old_param);
+  std::vector<LPARAM> sorted = told;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<LPARAM>{1, 2, 11, 12, 13, 21, 111, 112})) << "every item once";
+  EXPECT_EQ(told.front(), 111);
+  EXPECT_EQ(TreeView_GetCount(tree_), 0u);
+  EXPECT_EQ(TreeView_GetRoot(tree_), nullptr);
+  EXPECT_EQ(TreeView_GetSelection(tree_), nullptr);
+  // The store is whole: new items come and go as usual.
+  g_host.on_delete = nullptr;
+  HTREEITEM c = insert(TVI_ROOT, L"c", TVI_LAST, 3);
+  HTREEITEM c1 = insert(c, L"c1", TVI_LAST, 31);
+  EXPECT_EQ(TreeView_GetCount(tree_), 2u);
+  EXPECT_EQ(TreeView_GetChild(tree_, c), c1);
+  EXPECT_TRUE(TreeView_DeleteAllItems(tree_));
+  EXPECT_EQ(TreeView_GetCount(tree_), 0u);
 }
 
 // ------------------------------------------------------------ selection and expansion

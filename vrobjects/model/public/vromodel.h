@@ -466,7 +466,11 @@ class CVroModel {
     HRESULT hr;
   };
   bool take_fault(const void* target, VroOp op, HRESULT* hr);
-  bool owns(const CVroModelNode* node) const { return node && node->model_ == this; }
+  // A node whose deletion is being announced has left its parent already: it is no longer the
+  // model's to change (deleting or moving it again would give its reference back twice).
+  bool owns(const CVroModelNode* node) const {
+    return node && node->model_ == this && (node == root_ || node->parent_ != nullptr);
+  }
   void send(WORD code, IVroNode* node, IVroNode* parent, IVroNode* next, IVroNode* old_parent);
   void attach_child(CVroModelNode* parent, CVroModelNode* child, CVroModelNode* before);
   void detach_child(CVroModelNode* child);   // keeps the parent's reference for the caller

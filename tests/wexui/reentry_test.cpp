@@ -1,0 +1,287 @@
+// Hosts that re-enter the tree: hooks that change the model (or the tree) while the tree builds,
+// refreshes, compares or deletes items, views closed while a change is broadcast, and notifications
+// from another thread while views come and go. After each, the tree shows what a fresh build shows,
+// every link is deleted once, and every reference is given back (checked by the fixture).
+#include <atomic>
+#include <thread>
+
+#include "tree_engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+class ReentryTest : public EngineFixture {
+ protected:
+  // root / Site / { Area 1 / {Pump, Motor}, Area 2 / {Valve, Tank} }
+  void BuildPlant() {
+    site_ = model_->insert_node(model_->root(), L"Site");
+    area1_ = model_->insert_node(site_, L"Area 1");
+    pump_ = model_->insert_node(area1_, L"Pump");
+    motor_ = model_->insert_node(area1_, L"Motor");
+    area2_ = model_->insert_node(site_, L"Area 2");
+    valve_ = model_->insert_node(area2_, L"Valve");
+    tank_ = model_->insert_node(area2_, L"Tank");
+  }
+  // The tree shows the model, and it holds exactly one link for each of its items.
+  void ExpectSound(CEngineTree& tree, const char* what) {
+    EXPECT_EQ(Describe(tree), FreshBuild()) << what;
+    EXPECT_EQ(tree.live_links, tree.ItemCount()) << what;
+    EXPECT_EQ(tree.stale_selects, 0) << what;
+  }
+  CVroModelNode *site_ = nullptr, *area1_ = nullptr, *pump_ = nullptr, *motor_ = nullptr, *area2_ = nullptr,
+                *valve_ = nullptr, *tank_ = nullptr;
+};
+
+TEST_F(ReentryTest, AHostThatDeletesTheParentWhileAnItemGoesDeletesEachLinkOnce) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  // Through the model: the container is removed once its last item goes.
+  tree.on_prepare_delete = [&](CWEXDataLink* link) {
+    if (link->GetVroNode() == N(pump_) && area1_->children().empty()) model_->delete_node(area1_);
+  };
+  model_->delete_node(motor_);
+  model_->delete_node(pump_);
+  Pump();
+  ExpectSound(tree, "parent deleted through the model");
+  EXPECT_EQ(tree.ItemOf(area1_), nullptr);
+
+  // Straight through the tree, while the user's deletion of a child is under way.
+  CVroModelNode* valve = valve_;
+  tree.on_prepare_delete = [&](CWEXDataLink* link) {
+    if (link->GetVroNode() == N(valve))
+      if (HTREEITEM parent = tree.ItemOf(area2_)) tree.DeleteItem(parent);
+  };
+  const int before = tree.live_links;
+  ASSERT_TRUE(tree.DeleteItem(tree.ItemOf(valve_)));
+  tree.on_prepare_delete = nullptr;
+  EXPECT_EQ(tree.live_links, before - 3) << "Valve, Tank and Area 2, each once";
+  EXPECT_EQ(tree.live_links, tree.ItemCount());
+  EXPECT_EQ(tree.FindTreeItem(Key(tank_)), nullptr);
+  tree.UpdateAllTree(true);
+  ExpectSound(tree, "rebuilt after the host's own deletion");
+}
+
+TEST_F(ReentryTest, HooksThatChangeTheModelDuringAnUpdateAreAppliedWhenItEnds) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  int fired = 0;
+  // Asked for Pump's state while its rename is applied, the host deletes Pump.
+  tree.on_state = [&](IVroNode* node) {
+    if (node == N(pump_) && fired++ == 0) model_->delete_node(pump_);
+  };
+  model_->rename(pump_, L"Pump 2");
+  Pump();
+  EXPECT_GE(fired, 1);
+  EXPECT_EQ(tree.ItemOf(pump_), nullptr);
+  ExpectSound(tree, "node deleted from StateToBmp");
+
+  // Asked for Motor's overlay, the host adds a sibling and renames the site.
+  fired = 0;
+  tree.on_state = nullptr;
+  tree.on_overlay = [&](IVroNode* node) {
+    if (node != N(motor_) || fired++ != 0) return;
+    model_->insert_node(area1_, L"Fan");
+    model_->rename(site_, L"Plant");
+  };
+  model_->set_overlay(motor_, 2);
+  Pump();
+  tree.on_overlay = nullptr;
+  EXPECT_GE(fired, 1);
+  EXPECT_NE(tree.ItemOf(model_->find(L"Fan")), nullptr);
+  EXPECT_EQ(tree.GetItemText(tree.ItemOf(site_)), L"Plant");
+  ExpectSound(tree, "node added from OverlayToBmp");
+
+  // While the images of Tank are asked for again, the host hides Tank's parent.
+  fired = 0;
+  tree.on_indices = [&](IVroNode* node) {
+    if (node == N(tank_) && fired++ == 0) model_->set_kind_mask(area2_, 4);
+  };
+  model_->set_images(tank_, 3, 4);
+  Pump();
+  tree.on_indices = nullptr;
+  EXPECT_GE(fired, 1);
+  EXPECT_EQ(tree.ItemOf(area2_), nullptr);
+  EXPECT_NE(tree.ItemOf(tank_), nullptr);
+  ExpectSound(tree, "parent hidden from IndicesToBmp");
+
+  // While the whole tree is built again, making Motor's item adds a node right after Motor, which
+  // the build has not reached yet.
+  fired = 0;
+  tree.on_state = [&](IVroNode* node) {
+    if (node == N(motor_) && fired++ == 0) model_->insert_node(area1_, L"Heater");
+  };
+  tree.UpdateAllTree(true);
+  Pump();
+  tree.on_state = nullptr;
+  EXPECT_GE(fired, 1);
+  ExpectSound(tree, "node added from StateToBmp during a rebuild");
+
+  // During the full comparison, naming Motor deletes Motor's parent.
+  fired = 0;
+  tree.on_name = [&](IVroNode* node) {
+    if (node == N(motor_) && fired++ == 0) model_->delete_node(area1_);
+  };
+  model_->refresh();
+  Pump();
+  tree.on_name = nullptr;
+  EXPECT_GE(fired, 1);
+  EXPECT_EQ(tree.FindTreeItem(Key(motor_)), nullptr);
+  ExpectSound(tree, "parent deleted from GetObjectStringName during the comparison");
+}
+
+TEST_F(ReentryTest, AHookThatDeletesItemsItselfStopsTheStepAndTheTreeIsBuiltAgain) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  const int builds = tree.rebuilds;
+  // The item being compared goes, link and all, in the middle of the walk.
+  bool fired = false;
+  tree.on_overlay = [&](IVroNode* node) {
+    if (node != N(valve_) || fired) return;
+    fired = true;
+    tree.DeleteItem(tree.ItemOf(area2_));
+  };
+  model_->refresh();
+  Pump();
+  tree.on_overlay = nullptr;
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(tree.rebuilds, builds + 1);
+  ExpectSound(tree, "items deleted from OverlayToBmp during the comparison");
+
+  // A refresh step whose item goes from inside StateToBmp writes nothing to it.
+  fired = false;
+  tree.on_state = [&](IVroNode* node) {
+    if (node != N(tank_) || fired) return;
+    fired = true;
+    tree.DeleteItem(tree.ItemOf(tank_));
+  };
+  model_->set_state(tank_, 3);
+  Pump();
+  tree.on_state = nullptr;
+  EXPECT_TRUE(fired);
+  EXPECT_EQ(tree.ItemOf(tank_), nullptr);
+  EXPECT_EQ(tree.live_links, tree.ItemCount());
+}
+
+TEST_F(ReentryTest, AnItemShowsWhatAHookMadeOfItsNodeWhileTheItemWasMade) {
+  BuildPlant();
+  auto tree = NewTree();
+  // The host builds the items itself, outside any update, and its StateToBmp gives every node it
+  // meets the overlay 2 (announced at once, while the item is being made).
+  tree->on_state = [&](IVroNode* node) {
+    auto* model_node = static_cast<CVroModelNode*>(node);
+    if (model_node->desc().overlay != 2) model_->set_overlay(model_node, 2);
+  };
+  tree->CreateTreeItems(N(model_->root()), nullptr);
+  tree->on_state = nullptr;
+  for (CVroModelNode* n : {site_, area1_, pump_, tank_}) {
+    HTREEITEM item = tree->ItemOf(n);
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ((tree->GetItemState(item, TVIS_OVERLAYMASK) & TVIS_OVERLAYMASK) >> 8, 2u)
+        << std::string(n->name().begin(), n->name().end());
+  }
+}
+
+TEST_F(ReentryTest, RestoringTheSelectionNeverHandsTheControlADeletedItem) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.SelectItem(tree.ItemOf(pump_));
+  // Pump's item goes with its parent; the control selects a neighbour itself.
+  model_->delete_node(area1_);
+  Pump();
+  EXPECT_EQ(tree.stale_selects, 0);
+  EXPECT_NE(tree.GetSelectedItem(), nullptr);
+  // A selection the change leaves alone is kept.
+  tree.SelectItem(tree.ItemOf(valve_));
+  model_->delete_node(tank_);
+  Pump();
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(valve_));
+  ExpectSound(tree, "selection kept");
+}
+
+TEST_F(ReentryTest, LinkPointersOfNoWorthGiveTheNeutralResults) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  for (uintptr_t bad : {uintptr_t{0}, uintptr_t{0xCDCDCDCD}, uintptr_t{0xDDDDDDDDDDDDDDDD}, uintptr_t{0x10},
+                        reinterpret_cast<uintptr_t>(&tree) + 1}) {
+    auto* link = reinterpret_cast<CWEXDataLink*>(bad);
+    EXPECT_FALSE(CWEXDataLink::IsReadable(link)) << bad;
+    EXPECT_EQ(tree.GetObjectStringName(link), L"") << bad;
+    EXPECT_EQ(tree.GetStringNameForModif(link), L"") << bad;
+  }
+  // An item whose data is a fill pattern shows no node and is passed over by the comparison.
+  HTREEITEM item = tree.ItemOf(motor_);
+  const DWORD_PTR own = tree.GetItemData(item);
+  ASSERT_TRUE(tree.SetItemData(item, 0xFDFDFDFD));
+  EXPECT_EQ(tree.GetCurentUserObject(item), nullptr);
+  model_->refresh();
+  Pump();
+  ASSERT_TRUE(tree.SetItemData(item, own));
+  ExpectSound(tree, "after the comparison");
+}
+
+TEST_F(ReentryTest, AViewClosedWhileAChangeIsBroadcastIsLeftAloneByTheServer) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  // Two more views of the model: the first view's hook closes the second before the broadcast
+  // reaches it, and the third view's hook closes the first, which has had the change already.
+  auto second = NewTree();
+  second->UpdateAllTree(true);
+  auto third = NewTree();
+  third->UpdateAllTree(true);
+  tree.on_state = [&](IVroNode* node) {
+    if (node == N(pump_)) second.reset();
+  };
+  third->on_state = [&](IVroNode* node) {
+    if (node == N(pump_)) tree_.reset();  // the first view already had the change
+  };
+  model_->rename(pump_, L"Pump 2");
+  Pump();
+  EXPECT_EQ(second, nullptr);
+  EXPECT_EQ(tree_, nullptr);
+  ASSERT_NE(third, nullptr);
+  third->on_state = nullptr;
+  // The views left go on hearing every change.
+  model_->rename(motor_, L"Motor 2");
+  EXPECT_EQ(third->GetItemText(third->ItemOf(motor_)), L"Motor 2");
+  tree_ = std::move(third);
+  ExpectSound(*tree_, "the view left");
+}
+
+TEST_F(ReentryTest, ViewsComeAndGoWhileAnotherThreadNotifies) {
+  BuildPlant();
+  std::atomic<bool> done{false};
+  std::atomic<int> sent{0};
+  std::atomic<int> views{0};
+  UpdateTreeStruct record{N(pump_), N(area1_), nullptr, nullptr};
+  std::thread worker([&] {
+    while (views == 0) std::this_thread::yield();
+    for (int i = 0; i < 300; ++i) {
+      model_->notify(i % 3 == 0 ? UT_REFRESH : UT_CHANGE, i % 3 == 0 ? nullptr : &record);
+      ++sent;
+    }
+    done = true;
+  });
+  // Each view is made, hears what arrives while this thread handles its messages, and is closed
+  // while the worker may be inside a notification to it.
+  do {
+    auto view = NewTree();
+    view->UpdateAllTree(true);
+    MSG msg;
+    for (int k = 0; k < 3; ++k) {
+      if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        ::DispatchMessageW(&msg);
+      else
+        std::this_thread::yield();
+    }
+    EXPECT_EQ(view->live_links, view->ItemCount());
+    ++views;
+    view.reset();
+  } while (!done);
+  worker.join();
+  Pump();
+  EXPECT_EQ(sent.load(), 300);
+  EXPECT_GT(views.load(), 0);
+}
+
+}  // namespace
+}  // namespace enginetest
