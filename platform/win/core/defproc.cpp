@@ -195,6 +195,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CANCELMODE:
+      cancel_menu_loops_of(hwnd);
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_RBUTTONUP: {

@@ -265,6 +265,14 @@ LRESULT CALLBACK menu_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       paint_menu_window(hwnd);
       return 0;
+    case MN_GETHMENU: {
+      Lock lock(wm_mutex());
+      Level* l = level_of_window(hwnd, nullptr);
+      return l ? reinterpret_cast<LRESULT>(l->menu_) : 0;
+    }
+    case WM_CANCELMODE:
+      cancel_menu_loops_of(hwnd);
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wp, lp);
   }
@@ -607,6 +615,12 @@ bool run_loop(Loop& loop, HMENU menu, int x, int y, const RECT* exclude) {
   WPARAM quit_code = 0;
   while (!loop.end_) {
     if (!IsWindow(loop.owner_) || loop.levels_.empty() || !IsWindow(loop.levels_.front().window_)) break;
+    // A shown menu destroyed meanwhile closes with the levels below it; the
+    // loop goes on with the ones above.
+    size_t alive = 0;
+    while (alive < loop.levels_.size() && IsMenu(loop.levels_[alive].menu_)) ++alive;
+    if (alive == 0) break;
+    if (alive < loop.levels_.size()) t.close_to(alive);
     MSG msg;
     if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       if (loop.notify())
@@ -651,6 +665,31 @@ bool run_loop(Loop& loop, HMENU menu, int x, int y, const RECT* exclude) {
 }
 
 }  // namespace
+
+HWND menu_loop_window() {
+  auto& v = loops();
+  for (auto it = v.rbegin(); it != v.rend(); ++it)
+    if (!(*it)->levels_.empty()) return (*it)->levels_.back().window_;
+  return nullptr;
+}
+
+void cancel_menu_loops_of(HWND hwnd) {
+  bool any = false;
+  DWORD thread = 0;
+  {
+    Lock lock(wm_mutex());
+    Loop* shown_by = nullptr;
+    level_of_window(hwnd, &shown_by);
+    for (Loop* loop : loops())
+      if (loop == shown_by || loop->owner_ == hwnd) {
+        loop->end_ = true;
+        thread = loop->thread_;
+        any = true;
+      }
+  }
+  // Wakes the loop if it waits for input.
+  if (any) PostThreadMessageW(thread, WM_NULL, 0, 0);
+}
 
 std::vector<OpenMenu> open_menus() {
   Lock lock(wm_mutex());

@@ -279,6 +279,11 @@ void clear_hooks();
 // Destroys a menu and its submenus if it is still a menu (the menu bar of a
 // window being freed). Lock held.
 void destroy_menu_of_window(HMENU menu);
+// The window of the innermost popup of the newest running menu loop, or null:
+// keyboard input goes to that loop while it runs. Lock held.
+HWND menu_loop_window();
+// Ends the menu loops that `hwnd` owns or shows (WM_CANCELMODE). No lock held.
+void cancel_menu_loops_of(HWND hwnd);
 
 // --- Misc ----------------------------------------------------------------------------
 bool message_matches(const MSG& m, HWND filter, UINT min, UINT max);
