@@ -234,4 +234,18 @@ TEST_F(EditMessagesTest, TheFormatRectangleKeepsOffTheFrameAndIsOneLineHigh) {
   EXPECT_EQ(client.bottom, 4);
 }
 
+TEST_F(EditMessagesTest, TextAnotherProgramPutAsAnsiIsPasted) {
+  const char ansi[] = "na\xc3\xafve";
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, sizeof(ansi));
+  std::copy(ansi, ansi + sizeof(ansi), static_cast<char*>(GlobalLock(mem)));
+  GlobalUnlock(mem);
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EmptyClipboard();
+  SetClipboardData(CF_TEXT, mem);
+  CloseClipboard();
+  HWND edit = child(0);
+  SendMessageW(edit, WM_PASTE, 0, 0);
+  EXPECT_EQ(text(edit), L"na\u00efve");
+}
+
 }  // namespace
