@@ -106,6 +106,13 @@ bool apply_info(const MENUITEMINFOW* mii, MenuItem* item) {
     else if (!(mii->fType & (MFT_SEPARATOR | MFT_OWNERDRAW)) && mii->dwTypeData)
       item->text_ = mii->dwTypeData;
   }
+  // The type alone cannot make a bitmap of an item: its bitmap comes with
+  // MIIM_BITMAP, or with MIIM_TYPE as before.
+  if ((mask & MIIM_FTYPE) && !(mask & MIIM_TYPE) && (mii->fType & MFT_BITMAP) &&
+      !(item->type_ & MFT_BITMAP)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   if (mask & MIIM_FTYPE) item->type_ = (item->type_ & MFT_BITMAP) | (mii->fType & ~MFT_BITMAP);
   if (mask & MIIM_STRING) item->text_ = mii->dwTypeData ? mii->dwTypeData : L"";
   if (mask & MIIM_BITMAP) item->bitmap_ = mii->hbmpItem;

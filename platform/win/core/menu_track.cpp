@@ -112,41 +112,60 @@ UINT select_flags(const MenuItem& it, bool by_mouse) {
 }
 
 // Places the items of a menu: owner-drawn ones by WM_MEASUREITEM to the owner,
-// the others from their text. Gives the client size.
+// the others from their text. An item with MFT_MENUBREAK or MFT_MENUBARBREAK
+// starts a new column to the right; each column is as wide as its widest item.
+// Gives the client size.
 SIZE layout(HWND owner, const std::vector<MenuItem>& items, std::vector<RECT>* rects) {
   HDC dc = GetDC(nullptr);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   int text_h = std::max<int>(tm.tmHeight, 8) + 6;
-  int label_w = 0, accel_w = 0, drawn_w = 0;
+  struct Column {
+    size_t first = 0, end = 0;
+    int label_w = 0, accel_w = 0, drawn_w = 0;
+  };
+  std::vector<Column> columns(1);
   std::vector<int> heights;
-  for (const MenuItem& it : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const MenuItem& it = items[i];
+    if (i > 0 && (it.type_ & (MFT_MENUBREAK | MFT_MENUBARBREAK))) {
+      columns.back().end = i;
+      columns.push_back(Column{i, i});
+    }
+    Column& col = columns.back();
     int h = text_h;
     if (it.type_ & MFT_OWNERDRAW) {
       MEASUREITEMSTRUCT mis{ODT_MENU, 0, it.id_, 0, 0, it.data_};
       SendMessageW(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
       h = static_cast<int>(mis.itemHeight);
-      drawn_w = std::max(drawn_w, static_cast<int>(mis.itemWidth));
+      col.drawn_w = std::max(col.drawn_w, static_cast<int>(mis.itemWidth));
     } else if (it.separator()) {
       h = kSeparatorHeight;
     } else {
       std::wstring label, accel;
       split_text(it.text_, &label, &accel);
-      label_w = std::max<int>(label_w, text_size(dc, label).cx);
-      accel_w = std::max<int>(accel_w, text_size(dc, accel).cx);
+      col.label_w = std::max<int>(col.label_w, text_size(dc, label).cx);
+      col.accel_w = std::max<int>(col.accel_w, text_size(dc, accel).cx);
     }
     heights.push_back(h);
   }
+  columns.back().end = items.size();
   ReleaseDC(nullptr, dc);
-  int width = check_column() + label_w + (accel_w ? kAccelGap + accel_w : 0) + kArrowColumn + kRightPad;
-  width = std::max(width, drawn_w);
-  rects->clear();
-  int y = 0;
-  for (int h : heights) {
-    rects->push_back(RECT{0, y, width, y + h});
-    y += h;
+  rects->assign(items.size(), RECT{});
+  int x = 0, height = 0;
+  for (const Column& col : columns) {
+    int width =
+        check_column() + col.label_w + (col.accel_w ? kAccelGap + col.accel_w : 0) + kArrowColumn + kRightPad;
+    width = std::max(width, col.drawn_w);
+    int y = 0;
+    for (size_t i = col.first; i < col.end; ++i) {
+      (*rects)[i] = RECT{x, y, x + width, y + heights[i]};
+      y += heights[i];
+    }
+    height = std::max(height, y);
+    x += width;
   }
-  return SIZE{width, std::max(y, 1)};
+  return SIZE{std::max(x, 1), std::max(height, 1)};
 }
 
 void draw_check(HDC dc, const RECT& r, bool radio, COLORREF color) {
@@ -299,13 +318,20 @@ class Tracker {
   explicit Tracker(Loop* loop) : loop_(loop) {}
 
   // Shows `menu` as a new innermost level at a screen point (already aligned
-  // by the caller for the first level). Returns false if no window could be made.
+  // by the caller for the first level). Returns false if no window could be made
+  // or a submenu is empty.
   bool open(HMENU menu, POINT at, int parent_item, UINT align, const RECT* beside, const RECT* exclude) {
     if (loop_->notify())
       SendMessageW(loop_->owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
                    MAKELPARAM(parent_item < 0 ? 0 : parent_item, FALSE));
+    std::vector<MenuItem> items = items_of(menu);
+    // An empty menu shows nothing; the loop that opened with one ends.
+    if (items.empty()) {
+      if (loop_->levels_.empty()) loop_->end_ = true;
+      return loop_->levels_.empty();
+    }
     std::vector<RECT> rects;
-    SIZE size = layout(loop_->owner_, items_of(menu), &rects);
+    SIZE size = layout(loop_->owner_, items, &rects);
     DWORD style = WS_POPUP | WS_BORDER, ex = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     RECT wr{0, 0, size.cx, size.cy};
     AdjustWindowRectEx(&wr, style, FALSE, ex);
