@@ -299,7 +299,12 @@ HMENU WINAPI GetMenu(HWND hwnd) {
 }
 
 BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {
+  bool had_bar = window_menu(hwnd) != nullptr;
   if (!set_window_menu(hwnd, menu)) return FALSE;
+  // A bar that comes or goes takes or gives back a row of the non-client area.
+  if (had_bar != (menu != nullptr))
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   DrawMenuBar(hwnd);
   return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "menu_watchdog.h"
 #include "simulated_user.h"
 #include "standin_win.h"
 #include "windows.h"
@@ -29,24 +30,7 @@ LRESULT CALLBACK owner_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-// Ends a runaway loop: each WM_ENTERIDLE costs virtual time, and once the
-// limit has passed the test's own reaction stops, so the idle rule's Escape
-// ends the loop and the test fails on `fired` instead of hanging.
-class Watchdog {
- public:
-  explicit Watchdog(uint64_t limit_ms) : deadline_(standin::now_ms() + limit_ms) {}
-  // To be called on every WM_ENTERIDLE; false once the limit has passed.
-  bool tick() {
-    standin::advance_clock(10);
-    if (standin::now_ms() >= deadline_) fired_ = true;
-    return !fired_;
-  }
-  bool fired() const { return fired_; }
-
- private:
-  uint64_t deadline_;
-  bool fired_ = false;
-};
+using menu_test::Watchdog;
 
 enum : UINT { kNew = 100, kOpen = 101, kFileA = 200, kFileB = 201 };
 

@@ -1,0 +1,28 @@
+// A watchdog on the virtual clock for tests that run a menu loop.
+#pragma once
+#include <cstdint>
+
+#include "standin_win.h"
+
+namespace menu_test {
+
+// Each WM_ENTERIDLE the owner sees costs virtual time; once the limit has
+// passed, tick() answers false and the test stops reacting (or ends the menu
+// by other means), so a loop that does not end fails the test on fired()
+// instead of hanging the suite.
+class Watchdog {
+ public:
+  explicit Watchdog(uint64_t limit_ms = 2000) : deadline_(standin::now_ms() + limit_ms) {}
+  bool tick() {
+    standin::advance_clock(10);
+    if (standin::now_ms() >= deadline_) fired_ = true;
+    return !fired_;
+  }
+  bool fired() const { return fired_; }
+
+ private:
+  uint64_t deadline_;
+  bool fired_ = false;
+};
+
+}  // namespace menu_test
