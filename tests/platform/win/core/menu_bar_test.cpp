@@ -8,18 +8,14 @@
 #include <set>
 #include <vector>
 
-#include "menu_watchdog.h"
+#include "menu_test_support.h"
 #include "simulated_user.h"
 #include "standin_win.h"
 #include "windows.h"
 
 namespace {
 
-struct Seen {
-  UINT msg;
-  WPARAM wp;
-  LPARAM lp;
-};
+using menu_test::Seen;
 
 std::vector<Seen> g_seen;
 std::vector<DRAWITEMSTRUCT> g_drawn;
@@ -98,12 +94,7 @@ class MenuBarTest : public ::testing::Test {
       if (kMenuMessages.count(s.msg)) out.push_back(s.msg);
     return out;
   }
-  std::vector<Seen> seen(UINT msg) const {
-    std::vector<Seen> out;
-    for (const Seen& s : g_seen)
-      if (s.msg == msg) out.push_back(s);
-    return out;
-  }
+  std::vector<Seen> seen(UINT msg) const { return menu_test::only(g_seen, msg); }
   std::vector<WPARAM> commands() const {
     std::vector<WPARAM> out;
     for (const Seen& s : seen(WM_COMMAND)) out.push_back(s.wp);

@@ -7,18 +7,14 @@
 #include <optional>
 #include <vector>
 
-#include "menu_watchdog.h"
+#include "menu_test_support.h"
 #include "simulated_user.h"
 #include "standin_win.h"
 #include "windows.h"
 
 namespace {
 
-struct Seen {
-  UINT msg;
-  WPARAM wp;
-  LPARAM lp;
-};
+using menu_test::Seen;
 
 std::vector<Seen> g_seen;
 std::function<std::optional<LRESULT>(HWND, UINT, WPARAM, LPARAM)> g_answer;
@@ -67,12 +63,7 @@ class MenuLoopEndTest : public ::testing::Test {
     standin::reset_desktop();
   }
 
-  std::vector<Seen> seen(UINT msg) const {
-    std::vector<Seen> out;
-    for (const Seen& s : g_seen)
-      if (s.msg == msg) out.push_back(s);
-    return out;
-  }
+  std::vector<Seen> seen(UINT msg) const { return menu_test::only(g_seen, msg); }
   int track(UINT flags) { return TrackPopupMenu(menu_, flags, 40, 30, 0, owner_, nullptr); }
 
   std::optional<standin::SimulatedUser> user_;

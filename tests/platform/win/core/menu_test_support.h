@@ -1,10 +1,28 @@
-// A watchdog on the virtual clock for tests that run a menu loop.
+// Helpers for tests that run a menu loop: the messages an owner saw and a
+// watchdog on the virtual clock.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "standin_win.h"
+#include "windows.h"
 
 namespace menu_test {
+
+// A message as the owner's window procedure received it.
+struct Seen {
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+};
+
+// The messages of one kind among those seen, in order.
+inline std::vector<Seen> only(const std::vector<Seen>& seen, UINT msg) {
+  std::vector<Seen> out;
+  for (const Seen& s : seen)
+    if (s.msg == msg) out.push_back(s);
+  return out;
+}
 
 // Each WM_ENTERIDLE the owner sees costs virtual time; once the limit has
 // passed, tick() answers false and the test stops reacting (or ends the menu
