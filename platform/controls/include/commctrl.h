@@ -802,6 +802,12 @@ typedef NMTTDISPINFOW NMTTDISPINFO;
 #define WC_EDITW L"Edit"
 #define WC_EDIT WC_EDITW
 
+// ---------------------------------------------------------------------------
+// Static (a windowing-system class; its messages and styles are in winuser.h)
+// ---------------------------------------------------------------------------
+#define WC_STATICW L"Static"
+#define WC_STATIC WC_STATICW
+
 #ifdef __cplusplus
 }
 #endif

@@ -23,15 +23,18 @@ namespace standin::controls {
 namespace {
 
 // ---------------------------------------------------------------- state
-constexpr size_t kDefaultLimit = 0x7FFFFFFE;
+constexpr size_t kNewLimit = 30000;                // what a new edit accepts
+constexpr size_t kMaxLimit = 0x7FFFFFFE;           // EM_LIMITTEXT 0, single line
+constexpr size_t kMaxMultilineLimit = 0xFFFFFFFF;  // EM_LIMITTEXT 0, multiline
 constexpr int kDefaultMargin = 1;  // EC_USEFONTINFO margins
 
 struct Edit {
   HWND hwnd_ = nullptr;
+  HWND notify_ = nullptr;  // the window it was created for: the parent, or the owner
   std::wstring text_;
   size_t anchor_ = 0;  // the fixed end of the selection
   size_t caret_ = 0;   // the moving end, where the caret is
-  size_t limit_ = kDefaultLimit;
+  size_t limit_ = kNewLimit;
   bool modified_ = false;
   HFONT font_ = nullptr;
   bool focused_ = false;
@@ -53,9 +56,8 @@ size_t sel_end(const Edit& e) { return std::max(e.anchor_, e.caret_); }
 
 // ------------------------------------------------------------ notifications
 void notify(const Edit& e, WORD code) {
-  HWND parent = GetParent(e.hwnd_);
-  if (!parent) return;
-  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(e.hwnd_)), code),
+  if (!e.notify_ || !IsWindow(e.notify_)) return;
+  SendMessageW(e.notify_, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(e.hwnd_)), code),
                reinterpret_cast<LPARAM>(e.hwnd_));
 }
 
@@ -89,11 +91,25 @@ struct Measure {
   }
 };
 
+// Inside a border or a client edge the text keeps one pixel off the frame on
+// every side, as long as one line still fits.
+int frame_inset(const Edit& e, int client_height, int line_height) {
+  bool framed = (style_of(e) & WS_BORDER) || (GetWindowLongPtrW(e.hwnd_, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
+  int inset = framed ? GetSystemMetrics(SM_CYBORDER) : 0;
+  return client_height >= line_height + 2 * inset ? inset : 0;
+}
+
+// The format rectangle: the client area less the frame's inset and the
+// margins, one line of the font high at most.
 RECT format_rect(const Edit& e) {
   RECT c;
   GetClientRect(e.hwnd_, &c);
+  int line = Measure(e).height();
+  int inset = frame_inset(e, c.bottom - c.top, line);
+  InflateRect(&c, -inset, -inset);
   c.left += e.left_margin_;
   c.right = std::max(c.left, c.right - e.right_margin_);
+  c.bottom = std::min<LONG>(c.bottom, c.top + line);
   return c;
 }
 
@@ -136,7 +152,7 @@ void scroll_to_caret(Edit& e) {
 void place_caret(Edit& e) {
   if (!e.focused_) return;
   Measure m(e);
-  SetCaretPos(x_of_char(e, m, e.caret_), format_rect(e).top + 1);
+  SetCaretPos(x_of_char(e, m, e.caret_), format_rect(e).top);
 }
 
 void refresh(Edit& e) {
@@ -243,6 +259,13 @@ void copy(const Edit& e) {
   CloseClipboard();
 }
 
+// A password's characters never leave the control: it neither copies nor cuts.
+void cut(Edit& e) {
+  if ((style_of(e) & ES_READONLY) || e.password_ || sel_start(e) == sel_end(e)) return;
+  copy(e);
+  replace_selection(e, L"", true);
+}
+
 void paste(Edit& e) {
   if (style_of(e) & ES_READONLY) return;
   if (!OpenClipboard(e.hwnd_)) return;
@@ -262,7 +285,8 @@ void paste(Edit& e) {
 // ---------------------------------------------------------------- keyboard
 bool key_down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
-void on_key_down(Edit& e, WPARAM vk) {
+// Returns whether the key is one the edit acts on.
+bool on_key_down(Edit& e, WPARAM vk) {
   bool shift = key_down(VK_SHIFT), ctrl = key_down(VK_CONTROL);
   size_t target = e.caret_;
   switch (vk) {
@@ -285,68 +309,69 @@ void on_key_down(Edit& e, WPARAM vk) {
       target = e.text_.size();
       break;
     case VK_DELETE:
-      if (style_of(e) & ES_READONLY) return;
+      if (style_of(e) & ES_READONLY) return true;
       if (shift) {
-        copy(e);
-        replace_selection(e, L"", true);
-        return;
+        cut(e);
+        return true;
       }
       if (sel_start(e) == sel_end(e)) {
-        if (e.caret_ >= e.text_.size()) return;
+        if (e.caret_ >= e.text_.size()) return true;
         e.anchor_ = e.caret_ + 1;
       }
       replace_selection(e, L"", true);
-      return;
+      return true;
     case VK_INSERT:
       if (ctrl) copy(e);
       if (shift) paste(e);
-      return;
+      return true;
     default:
-      return;
+      return false;
   }
   set_selection(e, shift ? e.anchor_ : target, target);
+  return true;
 }
 
-void on_char(Edit& e, WPARAM ch) {
+// Returns false for the control characters the edit ignores.
+bool on_char(Edit& e, WPARAM ch) {
   LONG_PTR style = style_of(e);
   switch (ch) {
     case 0x01:  // Ctrl+A
       set_selection(e, 0, e.text_.size());
-      return;
+      return true;
     case 0x03:  // Ctrl+C
       copy(e);
-      return;
+      return true;
     case 0x16:  // Ctrl+V
       paste(e);
-      return;
+      return true;
     case 0x18:  // Ctrl+X
-      if (style & ES_READONLY) return;
-      copy(e);
-      replace_selection(e, L"", true);
-      return;
+      cut(e);
+      return true;
     case 0x1A:  // Ctrl+Z
       if (!(style & ES_READONLY)) undo(e);
-      return;
+      return true;
     case VK_BACK:
       if (style & ES_READONLY) {
         MessageBeep(MB_OK);
-        return;
+        return true;
       }
       if (sel_start(e) == sel_end(e)) {
-        if (e.caret_ == 0) return;
+        if (e.caret_ == 0) return true;
         e.anchor_ = e.caret_ - 1;
       }
       replace_selection(e, L"", true);
-      return;
+      return true;
     default:
       break;
   }
-  if (ch < 0x20 && ch != L'\t') return;
+  // Tab is text only in a multiline edit.
+  if (ch < 0x20 && (ch != L'\t' || !(style & ES_MULTILINE))) return false;
   if ((style & ES_READONLY) || ((style & ES_NUMBER) && !std::iswdigit(static_cast<wint_t>(ch)))) {
     MessageBeep(MB_OK);
-    return;
+    return true;
   }
   if (!replace_selection(e, std::wstring(1, static_cast<wchar_t>(ch)), true)) MessageBeep(MB_OK);
+  return true;
 }
 
 // -------------------------------------------------------------------- mouse
@@ -393,7 +418,7 @@ void paint(Edit& e, HDC dc) {
   IntersectClipRect(dc, f.left, f.top, f.right, f.bottom);
   std::wstring s = shown_text(e);
   int x = text_origin(e, m);
-  int y = f.top + 1;
+  int y = f.top;
   SetBkMode(dc, TRANSPARENT);
   TextOutW(dc, x, y, s.c_str(), static_cast<int>(s.size()));
   size_t a = sel_start(e), b = sel_end(e);
@@ -460,6 +485,18 @@ LRESULT on_set_margins(Edit& e, WPARAM which, LPARAM lp) {
   return 0;
 }
 
+// A top-level edit too low for one line of its font grows to hold one.
+void fit_one_line(Edit& e) {
+  if (style_of(e) & WS_CHILD) return;
+  RECT c, w;
+  GetClientRect(e.hwnd_, &c);
+  GetWindowRect(e.hwnd_, &w);
+  int line = Measure(e).height();
+  if (c.bottom - c.top >= line) return;
+  SetWindowPos(e.hwnd_, nullptr, 0, 0, w.right - w.left, (w.bottom - w.top) + line - (c.bottom - c.top),
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // ------------------------------------------------------------ window procedure
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Edit* e = state(hwnd);
@@ -469,6 +506,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     e->hwnd_ = hwnd;
     SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(e));
     const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+    if (cs) e->notify_ = cs->hwndParent;
     if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) e->text_ = cs->lpszName;
     if (cs && (cs->style & ES_PASSWORD)) e->password_ = L'*';
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -478,6 +516,9 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       SetWindowLongPtrW(hwnd, 0, 0);
       delete e;
       return DefWindowProcW(hwnd, msg, wp, lp);
+    case WM_CREATE:
+      fit_one_line(*e);
+      return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT:
@@ -529,11 +570,9 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN:
-      on_key_down(*e, wp);
-      return 0;
+      return on_key_down(*e, wp) ? 1 : 0;
     case WM_CHAR:
-      on_char(*e, wp);
-      return 0;
+      return on_char(*e, wp) ? 1 : 0;
     case WM_LBUTTONDOWN:
       on_button_down(*e, lp, wp);
       return 0;
@@ -559,10 +598,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       copy(*e);
       return 0;
     case WM_CUT:
-      if (!(style_of(*e) & ES_READONLY)) {
-        copy(*e);
-        replace_selection(*e, L"", true);
-      }
+      cut(*e);
       return 0;
     case WM_PASTE:
       paste(*e);
@@ -588,7 +624,9 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       replace_selection(*e, lp ? reinterpret_cast<LPCWSTR>(lp) : L"", wp != 0);
       return 0;
     case EM_LIMITTEXT:
-      e->limit_ = wp ? static_cast<size_t>(wp) : kDefaultLimit;
+      e->limit_ = wp                              ? static_cast<size_t>(wp)
+                  : (style_of(*e) & ES_MULTILINE) ? kMaxMultilineLimit
+                                                  : kMaxLimit;
       return 0;
     case EM_GETLIMITTEXT:
       return static_cast<LRESULT>(e->limit_);
@@ -603,10 +641,13 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       InvalidateRect(hwnd, nullptr, TRUE);
       return TRUE;
     }
-    case EM_SETPASSWORDCHAR:
+    case EM_SETPASSWORDCHAR: {
       e->password_ = static_cast<WCHAR>(wp);
+      LONG_PTR style = GetWindowLongPtrW(hwnd, GWL_STYLE);
+      SetWindowLongPtrW(hwnd, GWL_STYLE, wp ? (style | ES_PASSWORD) : (style & ~ES_PASSWORD));
       refresh(*e);
       return 0;
+    }
     case EM_GETPASSWORDCHAR:
       return e->password_;
     case EM_SETMARGINS:
@@ -630,17 +671,20 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return static_cast<LRESULT>(e->text_.size());
     case EM_GETLINE: {
       // The buffer's first word gives its size in characters; no terminator is written.
+      // A single-line edit gives its text whatever line is asked for.
       auto* out = reinterpret_cast<LPWSTR>(lp);
-      if (wp != 0 || !out) return 0;
+      if ((wp != 0 && (style_of(*e) & ES_MULTILINE)) || !out) return 0;
       size_t room = static_cast<WORD>(*out);
       size_t n = std::min(room, e->text_.size());
       std::copy(e->text_.begin(), e->text_.begin() + static_cast<ptrdiff_t>(n), out);
       return static_cast<LRESULT>(n);
     }
     case EM_POSFROMCHAR: {
-      if (wp > e->text_.size()) return -1;
+      // A single line has no place after its last character.
+      bool multiline = (style_of(*e) & ES_MULTILINE) != 0;
+      if (wp > e->text_.size() || (!multiline && wp == e->text_.size())) return -1;
       Measure m(*e);
-      return MAKELONG(x_of_char(*e, m, wp), format_rect(*e).top + 1);
+      return MAKELONG(x_of_char(*e, m, wp), format_rect(*e).top);
     }
     case EM_CHARFROMPOS: {
       Measure m(*e);

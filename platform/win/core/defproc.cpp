@@ -8,6 +8,13 @@
 namespace standin {
 namespace {
 
+// The last system key pressed on this thread, to tell Alt or F10 pressed
+// alone from one used with another key.
+WORD& last_system_key() {
+  thread_local WORD vk = 0;
+  return vk;
+}
+
 bool key_down(int vk) {
   return (GetKeyState(vk) & 0x8000) != 0;
 }
@@ -195,6 +202,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_CANCELMODE:
+      cancel_menu_loops_of(hwnd);
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
     case WM_RBUTTONUP: {
@@ -218,9 +226,11 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN:
+      last_system_key() = 0;
       if (wp == VK_F1 && !key_down(VK_SHIFT) && !key_down(VK_CONTROL)) send_help(hwnd);
       return 0;
     case WM_SYSKEYDOWN:
+      last_system_key() = static_cast<WORD>(wp);
       if (wp == VK_F10 && key_down(VK_SHIFT)) {
         SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
       } else if (wp == VK_F4 && (HIWORD(lp) & KF_ALTDOWN)) {
@@ -232,6 +242,20 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SYSKEYUP:
       if (wp == VK_APPS)
         SendMessageW(hwnd, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(hwnd), static_cast<LPARAM>(-1));
+      // F10 or Alt pressed and released alone enters the menu bar.
+      if (msg == WM_SYSKEYUP && (wp == VK_F10 || wp == VK_MENU) && last_system_key() == wp &&
+          !key_down(VK_SHIFT) && !key_down(VK_CONTROL)) {
+        last_system_key() = 0;
+        if (HWND root = GetAncestor(hwnd, GA_ROOT)) SendMessageW(root, WM_SYSCOMMAND, SC_KEYMENU, 0);
+      }
+      return 0;
+    case WM_SYSCHAR:
+      // Alt with a character: the menu bar's item with that mnemonic.
+      if ((HIWORD(lp) & KF_ALTDOWN) && wp != VK_ESCAPE)
+        if (HWND root = GetAncestor(hwnd, GA_ROOT)) SendMessageW(root, WM_SYSCOMMAND, SC_KEYMENU, wp);
+      return 0;
+    case WM_NCLBUTTONDOWN:
+      if (wp == HTMENU) SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, lp);
       return 0;
     case WM_SYSCOMMAND:
       switch (wp & 0xFFF0) {
@@ -247,6 +271,14 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case SC_RESTORE:
           ShowWindow(hwnd, SW_RESTORE);
           break;
+        case SC_KEYMENU:
+          track_menu_bar(hwnd, static_cast<WCHAR>(lp), nullptr);
+          break;
+        case SC_MOUSEMENU: {
+          POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+          track_menu_bar(hwnd, 0, &at);
+          break;
+        }
         default:
           break;
       }

@@ -105,6 +105,10 @@ bool show_bar(HWND hwnd, int bar, bool show) {
 
 }  // namespace
 
+int menu_bar_height(const Window* w) {
+  return w->menu_ && !(w->style_ & WS_CHILD) ? GetSystemMetrics(SM_CYMENU) : 0;
+}
+
 FrameMetrics frame_metrics(DWORD style, DWORD ex) {
   int t = frame_thickness(style, ex);
   FrameMetrics m{t, t + caption_height(style, ex), t, t};
@@ -115,6 +119,7 @@ FrameMetrics frame_metrics(DWORD style, DWORD ex) {
 
 void update_client_rect_default(Window* w) {
   FrameMetrics m = frame_metrics(w->style_, w->ex_style_);
+  m.top += menu_bar_height(w);
   int width = w->rect_.right - w->rect_.left, height = w->rect_.bottom - w->rect_.top;
   RECT c{m.left, m.top, width - m.right, height - m.bottom};
   if (c.right < c.left) c.right = c.left;
@@ -126,6 +131,7 @@ void update_client_rect_default(Window* w) {
 // window rectangle (both in the same coordinates).
 RECT default_client_from_window(Window* w, const RECT& r) {
   FrameMetrics m = frame_metrics(w->style_, w->ex_style_);
+  m.top += menu_bar_height(w);
   RECT c{r.left + m.left, r.top + m.top, r.right - m.right, r.bottom - m.bottom};
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
@@ -162,6 +168,8 @@ LRESULT default_hit_test(Window* w, POINT pt) {
     if ((w->style_ & WS_SYSMENU) && pt.x < wr.left + t + cap) return HTSYSMENU;
     return HTCAPTION;
   }
+  if (int bar = menu_bar_height(w); bar && pt.y >= wr.top + t + cap && pt.y < wr.top + t + cap + bar)
+    return HTMENU;
   return HTBORDER;
 }
 

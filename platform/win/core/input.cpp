@@ -227,6 +227,13 @@ Routed route(const RawInput& ev) {
   Routed r;
   if (ev.keyboard || ev.mouse_msg == WM_MOUSEWHEEL || ev.mouse_msg == WM_MOUSEHWHEEL) {
     HWND target = d.focus_ ? d.focus_ : (ev.keyboard ? d.active_ : nullptr);
+    // An open menu takes the keyboard whatever window has the focus; the
+    // focus keeps the message when it belongs to the menu's thread.
+    if (HWND menu_window = ev.keyboard ? menu_loop_window() : nullptr) {
+      Window* focus = window_from_handle(target);
+      Window* menu = window_from_handle(menu_window);
+      if (menu && (!focus || focus->thread_ != menu->thread_)) target = menu_window;
+    }
     Window* w = window_from_handle(target);
     if (!w) {
       r.drop = true;

@@ -106,6 +106,13 @@ bool apply_info(const MENUITEMINFOW* mii, MenuItem* item) {
     else if (!(mii->fType & (MFT_SEPARATOR | MFT_OWNERDRAW)) && mii->dwTypeData)
       item->text_ = mii->dwTypeData;
   }
+  // The type alone cannot make a bitmap of an item: its bitmap comes with
+  // MIIM_BITMAP, or with MIIM_TYPE as before.
+  if ((mask & MIIM_FTYPE) && !(mask & MIIM_TYPE) && (mii->fType & MFT_BITMAP) &&
+      !(item->type_ & MFT_BITMAP)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
   if (mask & MIIM_FTYPE) item->type_ = (item->type_ & MFT_BITMAP) | (mii->fType & ~MFT_BITMAP);
   if (mask & MIIM_STRING) item->text_ = mii->dwTypeData ? mii->dwTypeData : L"";
   if (mask & MIIM_BITMAP) item->bitmap_ = mii->hbmpItem;
@@ -292,7 +299,12 @@ HMENU WINAPI GetMenu(HWND hwnd) {
 }
 
 BOOL WINAPI SetMenu(HWND hwnd, HMENU menu) {
+  bool had_bar = window_menu(hwnd) != nullptr;
   if (!set_window_menu(hwnd, menu)) return FALSE;
+  // A bar that comes or goes takes or gives back a row of the non-client area.
+  if (had_bar != (menu != nullptr))
+    SetWindowPos(hwnd, nullptr, 0, 0, 0, 0,
+                 SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   DrawMenuBar(hwnd);
   return TRUE;
 }

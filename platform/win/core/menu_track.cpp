@@ -15,6 +15,7 @@ constexpr int kSeparatorHeight = 8;
 constexpr int kArrowColumn = 16;
 constexpr int kAccelGap = 16;
 constexpr int kRightPad = 6;
+constexpr int kBarItemPad = 7;  // on each side of a bar item's label
 
 int check_column() {
   return GetSystemMetrics(SM_CXMENUCHECK) + 6;
@@ -33,6 +34,8 @@ struct Level {
 struct Loop {
   HWND owner_ = nullptr;
   UINT flags_ = 0;
+  HMENU bar_ = nullptr;  // the menu bar a bar loop tracks; null for a popup loop
+  int bar_item_ = -1;    // the highlighted bar item
   DWORD thread_ = 0;
   std::vector<Level> levels_;
   bool end_ = false;
@@ -112,41 +115,60 @@ UINT select_flags(const MenuItem& it, bool by_mouse) {
 }
 
 // Places the items of a menu: owner-drawn ones by WM_MEASUREITEM to the owner,
-// the others from their text. Gives the client size.
+// the others from their text. An item with MFT_MENUBREAK or MFT_MENUBARBREAK
+// starts a new column to the right; each column is as wide as its widest item.
+// Gives the client size.
 SIZE layout(HWND owner, const std::vector<MenuItem>& items, std::vector<RECT>* rects) {
   HDC dc = GetDC(nullptr);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   int text_h = std::max<int>(tm.tmHeight, 8) + 6;
-  int label_w = 0, accel_w = 0, drawn_w = 0;
+  struct Column {
+    size_t first = 0, end = 0;
+    int label_w = 0, accel_w = 0, drawn_w = 0;
+  };
+  std::vector<Column> columns(1);
   std::vector<int> heights;
-  for (const MenuItem& it : items) {
+  for (size_t i = 0; i < items.size(); ++i) {
+    const MenuItem& it = items[i];
+    if (i > 0 && (it.type_ & (MFT_MENUBREAK | MFT_MENUBARBREAK))) {
+      columns.back().end = i;
+      columns.push_back(Column{i, i});
+    }
+    Column& col = columns.back();
     int h = text_h;
     if (it.type_ & MFT_OWNERDRAW) {
       MEASUREITEMSTRUCT mis{ODT_MENU, 0, it.id_, 0, 0, it.data_};
       SendMessageW(owner, WM_MEASUREITEM, 0, reinterpret_cast<LPARAM>(&mis));
       h = static_cast<int>(mis.itemHeight);
-      drawn_w = std::max(drawn_w, static_cast<int>(mis.itemWidth));
+      col.drawn_w = std::max(col.drawn_w, static_cast<int>(mis.itemWidth));
     } else if (it.separator()) {
       h = kSeparatorHeight;
     } else {
       std::wstring label, accel;
       split_text(it.text_, &label, &accel);
-      label_w = std::max<int>(label_w, text_size(dc, label).cx);
-      accel_w = std::max<int>(accel_w, text_size(dc, accel).cx);
+      col.label_w = std::max<int>(col.label_w, text_size(dc, label).cx);
+      col.accel_w = std::max<int>(col.accel_w, text_size(dc, accel).cx);
     }
     heights.push_back(h);
   }
+  columns.back().end = items.size();
   ReleaseDC(nullptr, dc);
-  int width = check_column() + label_w + (accel_w ? kAccelGap + accel_w : 0) + kArrowColumn + kRightPad;
-  width = std::max(width, drawn_w);
-  rects->clear();
-  int y = 0;
-  for (int h : heights) {
-    rects->push_back(RECT{0, y, width, y + h});
-    y += h;
+  rects->assign(items.size(), RECT{});
+  int x = 0, height = 0;
+  for (const Column& col : columns) {
+    int width =
+        check_column() + col.label_w + (col.accel_w ? kAccelGap + col.accel_w : 0) + kArrowColumn + kRightPad;
+    width = std::max(width, col.drawn_w);
+    int y = 0;
+    for (size_t i = col.first; i < col.end; ++i) {
+      (*rects)[i] = RECT{x, y, x + width, y + heights[i]};
+      y += heights[i];
+    }
+    height = std::max(height, y);
+    x += width;
   }
-  return SIZE{width, std::max(y, 1)};
+  return SIZE{std::max(x, 1), std::max(height, 1)};
 }
 
 void draw_check(HDC dc, const RECT& r, bool radio, COLORREF color) {
@@ -265,6 +287,14 @@ LRESULT CALLBACK menu_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT:
       paint_menu_window(hwnd);
       return 0;
+    case MN_GETHMENU: {
+      Lock lock(wm_mutex());
+      Level* l = level_of_window(hwnd, nullptr);
+      return l ? reinterpret_cast<LRESULT>(l->menu_) : 0;
+    }
+    case WM_CANCELMODE:
+      cancel_menu_loops_of(hwnd);
+      return 0;
     default:
       return DefWindowProcW(hwnd, msg, wp, lp);
   }
@@ -284,6 +314,47 @@ void register_menu_class() {
   (void)done;
 }
 
+// --- The menu bar's places -------------------------------------------------------------
+
+// The bar row of a top-level window with a menu, in screen coordinates: the
+// row right above the client area.
+bool bar_row(HWND hwnd, RECT* row) {
+  if (!GetMenu(hwnd)) return false;
+  RECT c;
+  if (!GetClientRect(hwnd, &c)) return false;
+  POINT origin{0, 0};
+  ClientToScreen(hwnd, &origin);
+  int h = GetSystemMetrics(SM_CYMENU);
+  *row = RECT{origin.x, origin.y - h, origin.x + c.right, origin.y};
+  return true;
+}
+
+// The screen places of a bar's items, side by side in one row.
+std::vector<RECT> bar_item_rects(HWND hwnd, HMENU bar) {
+  std::vector<RECT> out;
+  RECT row;
+  if (!bar_row(hwnd, &row)) return out;
+  HDC dc = GetDC(nullptr);
+  int x = row.left;
+  for (const MenuItem& it : items_of(bar)) {
+    std::wstring label, accel;
+    split_text(it.text_, &label, &accel);
+    int w = (it.type_ & (MFT_SEPARATOR | MFT_OWNERDRAW | MFT_BITMAP) ? 0 : text_size(dc, label).cx) +
+            2 * kBarItemPad;
+    out.push_back(RECT{x, row.top, x + w, row.bottom});
+    x += w;
+  }
+  ReleaseDC(nullptr, dc);
+  return out;
+}
+
+int bar_item_at(HWND hwnd, HMENU bar, POINT screen) {
+  std::vector<RECT> rects = bar_item_rects(hwnd, bar);
+  for (size_t i = 0; i < rects.size(); ++i)
+    if (PtInRect(&rects[i], screen)) return static_cast<int>(i);
+  return -1;
+}
+
 // --- The loop's actions ---------------------------------------------------------------
 
 class Tracker {
@@ -291,13 +362,21 @@ class Tracker {
   explicit Tracker(Loop* loop) : loop_(loop) {}
 
   // Shows `menu` as a new innermost level at a screen point (already aligned
-  // by the caller for the first level). Returns false if no window could be made.
+  // by the caller for the first level). Returns false if no window could be made
+  // or a submenu is empty.
   bool open(HMENU menu, POINT at, int parent_item, UINT align, const RECT* beside, const RECT* exclude) {
     if (loop_->notify())
       SendMessageW(loop_->owner_, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu),
                    MAKELPARAM(parent_item < 0 ? 0 : parent_item, FALSE));
+    std::vector<MenuItem> items = items_of(menu);
+    // An empty menu shows nothing; a popup loop that opened with one ends.
+    if (items.empty()) {
+      bool first = loop_->levels_.empty() && !loop_->bar_;
+      if (first) loop_->end_ = true;
+      return first;
+    }
     std::vector<RECT> rects;
-    SIZE size = layout(loop_->owner_, items_of(menu), &rects);
+    SIZE size = layout(loop_->owner_, items, &rects);
     DWORD style = WS_POPUP | WS_BORDER, ex = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
     RECT wr{0, 0, size.cx, size.cy};
     AdjustWindowRectEx(&wr, style, FALSE, ex);
@@ -588,8 +667,269 @@ class Tracker {
   Loop* loop_;
 };
 
+// The menu-bar loop's actions: the highlighted bar item and the popup it
+// opens below itself, whose own keys and clicks go to the popup tracker.
+class BarTracker {
+ public:
+  BarTracker(Loop* loop, Tracker* popups) : loop_(loop), popups_(popups) {}
+
+  void select(int item, bool by_mouse) {
+    if (loop_->bar_item_ == item) return;
+    {
+      Lock lock(wm_mutex());
+      loop_->bar_item_ = item;
+    }
+    std::vector<MenuItem> items = items_of(loop_->bar_);
+    if (item < 0 || static_cast<size_t>(item) >= items.size()) return;
+    const MenuItem& it = items[item];
+    UINT id = it.submenu_ ? static_cast<UINT>(item) : it.id_;
+    SendMessageW(loop_->owner_, WM_MENUSELECT, MAKEWPARAM(id, select_flags(it, by_mouse)),
+                 reinterpret_cast<LPARAM>(loop_->bar_));
+  }
+
+  // Opens the popup of the highlighted bar item below it; the keyboard
+  // selects its first item.
+  void open_popup(bool select_first) {
+    popups_->close_to(0);
+    std::vector<MenuItem> items = items_of(loop_->bar_);
+    int i = loop_->bar_item_;
+    if (i < 0 || static_cast<size_t>(i) >= items.size()) return;
+    const MenuItem& it = items[i];
+    if (!it.submenu_ || it.disabled() || !IsMenu(it.submenu_)) return;
+    std::vector<RECT> rects = bar_item_rects(loop_->owner_, loop_->bar_);
+    if (static_cast<size_t>(i) >= rects.size()) return;
+    RECT under = rects[i];
+    if (!popups_->open(it.submenu_, POINT{under.left, under.bottom}, i, TPM_VERTICAL, nullptr, &under))
+      return;
+    if (select_first) popups_->move(+1, 0, -1);
+  }
+
+  // Moves the highlight to the next bar item in `dir`, reopening its popup
+  // if one was open.
+  void step(int dir) {
+    std::vector<MenuItem> items = items_of(loop_->bar_);
+    int n = static_cast<int>(items.size());
+    if (n == 0) return;
+    bool was_open = !loop_->levels_.empty();
+    int i = loop_->bar_item_ < 0 ? (dir > 0 ? -1 : n) : loop_->bar_item_;
+    for (int tries = 0; tries < n; ++tries) {
+      i = ((i + dir) % n + n) % n;
+      if (selectable(items[i])) break;
+    }
+    popups_->close_to(0);
+    select(i, false);
+    if (was_open) open_popup(true);
+  }
+
+  // Chooses a bar item: one with a popup opens it, a command ends the loop.
+  void choose(int item, bool select_first) {
+    std::vector<MenuItem> items = items_of(loop_->bar_);
+    if (item < 0 || static_cast<size_t>(item) >= items.size()) return;
+    select(item, !select_first);
+    const MenuItem& it = items[item];
+    if (it.submenu_) {
+      open_popup(select_first);
+    } else if (!it.disabled() && !it.separator()) {
+      loop_->chosen_ = true;
+      loop_->command_ = it.id_;
+      loop_->chosen_menu_ = loop_->bar_;
+      loop_->chosen_index_ = item;
+      loop_->end_ = true;
+    }
+  }
+
+  void on_key(WORD vk) {
+    if (vk == VK_MENU || vk == VK_F10) {
+      loop_->end_ = true;
+      return;
+    }
+    if (loop_->levels_.empty()) {
+      switch (vk) {
+        case VK_LEFT:
+          step(-1);
+          break;
+        case VK_RIGHT:
+          step(+1);
+          break;
+        case VK_UP:
+        case VK_DOWN:
+        case VK_RETURN:
+          choose(loop_->bar_item_, true);
+          break;
+        case VK_ESCAPE:
+          loop_->end_ = true;
+          break;
+        default:
+          break;
+      }
+      return;
+    }
+    size_t k = loop_->levels_.size() - 1;
+    if (k == 0 && vk == VK_ESCAPE) return popups_->close_to(0);  // back to the bar
+    if (k == 0 && vk == VK_LEFT) return step(-1);
+    if (vk == VK_RIGHT && !opens_submenu(loop_->levels_[k])) return step(+1);
+    popups_->on_key(vk);
+  }
+
+  // A typed character: a popup's mnemonic while one is open, else a bar
+  // item's; none asks the owner.
+  void on_char(wchar_t ch) {
+    if (!loop_->levels_.empty()) return popups_->on_char(ch);
+    std::vector<MenuItem> items = items_of(loop_->bar_);
+    wchar_t want = static_cast<wchar_t>(std::towupper(ch));
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (items[i].type_ & (MFT_SEPARATOR | MFT_OWNERDRAW | MFT_BITMAP)) continue;
+      std::wstring label, accel;
+      split_text(items[i].text_, &label, &accel);
+      if (mnemonic_of(label) == want) return choose(static_cast<int>(i), true);
+    }
+    LRESULT r =
+        SendMessageW(loop_->owner_, WM_MENUCHAR, MAKEWPARAM(ch, 0), reinterpret_cast<LPARAM>(loop_->bar_));
+    int item = LOWORD(r);
+    switch (HIWORD(r)) {
+      case MNC_CLOSE:
+        loop_->end_ = true;
+        break;
+      case MNC_EXECUTE:
+        choose(item, true);
+        break;
+      case MNC_SELECT:
+        if (item >= 0 && static_cast<size_t>(item) < items.size()) select(item, false);
+        break;
+      default:
+        MessageBeep(0);
+        break;
+    }
+  }
+
+  void on_mouse(UINT msg, POINT screen) {
+    int item = bar_item_at(loop_->owner_, loop_->bar_, screen);
+    if (item < 0) {
+      if (!loop_->levels_.empty())
+        popups_->on_mouse(msg, screen);
+      else if (msg != WM_MOUSEMOVE && msg != WM_LBUTTONUP && msg != WM_RBUTTONUP)
+        loop_->end_ = true;
+      return;
+    }
+    bool open = !loop_->levels_.empty();
+    switch (msg) {
+      case WM_MOUSEMOVE:
+        if (open && item != loop_->bar_item_) {
+          popups_->close_to(0);
+          select(item, true);
+          open_popup(false);
+        }
+        break;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+        // A second click on the open item closes the menu.
+        if (open && item == loop_->bar_item_) {
+          loop_->end_ = true;
+        } else {
+          popups_->close_to(0);
+          select(item, true);
+          open_popup(false);
+        }
+        break;
+      case WM_LBUTTONUP: {
+        std::vector<MenuItem> items = items_of(loop_->bar_);
+        if (static_cast<size_t>(item) < items.size() && !items[item].submenu_) choose(item, false);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+ private:
+  // Whether Right opens a submenu of the highlighted item of `l`.
+  static bool opens_submenu(const Level& l) {
+    std::vector<MenuItem> items = items_of(l.menu_);
+    if (l.highlighted_ < 0 || static_cast<size_t>(l.highlighted_) >= items.size()) return false;
+    const MenuItem& it = items[l.highlighted_];
+    return it.submenu_ && !it.disabled() && IsMenu(it.submenu_);
+  }
+
+  Loop* loop_;
+  Tracker* popups_;
+};
+
 bool is_mouse_message(UINT m) {
   return (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK);
+}
+
+// Retrieves and handles messages until the loop ends: keys and characters
+// go to the bar (for a bar loop) or the popups, mouse input by its point,
+// everything else to its window. Gives whether WM_QUIT came, with its code.
+bool pump(Loop& loop, Tracker& t, BarTracker* bar, WPARAM* quit_code) {
+  while (!loop.end_) {
+    if (!IsWindow(loop.owner_)) break;
+    if (bar ? !IsMenu(loop.bar_) : (loop.levels_.empty() || !IsWindow(loop.levels_.front().window_))) break;
+    // A shown menu destroyed meanwhile closes with the levels below it; the
+    // loop goes on with the ones above.
+    size_t alive = 0;
+    while (alive < loop.levels_.size() && IsMenu(loop.levels_[alive].menu_)) ++alive;
+    if (alive == 0 && !bar) break;
+    if (alive < loop.levels_.size()) t.close_to(alive);
+    // With no popup open the bar loop keeps the mouse on its window.
+    if (bar && loop.levels_.empty() && GetCapture() != loop.owner_) SetCapture(loop.owner_);
+    MSG msg;
+    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (loop.notify()) {
+        HWND shown = loop.levels_.empty() ? loop.owner_ : loop.levels_.back().window_;
+        SendMessageW(loop.owner_, WM_ENTERIDLE, MSGF_MENU, reinterpret_cast<LPARAM>(shown));
+      }
+      if (!loop.end_) WaitMessage();
+      continue;
+    }
+    if (msg.message == WM_QUIT) {
+      *quit_code = msg.wParam;
+      return true;
+    }
+    if (CallMsgFilterW(&msg, MSGF_MENU)) continue;
+    UINT m = msg.message;
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
+      WORD vk = static_cast<WORD>(msg.wParam);
+      bool nav = vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME ||
+                 vk == VK_END || vk == VK_ESCAPE || vk == VK_RETURN || vk == VK_MENU || vk == VK_F10;
+      if (!nav)
+        TranslateMessage(&msg);
+      else if (bar)
+        bar->on_key(vk);
+      else
+        t.on_key(vk);
+    } else if (m == WM_CHAR || m == WM_SYSCHAR) {
+      if (bar)
+        bar->on_char(static_cast<wchar_t>(msg.wParam));
+      else
+        t.on_char(static_cast<wchar_t>(msg.wParam));
+    } else if (m == WM_KEYUP || m == WM_SYSKEYUP || m == WM_DEADCHAR || m == WM_SYSDEADCHAR) {
+      // Key releases belong to the menu while it is open.
+    } else if (is_mouse_message(m)) {
+      if (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) m = m - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
+      if (bar)
+        bar->on_mouse(m, msg.pt);
+      else
+        t.on_mouse(m, msg.pt);
+    } else {
+      DispatchMessageW(&msg);
+    }
+  }
+  return false;
+}
+
+// Ends a loop: the mouse released, the closing WM_MENUSELECT, the popups
+// closed innermost first, WM_EXITMENULOOP (TRUE for a popup loop).
+void finish(Loop& loop, Tracker& t, bool quit, WPARAM quit_code) {
+  HWND capture = GetCapture();
+  if (capture &&
+      (capture == loop.owner_ || (!loop.levels_.empty() && capture == loop.levels_.front().window_)))
+    ReleaseCapture();
+  bool owner_alive = IsWindow(loop.owner_);
+  if (loop.notify() && owner_alive) SendMessageW(loop.owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
+  t.close_to(0);
+  if (loop.notify() && owner_alive) SendMessageW(loop.owner_, WM_EXITMENULOOP, loop.bar_ ? FALSE : TRUE, 0);
+  if (quit) PostQuitMessage(static_cast<int>(quit_code));
 }
 
 // Runs the loop until it ends; returns false when the menu could not be shown.
@@ -603,54 +943,117 @@ bool run_loop(Loop& loop, HMENU menu, int x, int y, const RECT* exclude) {
     if (loop.notify()) SendMessageW(loop.owner_, WM_EXITMENULOOP, TRUE, 0);
     return false;
   }
-  bool quit = false;
   WPARAM quit_code = 0;
-  while (!loop.end_) {
-    if (!IsWindow(loop.owner_) || loop.levels_.empty() || !IsWindow(loop.levels_.front().window_)) break;
-    MSG msg;
-    if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (loop.notify())
-        SendMessageW(loop.owner_, WM_ENTERIDLE, MSGF_MENU,
-                     reinterpret_cast<LPARAM>(loop.levels_.back().window_));
-      if (!loop.end_) WaitMessage();
-      continue;
-    }
-    if (msg.message == WM_QUIT) {
-      quit = true;
-      quit_code = msg.wParam;
-      break;
-    }
-    if (CallMsgFilterW(&msg, MSGF_MENU)) continue;
-    UINT m = msg.message;
-    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
-      WORD vk = static_cast<WORD>(msg.wParam);
-      bool nav = vk == VK_UP || vk == VK_DOWN || vk == VK_LEFT || vk == VK_RIGHT || vk == VK_HOME ||
-                 vk == VK_END || vk == VK_ESCAPE || vk == VK_RETURN || vk == VK_MENU || vk == VK_F10;
-      if (nav)
-        t.on_key(vk);
-      else
-        TranslateMessage(&msg);
-    } else if (m == WM_CHAR || m == WM_SYSCHAR) {
-      t.on_char(static_cast<wchar_t>(msg.wParam));
-    } else if (m == WM_KEYUP || m == WM_SYSKEYUP || m == WM_DEADCHAR || m == WM_SYSDEADCHAR) {
-      // Key releases belong to the menu while it is open.
-    } else if (is_mouse_message(m)) {
-      if (m >= WM_NCMOUSEMOVE && m <= WM_NCMBUTTONDBLCLK) m = m - WM_NCMOUSEMOVE + WM_MOUSEMOVE;
-      t.on_mouse(m, msg.pt);
-    } else {
-      DispatchMessageW(&msg);
-    }
-  }
-  if (GetCapture() && !loop.levels_.empty() && GetCapture() == loop.levels_.front().window_) ReleaseCapture();
-  bool owner_alive = IsWindow(loop.owner_);
-  if (loop.notify() && owner_alive) SendMessageW(loop.owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
-  t.close_to(0);
-  if (loop.notify() && owner_alive) SendMessageW(loop.owner_, WM_EXITMENULOOP, TRUE, 0);
-  if (quit) PostQuitMessage(static_cast<int>(quit_code));
+  bool quit = pump(loop, t, nullptr, &quit_code);
+  finish(loop, t, quit, quit_code);
   return true;
 }
 
+// Runs a menu-bar loop: entered by a key (0 for F10 or Alt alone, else the
+// mnemonic typed with Alt) or by a click at `click` on the bar.
+void run_bar_loop(Loop& loop, WCHAR key, const POINT* click) {
+  Tracker t(&loop);
+  BarTracker bar(&loop, &t);
+  SendMessageW(loop.owner_, WM_ENTERMENULOOP, FALSE, 0);
+  SendMessageW(loop.owner_, WM_INITMENU, reinterpret_cast<WPARAM>(loop.bar_), 0);
+  if (click) {
+    int item = bar_item_at(loop.owner_, loop.bar_, *click);
+    if (item >= 0) bar.on_mouse(WM_LBUTTONDOWN, *click);
+  } else if (key) {
+    bar.on_char(key);
+  } else {
+    bar.step(+1);
+  }
+  // Nothing on the bar was reached: the loop ends at once.
+  if (loop.bar_item_ < 0) loop.end_ = true;
+  WPARAM quit_code = 0;
+  bool quit = pump(loop, t, &bar, &quit_code);
+  finish(loop, t, quit, quit_code);
+}
+
+// Posts the command chosen in a loop to its owner: WM_MENUCOMMAND for a menu
+// with MNS_NOTIFYBYPOS, else WM_COMMAND.
+void post_choice(const Loop& loop) {
+  if (!loop.chosen_ || !IsWindow(loop.owner_)) return;
+  DWORD style = 0;
+  {
+    Lock lock(wm_mutex());
+    if (Menu* m = menu_from_handle(loop.chosen_menu_)) style = m->style_;
+  }
+  if (style & MNS_NOTIFYBYPOS)
+    PostMessageW(loop.owner_, WM_MENUCOMMAND, static_cast<WPARAM>(loop.chosen_index_),
+                 reinterpret_cast<LPARAM>(loop.chosen_menu_));
+  else
+    PostMessageW(loop.owner_, WM_COMMAND, MAKEWPARAM(loop.command_, 0), 0);
+}
+
+// Registers a loop of the calling thread while it runs; refuses a second one
+// on the thread unless `recurse`.
+class Running {
+ public:
+  Running(Loop* loop, bool recurse) : loop_(loop) {
+    Lock lock(wm_mutex());
+    for (Loop* other : loops())
+      if (other->thread_ == loop->thread_ && !recurse) return;
+    loops().push_back(loop);
+    ok_ = true;
+  }
+  ~Running() {
+    if (!ok_) return;
+    Lock lock(wm_mutex());
+    auto& v = loops();
+    v.erase(std::remove(v.begin(), v.end(), loop_), v.end());
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  Loop* loop_;
+  bool ok_ = false;
+};
+
 }  // namespace
+
+HWND menu_loop_window() {
+  auto& v = loops();
+  for (auto it = v.rbegin(); it != v.rend(); ++it)
+    if (!(*it)->levels_.empty())
+      return (*it)->levels_.back().window_;
+    else if ((*it)->bar_)
+      return (*it)->owner_;
+  return nullptr;
+}
+
+void track_menu_bar(HWND hwnd, WCHAR key, const POINT* click) {
+  HMENU bar = GetMenu(hwnd);
+  if (!bar || !IsMenu(bar)) return;
+  register_menu_class();
+  Loop loop;
+  loop.owner_ = hwnd;
+  loop.bar_ = bar;
+  loop.thread_ = current_thread_id();
+  Running running(&loop, false);
+  if (!running.ok()) return;
+  run_bar_loop(loop, key, click);
+  post_choice(loop);
+}
+
+void cancel_menu_loops_of(HWND hwnd) {
+  bool any = false;
+  DWORD thread = 0;
+  {
+    Lock lock(wm_mutex());
+    Loop* shown_by = nullptr;
+    level_of_window(hwnd, &shown_by);
+    for (Loop* loop : loops())
+      if (loop == shown_by || loop->owner_ == hwnd) {
+        loop->end_ = true;
+        thread = loop->thread_;
+        any = true;
+      }
+  }
+  // Wakes the loop if it waits for input.
+  if (any) PostThreadMessageW(thread, WM_NULL, 0, 0);
+}
 
 std::vector<OpenMenu> open_menus() {
   Lock lock(wm_mutex());
@@ -680,36 +1083,15 @@ BOOL WINAPI TrackPopupMenuEx(HMENU menu, UINT flags, int x, int y, HWND hwnd, LP
   loop.owner_ = hwnd;
   loop.flags_ = flags;
   loop.thread_ = current_thread_id();
-  {
-    Lock lock(wm_mutex());
-    for (Loop* other : loops())
-      if (other->thread_ == loop.thread_ && !(flags & TPM_RECURSE)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-      }
-    loops().push_back(&loop);
+  Running running(&loop, (flags & TPM_RECURSE) != 0);
+  if (!running.ok()) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
   }
   const RECT* exclude = params && params->cbSize >= sizeof(TPMPARAMS) ? &params->rcExclude : nullptr;
-  bool shown = run_loop(loop, menu, x, y, exclude);
-  {
-    Lock lock(wm_mutex());
-    auto& v = loops();
-    v.erase(std::remove(v.begin(), v.end(), &loop), v.end());
-  }
-  if (!shown) return FALSE;
+  if (!run_loop(loop, menu, x, y, exclude)) return FALSE;
   if (flags & TPM_RETURNCMD) return loop.chosen_ ? static_cast<BOOL>(loop.command_) : 0;
-  if (loop.chosen_ && !(flags & TPM_NONOTIFY) && IsWindow(hwnd)) {
-    DWORD style = 0;
-    {
-      Lock lock(wm_mutex());
-      if (Menu* m = menu_from_handle(loop.chosen_menu_)) style = m->style_;
-    }
-    if (style & MNS_NOTIFYBYPOS)
-      PostMessageW(hwnd, WM_MENUCOMMAND, static_cast<WPARAM>(loop.chosen_index_),
-                   reinterpret_cast<LPARAM>(loop.chosen_menu_));
-    else
-      PostMessageW(hwnd, WM_COMMAND, MAKEWPARAM(loop.command_, 0), 0);
-  }
+  if (!(flags & TPM_NONOTIFY)) post_choice(loop);
   return TRUE;
 }
 
@@ -740,6 +1122,13 @@ BOOL WINAPI GetMenuItemRect(HWND hwnd, HMENU menu, UINT item, LPRECT rect) {
   {
     Lock lock(wm_mutex());
     Level* l = level_of_menu(menu);
+    if (!l && hwnd && GetMenu(hwnd) == menu) {
+      // The window's menu bar, in its non-client row.
+      std::vector<RECT> places = bar_item_rects(hwnd, menu);
+      if (item >= places.size()) return FALSE;
+      *rect = places[item];
+      return TRUE;
+    }
     if (!l || item >= l->rects_.size()) return FALSE;
     window = l->window_;
     r = l->rects_[item];
@@ -758,6 +1147,7 @@ int WINAPI MenuItemFromPoint(HWND hwnd, HMENU menu, POINT screen) {
   {
     Lock lock(wm_mutex());
     Level* l = level_of_menu(menu);
+    if (!l && hwnd && GetMenu(hwnd) == menu) return bar_item_at(hwnd, menu, screen);
     if (!l) return -1;
     window = l->window_;
     rects = l->rects_;
@@ -767,6 +1157,64 @@ int WINAPI MenuItemFromPoint(HWND hwnd, HMENU menu, POINT screen) {
   for (size_t i = 0; i < rects.size(); ++i)
     if (PtInRect(&rects[i], c)) return static_cast<int>(i);
   return -1;
+}
+
+BOOL WINAPI GetMenuBarInfo(HWND hwnd, LONG object, LONG item, PMENUBARINFO info) {
+  if (!info || info->cbSize != sizeof(MENUBARINFO) || item < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!IsWindow(hwnd)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  // The menu asked for, its places on the screen, the highlighted item, the
+  // popup window opened from it and whether a loop is tracking it.
+  HMENU menu = nullptr;
+  std::vector<RECT> places;
+  RECT whole{};
+  int highlighted = -1;
+  HWND opened = nullptr;
+  bool tracking = false;
+  if (object == OBJID_MENU) {
+    menu = GetMenu(hwnd);
+    if (!menu || !bar_row(hwnd, &whole)) return FALSE;
+    places = bar_item_rects(hwnd, menu);
+    Lock lock(wm_mutex());
+    for (Loop* loop : loops())
+      if (loop->bar_ == menu && loop->owner_ == hwnd) {
+        tracking = true;
+        highlighted = loop->bar_item_;
+        if (!loop->levels_.empty()) opened = loop->levels_.front().window_;
+      }
+  } else if (object == OBJID_CLIENT) {
+    Lock lock(wm_mutex());
+    Loop* loop = nullptr;
+    Level* l = level_of_window(hwnd, &loop);
+    if (!l) return FALSE;
+    menu = l->menu_;
+    tracking = true;
+    highlighted = l->highlighted_;
+    for (size_t k = 0; k + 1 < loop->levels_.size(); ++k)
+      if (&loop->levels_[k] == l) opened = loop->levels_[k + 1].window_;
+    POINT origin{0, 0};
+    ClientToScreen(hwnd, &origin);
+    for (RECT r : l->rects_) {
+      OffsetRect(&r, origin.x, origin.y);
+      places.push_back(r);
+    }
+    GetWindowRect(hwnd, &whole);
+  } else {
+    // No system menu is kept; other objects have no menu.
+    return FALSE;
+  }
+  if (static_cast<size_t>(item) > places.size()) return FALSE;
+  info->rcBar = item == 0 ? whole : places[static_cast<size_t>(item) - 1];
+  info->hMenu = menu;
+  info->hwndMenu = opened;
+  info->fBarFocused = tracking;
+  info->fFocused = tracking && (item == 0 ? highlighted >= 0 : highlighted == item - 1);
+  return TRUE;
 }
 
 }  // extern "C"

@@ -236,6 +236,8 @@ struct FrameMetrics {
   int left, top, right, bottom;  // non-client thickness
 };
 FrameMetrics frame_metrics(DWORD style, DWORD ex_style);
+// Height of the menu-bar row of a top-level window with a menu (one row), else 0.
+int menu_bar_height(const Window* w);
 void update_client_rect_default(Window* w);
 RECT default_client_from_window(Window* w, const RECT& window_rect);
 LRESULT default_hit_test(Window* w, POINT screen);
@@ -289,6 +291,14 @@ inline LRESULT call_window_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
 // Destroys a menu and its submenus if it is still a menu (the menu bar of a
 // window being freed). Lock held.
 void destroy_menu_of_window(HMENU menu);
+// The window of the innermost popup of the newest running menu loop, or null:
+// keyboard input goes to that loop while it runs. Lock held.
+HWND menu_loop_window();
+// Ends the menu loops that `hwnd` owns or shows (WM_CANCELMODE). No lock held.
+void cancel_menu_loops_of(HWND hwnd);
+// Runs the menu-bar loop of a top-level window (WM_SYSCOMMAND SC_KEYMENU with
+// the mnemonic typed or 0, SC_MOUSEMENU with the point clicked). No lock held.
+void track_menu_bar(HWND hwnd, WCHAR key, const POINT* click);
 
 // --- Misc ----------------------------------------------------------------------------
 bool message_matches(const MSG& m, HWND filter, UINT min, UINT max);

@@ -1,5 +1,6 @@
 // The process's string atom table (registered window messages and clipboard formats share it, as on
 // the platform) and the clipboard.
+#include <algorithm>
 #include <cwctype>
 #include <map>
 #include <mutex>
@@ -79,6 +80,10 @@ struct Clipboard {
   DWORD open_thread = 0;
   HWND owner = nullptr;
   std::vector<std::pair<UINT, HANDLE>> formats;  // in the order they were set
+  // Text formats the clipboard offers by converting another one, decided
+  // when the clipboard closes; each is converted when first asked for.
+  std::vector<UINT> synthesized;
+  std::vector<std::pair<UINT, HANDLE>> converted;
 };
 
 Clipboard& clipboard() {
@@ -90,10 +95,120 @@ bool opened_by_caller(const Clipboard& c) {
   return c.open && c.open_thread == GetCurrentThreadId();
 }
 
+void free_converted(Clipboard& c) {
+  for (auto& [fmt, h] : c.converted)
+    if (h) GlobalFree(h);
+  c.converted.clear();
+}
+
 void free_all(Clipboard& c) {
   for (auto& [fmt, h] : c.formats)
     if (h) GlobalFree(h);
   c.formats.clear();
+  c.synthesized.clear();
+  free_converted(c);
+}
+
+HANDLE placed(const Clipboard& c, UINT format) {
+  for (auto& [fmt, h] : c.formats)
+    if (fmt == format) return h;
+  return nullptr;
+}
+
+bool is_placed(const Clipboard& c, UINT format) {
+  for (auto& entry : c.formats)
+    if (entry.first == format) return true;
+  return false;
+}
+
+bool is_synthesized(const Clipboard& c, UINT format) {
+  for (UINT f : c.synthesized)
+    if (f == format) return true;
+  return false;
+}
+
+// The three text formats stand for one another: the missing ones are offered
+// when any of them was placed with data.
+void decide_synthesized(Clipboard& c) {
+  c.synthesized.clear();
+  free_converted(c);
+  const UINT text[] = {CF_UNICODETEXT, CF_TEXT, CF_OEMTEXT};
+  bool any = false;
+  for (UINT f : text) any = any || placed(c, f) != nullptr;
+  if (!any) return;
+  for (UINT f : {CF_TEXT, CF_OEMTEXT, CF_UNICODETEXT})
+    if (!is_placed(c, f)) c.synthesized.push_back(f);
+}
+
+// The text of a placed text format up to its terminator, read within the
+// block's size.
+std::wstring read_text(HANDLE h, UINT format) {
+  std::wstring out;
+  SIZE_T size = GlobalSize(h);
+  const void* p = GlobalLock(h);
+  if (!p) return out;
+  if (format == CF_UNICODETEXT) {
+    auto* w = static_cast<const wchar_t*>(p);
+    size_t n = 0, max = size / sizeof(wchar_t);
+    while (n < max && w[n]) ++n;
+    out.assign(w, n);
+  } else {
+    auto* a = static_cast<const char*>(p);
+    size_t n = 0;
+    while (n < size && a[n]) ++n;
+    int len =
+        MultiByteToWideChar(format == CF_OEMTEXT ? CP_OEMCP : CP_ACP, 0, a, static_cast<int>(n), nullptr, 0);
+    out.resize(static_cast<size_t>(len));
+    if (len)
+      MultiByteToWideChar(format == CF_OEMTEXT ? CP_OEMCP : CP_ACP, 0, a, static_cast<int>(n), out.data(),
+                          len);
+  }
+  GlobalUnlock(h);
+  return out;
+}
+
+// A new block holding `text` in `format`, terminated.
+HANDLE write_text(const std::wstring& text, UINT format) {
+  if (format == CF_UNICODETEXT) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    if (!h) return nullptr;
+    auto* w = static_cast<wchar_t*>(GlobalLock(h));
+    std::copy(text.begin(), text.end(), w);
+    w[text.size()] = 0;
+    GlobalUnlock(h);
+    return h;
+  }
+  UINT cp = format == CF_OEMTEXT ? CP_OEMCP : CP_ACP;
+  int len =
+      WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, static_cast<SIZE_T>(len) + 1);
+  if (!h) return nullptr;
+  auto* a = static_cast<char*>(GlobalLock(h));
+  if (len) WideCharToMultiByte(cp, 0, text.data(), static_cast<int>(text.size()), a, len, nullptr, nullptr);
+  a[len] = 0;
+  GlobalUnlock(h);
+  return h;
+}
+
+// Converts a synthesized format from the placed text format nearest to it.
+HANDLE convert(Clipboard& c, UINT format) {
+  for (auto& [fmt, h] : c.converted)
+    if (fmt == format) return h;
+  UINT order[2];
+  if (format == CF_UNICODETEXT)
+    order[0] = CF_TEXT, order[1] = CF_OEMTEXT;
+  else if (format == CF_TEXT)
+    order[0] = CF_UNICODETEXT, order[1] = CF_OEMTEXT;
+  else
+    order[0] = CF_UNICODETEXT, order[1] = CF_TEXT;
+  for (UINT from : order) {
+    if (HANDLE src = placed(c, from)) {
+      HANDLE h = write_text(read_text(src, from), format);
+      if (h) c.converted.emplace_back(format, h);
+      return h;
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -208,6 +323,7 @@ BOOL CloseClipboard(void) {
   c.open = false;
   c.open_by = nullptr;
   c.open_thread = 0;
+  decide_synthesized(c);
   return TRUE;
 }
 
@@ -234,6 +350,9 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  // Conversions made so far may come from what this replaces.
+  free_converted(c);
+  c.synthesized.erase(std::remove(c.synthesized.begin(), c.synthesized.end(), uFormat), c.synthesized.end());
   for (auto& entry : c.formats) {
     if (entry.first == uFormat) {
       if (entry.second && entry.second != hMem) GlobalFree(entry.second);
@@ -254,6 +373,8 @@ HANDLE GetClipboardData(UINT uFormat) {
   }
   for (auto& [fmt, h] : c.formats)
     if (fmt == uFormat) return h;
+  if (is_synthesized(c, uFormat))
+    if (HANDLE h = convert(c, uFormat)) return h;
   SetLastError(ERROR_NOT_FOUND);
   return nullptr;
 }
@@ -261,15 +382,13 @@ HANDLE GetClipboardData(UINT uFormat) {
 BOOL IsClipboardFormatAvailable(UINT format) {
   Clipboard& c = clipboard();
   std::lock_guard<std::mutex> lock(c.mutex);
-  for (auto& entry : c.formats)
-    if (entry.first == format) return TRUE;
-  return FALSE;
+  return is_placed(c, format) || is_synthesized(c, format);
 }
 
 int CountClipboardFormats(void) {
   Clipboard& c = clipboard();
   std::lock_guard<std::mutex> lock(c.mutex);
-  return static_cast<int>(c.formats.size());
+  return static_cast<int>(c.formats.size() + c.synthesized.size());
 }
 
 UINT EnumClipboardFormats(UINT format) {
@@ -280,9 +399,13 @@ UINT EnumClipboardFormats(UINT format) {
     return 0;
   }
   SetLastError(NO_ERROR);
-  if (format == 0) return c.formats.empty() ? 0 : c.formats.front().first;
-  for (size_t i = 0; i + 1 < c.formats.size(); ++i)
-    if (c.formats[i].first == format) return c.formats[i + 1].first;
+  // The placed formats in order, then the synthesized ones.
+  std::vector<UINT> all;
+  for (auto& entry : c.formats) all.push_back(entry.first);
+  all.insert(all.end(), c.synthesized.begin(), c.synthesized.end());
+  if (format == 0) return all.empty() ? 0 : all.front();
+  for (size_t i = 0; i + 1 < all.size(); ++i)
+    if (all[i] == format) return all[i + 1];
   return 0;
 }
 

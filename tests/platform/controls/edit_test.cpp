@@ -194,14 +194,14 @@ TEST_F(EditTest, SelectionIsPaintedInTheHighlightColourWhileFocused) {
 
 TEST_F(EditTest, LargerFontMovesTheCharacterPositions) {
   SetWindowTextW(edit_, L"abc");
-  LRESULT before = SendMessageW(edit_, EM_POSFROMCHAR, 3, 0);
+  LRESULT before = SendMessageW(edit_, EM_POSFROMCHAR, 2, 0);
   LOGFONTW lf{};
   lf.lfHeight = -30;
   wcscpy(lf.lfFaceName, L"DejaVu Sans");
   HFONT big = CreateFontIndirectW(&lf);
   SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(big), TRUE);
   EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(edit_, WM_GETFONT, 0, 0)), big);
-  LRESULT after = SendMessageW(edit_, EM_POSFROMCHAR, 3, 0);
+  LRESULT after = SendMessageW(edit_, EM_POSFROMCHAR, 2, 0);
   EXPECT_GT(LOWORD(after), LOWORD(before));
   DestroyWindow(edit_);
   DeleteObject(big);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "windows.h"
@@ -157,6 +158,73 @@ TEST_F(ClipboardTest, ClipboardFreesTheMemoryItOwns) {
   EXPECT_EQ(GlobalSize(second), 0u);
   EXPECT_EQ(CountClipboardFormats(), 0);
   EXPECT_TRUE(CloseClipboard());
+}
+
+HGLOBAL ansi_block(const char* s) {
+  size_t bytes = std::strlen(s) + 1;
+  HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+  std::memcpy(GlobalLock(h), s, bytes);
+  GlobalUnlock(h);
+  return h;
+}
+
+std::string ansi_of(HANDLE h) {
+  std::string s = h ? static_cast<const char*>(GlobalLock(h)) : "";
+  if (h) GlobalUnlock(h);
+  return s;
+}
+
+std::wstring wide_of(HANDLE h) {
+  std::wstring s = h ? static_cast<const wchar_t*>(GlobalLock(h)) : L"";
+  if (h) GlobalUnlock(h);
+  return s;
+}
+
+TEST_F(ClipboardTest, TextPlacedInOneFormatIsReadInTheOthersOnceClosed) {
+  ASSERT_TRUE(OpenClipboard(fake_window(0x60)));
+  ASSERT_TRUE(EmptyClipboard());
+  SetClipboardData(CF_TEXT, ansi_block("caf\xc3\xa9 au lait"));
+  EXPECT_EQ(CountClipboardFormats(), 1);  // offered from the close on
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+  EXPECT_TRUE(IsClipboardFormatAvailable(CF_OEMTEXT));
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_BITMAP));
+  EXPECT_EQ(CountClipboardFormats(), 3);
+
+  ASSERT_TRUE(OpenClipboard(fake_window(0x61)));
+  EXPECT_EQ(EnumClipboardFormats(0), static_cast<UINT>(CF_TEXT));
+  EXPECT_EQ(EnumClipboardFormats(CF_TEXT), static_cast<UINT>(CF_OEMTEXT));
+  EXPECT_EQ(EnumClipboardFormats(CF_OEMTEXT), static_cast<UINT>(CF_UNICODETEXT));
+  EXPECT_EQ(EnumClipboardFormats(CF_UNICODETEXT), 0u);
+  HANDLE wide = GetClipboardData(CF_UNICODETEXT);
+  EXPECT_EQ(wide_of(wide), L"caf\u00e9 au lait");
+  EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), wide);  // converted once
+  EXPECT_EQ(ansi_of(GetClipboardData(CF_OEMTEXT)), "caf\xc3\xa9 au lait");
+  EXPECT_TRUE(CloseClipboard());
+
+  // And the reverse: wide text read as CF_TEXT, by any program.
+  ASSERT_TRUE(OpenClipboard(fake_window(0x62)));
+  ASSERT_TRUE(EmptyClipboard());
+  SetClipboardData(CF_UNICODETEXT, text_block(L"\u00fcber"));
+  EXPECT_EQ(GetClipboardData(CF_TEXT), nullptr);
+  EXPECT_TRUE(CloseClipboard());
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  EXPECT_EQ(ansi_of(GetClipboardData(CF_TEXT)),
+            "\xc3\xbc"
+            "ber");
+  // A format placed later replaces the conversion.
+  SetClipboardData(CF_TEXT, ansi_block("own"));
+  EXPECT_EQ(ansi_of(GetClipboardData(CF_TEXT)), "own");
+  EXPECT_EQ(wide_of(GetClipboardData(CF_UNICODETEXT)), L"\u00fcber");
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_EQ(CountClipboardFormats(), 3);
+
+  // Emptying drops the synthesized formats with the placed ones.
+  ASSERT_TRUE(OpenClipboard(nullptr));
+  ASSERT_TRUE(EmptyClipboard());
+  EXPECT_TRUE(CloseClipboard());
+  EXPECT_FALSE(IsClipboardFormatAvailable(CF_TEXT));
+  EXPECT_EQ(CountClipboardFormats(), 0);
 }
 
 }  // namespace
