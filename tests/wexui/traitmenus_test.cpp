@@ -180,7 +180,9 @@ class TraitMenusTest : public ModuleFixture {
   HTREEITEM ItemOf(CVroModelNode* node) { return tree_->FindTreeItem(reinterpret_cast<DWORD_PTR>(N(node))); }
 
   // A screen point of the item's row whose hit-test flags include `flag`.
-  POINT PointOf(HTREEITEM item, UINT flag) {
+  POINT PointOf(HTREEITEM item, UINT flag) { return PointIn(*tree_, item, flag); }
+  POINT PointIn(CMenuTree& tree, HTREEITEM item, UINT flag) {
+    CMenuTree* tree_ = &tree;
     CRect row;
     EXPECT_TRUE(tree_->GetItemRect(item, &row, FALSE));
     CPoint pt(0, row.top + row.Height() / 2);
@@ -209,7 +211,13 @@ class TraitMenusTest : public ModuleFixture {
     std::function<void(standin::SimulatedUser&)> step = [this, target, &step](standin::SimulatedUser& u) {
       const std::vector<standin::OpenMenu> open = standin::open_menus();
       if (open.empty()) return;
-      if (menus_seen_.empty()) menus_seen_ = Snapshot(open.front().menu);
+      if (menus_seen_.empty()) {
+        menus_seen_ = Snapshot(open.front().menu);
+        if (on_open_) {
+          on_open_(u, open.front());
+          return;
+        }
+      }
       const standin::OpenMenu& level = open.back();
       const int count = GetMenuItemCount(level.menu);
       for (int i = 0; !target.empty() && i < count; ++i) {
@@ -242,6 +250,8 @@ class TraitMenusTest : public ModuleFixture {
   std::unique_ptr<CMenuTree> tree_;
   std::optional<standin::SimulatedUser> user_;
   std::vector<Entry> menus_seen_;
+  // Runs once when a menu opens, instead of choosing an entry.
+  std::function<void(standin::SimulatedUser&, const standin::OpenMenu&)> on_open_;
   long live_before_ = 0;
 };
 
@@ -433,6 +443,135 @@ TEST_F(TraitMenusTest, FailingModelCallsAreReportedAndNothingLeaks) {
   EXPECT_FALSE(menus_seen_.empty());
   EXPECT_GE(ZFaultLog().size(), 1u);
   HandlebookSetStateStoreInterface(true);
+}
+
+TEST_F(TraitMenusTest, TreeOwningItsMenuSetsTheStatesItselfAndRunsTheChoice) {
+  // A tree that is a window of its own owns the menus it shows: it sets their states when they open.
+  pump_->add_cmd_item({.id = ID_WEXREFRESH, .rank = 4, .text = L"Refresh"});
+  pump_->set_cmd_state(ID_WEXREFRESH, true, true);
+  pump_->set_cmd_state(101, true, false);
+  pump_->set_cmd_state(111, false, true);
+  HandlebookSetCommandState(103, L"Disabled");
+  CMenuTree own;
+  own.root = N(plant_);
+  ASSERT_TRUE(own.CreateEx(0, WC_TREEVIEWW, L"", WS_POPUP | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
+                           CRect(500, 0, 800, 300), nullptr, 0));
+  own.UpdateAllTree(false);
+  own.Expand(own.GetRootItem(), TVE_EXPAND);
+  user_->pump_until_idle();
+  const HTREEITEM pump = own.FindTreeItem(reinterpret_cast<DWORD_PTR>(N(pump_)));
+  ASSERT_NE(pump, nullptr);
+
+  RightClick(PointIn(own, pump, TVHT_ONITEMLABEL));
+  EXPECT_EQ(Texts(menus_seen_), L"Start|-|Modes[Auto|Manual]|-|Lock|Acknowledge|-|Refresh");
+  ASSERT_NE(Find(menus_seen_, L"Refresh"), nullptr);
+  EXPECT_TRUE(Find(menus_seen_, L"Start")->grayed);
+  EXPECT_TRUE(Find(menus_seen_, L"Lock")->grayed);
+  EXPECT_FALSE(Find(menus_seen_, L"Acknowledge")->grayed);
+  // The tree's own commands are always enabled and never ticked.
+  EXPECT_FALSE(Find(menus_seen_, L"Refresh")->grayed);
+  EXPECT_FALSE(Find(menus_seen_, L"Refresh")->checked);
+  EXPECT_TRUE(Find(menus_seen_, L"Manual")->checked);
+  EXPECT_FALSE(Find(menus_seen_, L"Auto")->checked);
+  RightClick(PointIn(own, pump, TVHT_ONITEMLABEL), L"Acknowledge");
+  ASSERT_EQ(model_->executed().size(), 1u);
+  EXPECT_EQ(model_->executed()[0].id, 104);
+  EXPECT_EQ(model_->executed()[0].node, pump_);
+  // A tree without a parent window hears no deletion notifications of its own items: its links are
+  // freed here.
+  std::vector<HTREEITEM> items{own.GetRootItem()};
+  for (size_t i = 0; i < items.size(); ++i)
+    for (HTREEITEM c = own.GetChildItem(items[i]); c != nullptr; c = own.GetNextSiblingItem(c))
+      items.push_back(c);
+  for (HTREEITEM item : items) delete reinterpret_cast<CWEXDataLink*>(own.GetItemData(item));
+  own.DestroyWindow();
+}
+
+class CPromptTree : public CMenuTree {
+ public:
+  int ModifyPromptMenu(UINT nID, CString& prompt) override {
+    if (nID != 103) return 0;
+    prompt = L"Lock the pump";
+    return 1;
+  }
+};
+// The host frame hands every menu selection on to the tree.
+class CForwardingFrame : public CHostFrame {
+ public:
+  CWnd* tree = nullptr;
+  afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hMenu) {
+    CHostFrame::OnMenuSelect(nItemID, nFlags, hMenu);
+    if (tree != nullptr && hMenu != nullptr)
+      tree->SendMessage(WM_WEXMENUSELECT, MAKEWPARAM(nItemID, nFlags), reinterpret_cast<LPARAM>(hMenu));
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(CForwardingFrame, CHostFrame)
+  ON_WM_MENUSELECT()
+END_MESSAGE_MAP()
+
+TEST_F(TraitMenusTest, HighlightedEntryShowsTheHostsPromptButSubMenusAndSeparatorsNone) {
+  auto* frame = new CForwardingFrame;
+  ASSERT_TRUE(frame->Create(nullptr, L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 500)));
+  CStatusBar status;
+  status.Create(frame);
+  CPromptTree tree;
+  tree.root = N(model_->root());
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 0, 300, 400),
+                          frame, AFX_IDW_PANE_FIRST));
+  frame->tree = &tree;
+  frame->SetActiveView(&tree);
+  frame->RecalcLayout();
+  tree.UpdateAllTree(false);
+  tree.Expand(tree.GetRootItem(), TVE_EXPAND);
+  tree.Expand(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(N(plant_))), TVE_EXPAND);
+  tree.SetFocus();
+  user_->pump_until_idle();
+  const HTREEITEM pump = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(N(pump_)));
+
+  struct Seen {
+    std::wstring text;
+    WORD help;
+  };
+  std::vector<Seen> seen;
+  on_open_ = [&](standin::SimulatedUser& u, const standin::OpenMenu& open) {
+    // Highlight, one step after the other: Lock, then the Modes sub-menu.
+    auto centre = [open](int pos) {
+      RECT rc;
+      GetMenuItemRect(open.window, open.menu, static_cast<UINT>(pos), &rc);
+      return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+    };
+    auto record = [&] { seen.push_back({standin::observe::status_text(status.m_hWnd), tree.HelpId()}); };
+    u.mouse_move(centre(4));
+    u.script([=](standin::SimulatedUser& v) {
+      record();
+      v.mouse_move(centre(2));
+    });
+    u.script([=](standin::SimulatedUser& v) {
+      record();
+      v.press(VK_ESCAPE);
+      v.press(VK_ESCAPE);
+    });
+  };
+  RightClick(PointIn(tree, pump, TVHT_ONITEMLABEL));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].text, L"Lock the pump");
+  EXPECT_EQ(seen[0].help, 103);
+  EXPECT_EQ(seen[1].help, 0);  // a sub-menu has no prompt of its own
+  // Closing the menu puts the idle prompt back and forgets the help id.
+  EXPECT_EQ(standin::observe::status_text(status.m_hWnd), L"Ready");
+  EXPECT_EQ(tree.HelpId(), 0);
+  // A forwarded separator shows nothing and leaves no help id.
+  tree.SendMessage(WM_WEXMENUSELECT, MAKEWPARAM(103, 0), 0);
+  EXPECT_EQ(tree.HelpId(), 103);
+  tree.SendMessage(WM_WEXMENUSELECT, MAKEWPARAM(0, MF_SEPARATOR), 0);
+  EXPECT_EQ(tree.HelpId(), 0);
+  // Sent by hand, the forwarded selection always answers -1.
+  EXPECT_EQ(tree.SendMessage(WM_WEXMENUSELECT, MAKEWPARAM(103, 0), 0), -1);
+  EXPECT_EQ(tree.SendMessage(WM_WEXMENUSELECT, MAKEWPARAM(0, MF_SEPARATOR), 0), -1);
+  on_open_ = nullptr;
+  tree.DestroyWindow();
+  frame->DestroyWindow();
 }
 
 }  // namespace
