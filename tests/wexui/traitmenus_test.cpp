@@ -430,6 +430,17 @@ TEST_F(TraitMenusTest, KeysRunTheTranslatedCommandOnlyWhenVisibleAndEnabled) {
   EXPECT_EQ(ZFaultLog().size(), 0u);
 }
 
+TEST_F(TraitMenusTest, InvalidMenuHandlesAreIgnored) {
+  tree_->SelectItem(ItemOf(pump_));
+  for (LPARAM bad : {LPARAM(0), LPARAM(0x5151), LPARAM(0xCDCDCDCD)}) {
+    tree_->SendMessage(WM_INITMENU, static_cast<WPARAM>(bad), 0);
+    tree_->SendMessage(WM_INITMENUPOPUP, static_cast<WPARAM>(bad), 0);
+    tree_->SendMessage(WM_MENUSELECT, MAKEWPARAM(103, 0), bad);
+  }
+  EXPECT_TRUE(model_->executed().empty());
+  EXPECT_EQ(ZFaultLog().size(), 0u);
+}
+
 TEST_F(TraitMenusTest, FailingModelCallsAreReportedAndNothingLeaks) {
   model_->inject_fault(pump_, VroOp::GetCmdItemAt, 1);
   RightClick(PointOf(ItemOf(pump_), TVHT_ONITEMLABEL));
