@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "handlebook.h"
+#include "wexcmdstates.h"
 
 namespace {
 
@@ -54,41 +55,6 @@ HMENU FindIn(HMENU hMenu, UINT nID, int& nPos) {
   return nullptr;
 }
 
-// Asks the command state store whether command nID is disabled. Problems of the store are reported
-// and leave the command enabled.
-bool IsCommandDisabled(UINT nID) {
-  void* pService = nullptr;
-  if (!WEXGetCatalogueService(HANDLEBOOK_SERVICE_COMMAND_STATES, &pService) || pService == nullptr)
-    return false;
-  IUnknown* pUnknown = static_cast<IUnknown*>(pService);
-  bool bDisabled = false;
-  IHBStateStore* pStore = nullptr;
-  if (FAILED(pUnknown->QueryInterface(__uuidof(IHBStateStore), reinterpret_cast<void**>(&pStore))) ||
-      pStore == nullptr) {
-    WEX_TRY {
-      WEXCheckStatus(E_POINTER);
-    }
-    WEX_CATCH(kUnit)
-  } else {
-    CString strKey;
-    strKey.Format(L"%u", nID);
-    BSTR bstrValue = nullptr;
-    const HRESULT hr = pStore->GetValue(strKey, L"state", &bstrValue);
-    if (FAILED(hr)) {
-      WEX_TRY {
-        WEXCheckStatus(hr);
-      }
-      WEX_CATCH(kUnit)
-    } else if (hr == S_OK && bstrValue != nullptr && wcscmp(bstrValue, L"Disabled") == 0) {
-      bDisabled = true;
-    }
-    ::SysFreeString(bstrValue);
-    pStore->Release();
-  }
-  pUnknown->Release();
-  return bDisabled;
-}
-
 // The text of an owner-drawn item: its item data when that is set, with the first "&" taken out
 // (its position in nAmp, -1 without one).
 CString PrepareText(ULONG_PTR itemData, int& nAmp) {
@@ -111,6 +77,46 @@ bool CreateBoldFont(CDC* pDC, CFont& bold) {
 }
 
 }  // namespace
+
+// --- Command state store ----------------------------------------------------------------------------
+
+CWEXCommandStates::CWEXCommandStates(LPCWSTR pszUnit) : m_pStore(nullptr), m_pszUnit(pszUnit) {
+  void* pService = nullptr;
+  if (!WEXGetCatalogueService(HANDLEBOOK_SERVICE_COMMAND_STATES, &pService) || pService == nullptr) return;
+  IUnknown* pUnknown = static_cast<IUnknown*>(pService);
+  if (FAILED(pUnknown->QueryInterface(__uuidof(IHBStateStore), reinterpret_cast<void**>(&m_pStore))) ||
+      m_pStore == nullptr) {
+    m_pStore = nullptr;
+    WEX_TRY {
+      WEXCheckStatus(E_POINTER);
+    }
+    WEX_CATCH(m_pszUnit)
+  }
+  pUnknown->Release();
+}
+
+CWEXCommandStates::~CWEXCommandStates() {
+  if (m_pStore != nullptr) m_pStore->Release();
+}
+
+bool CWEXCommandStates::Is(UINT nID, LPCWSTR pszValue) {
+  if (m_pStore == nullptr) return false;
+  CString strKey;
+  strKey.Format(L"%u", nID);
+  BSTR bstrValue = nullptr;
+  const HRESULT hr = m_pStore->GetValue(strKey, L"state", &bstrValue);
+  bool bIs = false;
+  if (FAILED(hr)) {
+    WEX_TRY {
+      WEXCheckStatus(hr);
+    }
+    WEX_CATCH(m_pszUnit)
+  } else if (hr == S_OK && bstrValue != nullptr && wcscmp(bstrValue, pszValue) == 0) {
+    bIs = true;
+  }
+  ::SysFreeString(bstrValue);
+  return bIs;
+}
 
 IMPLEMENT_DYNAMIC(CWEXMenu, CMenu)
 
@@ -264,7 +270,7 @@ bool CWEXMenu::InsertItem(UINT nID, CString strText, UINT nCat, bool bPopup) {
       ++nSeparators;
     }
     const bool bCategoryExists = nSeparators >= nCat;
-    const bool bDisabled = IsCommandDisabled(nID);
+    const bool bDisabled = CWEXCommandStates(kUnit).Is(nID, L"Disabled");
 
     if (nInsertAt < 0) {
       if (!bCategoryExists && nCount > 0) ::AppendMenuW(m_hMenu, MF_SEPARATOR, 0, nullptr);

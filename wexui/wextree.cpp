@@ -15,7 +15,9 @@ constexpr INT_PTR kMapBlockSize = 10;
 constexpr COLORREF kImageMask = 0xFFFF00;  // blue and green full: the transparent colour
 constexpr UINT kHitOnItemParts = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
 
-DWORD_PTR KeyOf(const void* p) { return reinterpret_cast<DWORD_PTR>(p); }
+DWORD_PTR KeyOf(const void* p) {
+  return reinterpret_cast<DWORD_PTR>(p);
+}
 
 }  // namespace
 
@@ -32,6 +34,14 @@ BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_MESSAGE(WM_WEXTREEMODIF, OnModifieTree)
   ON_MESSAGE(WM_WEXINVALIDITEM, OnInvalidItem)
   ON_COMMAND(ID_WEXREFRESH, OnRefresh)
+  ON_WM_CONTEXTMENU()
+  ON_NOTIFY_REFLECT(NM_RCLICK, OnRclick)
+  ON_WM_INITMENU()
+  ON_WM_INITMENUPOPUP()
+  ON_WM_MENUSELECT()
+  ON_MESSAGE(WM_WEXMENUSELECT, OnNotifyMenuSelect)
+  ON_MESSAGE(WM_WEXTREEACTION, OnNotifyAction)
+  ON_MESSAGE(WM_WEXSETHELPID, OnSetIdHelp)
 END_MESSAGE_MAP()
 
 // No members for automation clients; the dispatch interface answers under the tree's own id too.
@@ -53,14 +63,12 @@ CWEXTreeCtrl::CWEXTreeCtrl()
       m_pMenuOwner(nullptr),
       m_nMode(0),
       m_bDropping(0),
-      m_cfTreeFormat(0) {
-  WEX_TRY {
-    m_mapItems.InitHashTable(kMapHashSize);
-    ::OleInitialize(nullptr);
-    EnableAutomation();
-    m_cfTreeFormat = ::RegisterClipboardFormatW(GetClipboardStringFormat());
-  }
-  WEX_CATCH(kUnit)
+      m_cfTreeFormat(0){WEX_TRY{m_mapItems.InitHashTable(kMapHashSize);
+::OleInitialize(nullptr);
+EnableAutomation();
+m_cfTreeFormat = ::RegisterClipboardFormatW(GetClipboardStringFormat());
+}
+WEX_CATCH(kUnit)
 }
 
 CWEXTreeCtrl::~CWEXTreeCtrl() {
@@ -101,9 +109,13 @@ int CWEXTreeCtrl::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   return result;
 }
 
-int CWEXTreeCtrl::InitalizeTree() { return 1; }
+int CWEXTreeCtrl::InitalizeTree() {
+  return 1;
+}
 
-CString CWEXTreeCtrl::GetClipboardStringFormat() const { return CString(L"_WEXTREE_"); }
+CString CWEXTreeCtrl::GetClipboardStringFormat() const {
+  return CString(L"_WEXTREE_");
+}
 
 // --- Lookups ------------------------------------------------------------------------------------
 
@@ -150,7 +162,9 @@ int CWEXTreeCtrl::GetLevel(HTREEITEM hItem) {
   return level;
 }
 
-CComPtr<IVroNode> CWEXTreeCtrl::GetStructApp() { return nullptr; }
+CComPtr<IVroNode> CWEXTreeCtrl::GetStructApp() {
+  return nullptr;
+}
 
 HMENU CWEXTreeCtrl::GetMenuBar() const {
   HWND h = m_hWnd;
@@ -164,12 +178,24 @@ void CWEXTreeCtrl::OnChangeMode(int /*nMode*/) {}
 void CWEXTreeCtrl::OnCreateItem(HTREEITEM /*hItem*/, CWEXDataLink* /*pLink*/) {}
 void CWEXTreeCtrl::PrepareDrawItem(TVITEMW& /*item*/) {}
 void CWEXTreeCtrl::IndicesToBmp(CWEXDataLink* /*pLink*/, int& /*nImage*/, int& /*nExpandedImage*/) {}
-UINT CWEXTreeCtrl::StateToBmp(CWEXDataLink* /*pLink*/, UINT nState) { return nState; }
-UINT CWEXTreeCtrl::OverlayToBmp(CWEXDataLink* /*pLink*/, UINT nOverlay) { return nOverlay; }
-DWORD CWEXTreeCtrl::GetMaskVisibility() { return 0xFFFFFFFFu; }
-int CWEXTreeCtrl::GetFirstOverlayindex() { return 94; }
-int CWEXTreeCtrl::OnPrepareDeleteLink(CWEXDataLink* pLink) { return pLink != nullptr ? 1 : 0; }
-CWEXDataLink* CWEXTreeCtrl::CreateLink(IVroNode* pNode) { return new CWEXDataLink(pNode, nullptr); }
+UINT CWEXTreeCtrl::StateToBmp(CWEXDataLink* /*pLink*/, UINT nState) {
+  return nState;
+}
+UINT CWEXTreeCtrl::OverlayToBmp(CWEXDataLink* /*pLink*/, UINT nOverlay) {
+  return nOverlay;
+}
+DWORD CWEXTreeCtrl::GetMaskVisibility() {
+  return 0xFFFFFFFFu;
+}
+int CWEXTreeCtrl::GetFirstOverlayindex() {
+  return 94;
+}
+int CWEXTreeCtrl::OnPrepareDeleteLink(CWEXDataLink* pLink) {
+  return pLink != nullptr ? 1 : 0;
+}
+CWEXDataLink* CWEXTreeCtrl::CreateLink(IVroNode* pNode) {
+  return new CWEXDataLink(pNode, nullptr);
+}
 
 BOOL CWEXTreeCtrl::SetOverlayImage(int nImage, int nOverlay) {
   return m_imageList.SetOverlayImage(nImage, nOverlay);
@@ -320,7 +346,9 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
   return hItem;
 }
 
-void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) { CreateSubTreeItems(pNode, hParent, nullptr); }
+void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) {
+  CreateSubTreeItems(pNode, hParent, nullptr);
+}
 
 namespace {
 // Levels of nested CreateSubTreeItems calls; below it a subtree is built without recursion.
@@ -398,8 +426,8 @@ void CWEXTreeCtrl::BuildDeepSubTree(IVroNode* pNode, HTREEITEM hParent, HTREEITE
         hItem = NewItem(pEntered, hUnder, hPlace);
         if (hItem == nullptr) return hItem;  // the children have no item to go under
       }
-      stack.push_back(Level{pEntered, nullptr, accepted ? hItem : hUnder,
-                            accepted ? nullptr : hPlace, accepted});
+      stack.push_back(
+          Level{pEntered, nullptr, accepted ? hItem : hUnder, accepted ? nullptr : hPlace, accepted});
     }
     WEX_CATCH(kUnit)
     return hItem;
@@ -421,7 +449,8 @@ void CWEXTreeCtrl::BuildDeepSubTree(IVroNode* pNode, HTREEITEM hParent, HTREEITE
       // The children of a node without item moved the position on for what follows it.
       const Level done = std::move(stack.back());
       stack.pop_back();
-      if (!done.accepted && !stack.empty() && stack.back().hAfter != nullptr) stack.back().hAfter = done.hAfter;
+      if (!done.accepted && !stack.empty() && stack.back().hAfter != nullptr)
+        stack.back().hAfter = done.hAfter;
       continue;
     }
     IVroNode* pNext = spNext;  // kept alive by the level's reference

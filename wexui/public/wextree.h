@@ -14,18 +14,24 @@
 
 #include "wexdatalink.h"
 #include "wexdisplay.h"
+#include "wexmenu.h"
 #include "wextemplatenotif.h"
 
 // Private window messages of the tree.
-#define WM_WEXVIEWCHANGED 0x65A9    // the visible part of the tree may have changed
-#define WM_WEXTREEACTION 0x65AA     // wParam key code (0 = default action), lParam item
-#define WM_WEXMENUDISPATCH 0x65AC   // wParam item, lParam 1 if the menu bar is unchanged
-#define WM_WEXSETHELPID 0x65AD      // wParam help id
+#define WM_WEXVIEWCHANGED 0x65A9   // the visible part of the tree may have changed
+#define WM_WEXTREEACTION 0x65AA    // wParam key code (0 = default action), lParam item
+#define WM_WEXMENUDISPATCH 0x65AC  // wParam item, lParam 1 if the menu bar is unchanged
+#define WM_WEXSETHELPID 0x65AD     // wParam help id
 #define WM_WEXMENUSELECT 0x0668
 // WM_WEXTREEMODIF (0x65AF) comes with the notification sink, WM_WEXINVALIDITEM (0x65B0) with the link.
 
 // Command ids of the tree.
+#define ID_WEXGOTOITEM 0x8035
 #define ID_WEXREFRESH 0x837B
+
+// The host's background context menu (its sub-menu 0) and accelerator table.
+#define IDR_WEXBACKGROUNDMENU 2211
+#define IDR_WEXACCELERATORS 23500
 
 // The resources of the default image lists (the host's).
 #define IDB_WEXTREE_IMAGES 0x5AA0
@@ -33,7 +39,8 @@
 #define IDB_WEXTREE_STATES 0x5AA2
 
 // The tree's own interface id, under which it answers automation clients with its dispatch interface.
-static constexpr IID IID_IWEXTreeCtrl = {0x6d1f2a90, 0x4b3e, 0x4c21, {0x9a, 0x57, 0x1e, 0x0c, 0x7b, 0x33, 0xd2, 0x48}};
+static constexpr IID IID_IWEXTreeCtrl = {
+    0x6d1f2a90, 0x4b3e, 0x4c21, {0x9a, 0x57, 0x1e, 0x0c, 0x7b, 0x33, 0xd2, 0x48}};
 
 class CWEXItemEdit;
 class CWEXTreeUpdater;
@@ -113,13 +120,41 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   virtual int GetLevel(HTREEITEM hItem);
 
  protected:
+  // --- Context menus from command items. ---
+  // Keeps (non-zero) or drops a command of the link's item; the text may be changed.
+  virtual int AcceptMenu(CWEXDataLink* pLink, UINT nID, CString& strText);
+  // Builds the entry of a command with sub-items itself; non-zero when it did.
+  virtual int AutoCreateSubMenuAt(CWEXMenu* pMenu, UINT nID, CString& strText, const CWEXDataLink* pLink,
+                                  const CVroSafeInterfacePtrArray<IVroCmdItem>& subItems,
+                                  CTypedPtrArray<CPtrArray, CWEXMenu*>& menus);
+  // 0 shows no context menu for the node.
+  virtual int CustomizeContextualMenu(CComPtr<IVroNode> spNode);
+  // Sets the check mark and the enabled state of the entry at nPos.
+  virtual void UpdateMenuItem(CMenu* pMenu, UINT nID, UINT nPos, int bDisabled, int bChecked);
+  // The menu shown when a right click misses every item: sub-menu 0 of resource 2211.
+  virtual void LoadBackwardMenu(CWEXMenu& menu);
+  // Non-zero when the hook supplied the status-bar prompt of command nID.
+  virtual int ModifyPromptMenu(UINT nID, CString& strPrompt);
+  // The default action of an item: the key code 13.
+  virtual void OnDbClickItem(CWEXDataLink* pLink, HTREEITEM hItem);
+
+  // The link's extra command items then its node's, visible ones only, in rank order; with bFilter,
+  // only those AcceptMenu keeps.
+  void GetAllMenus(CWEXDataLink* pLink, CVroSafeInterfacePtrArray<IVroCmdItem>& items, int bFilter);
+  // Runs the command the node gives for a key code, when it is visible and enabled.
+  void ExecuteKey(CWEXDataLink* pLink, WORD nKey);
+
+ public:
+  // Commands chosen in menus reach the node of the selected item, then its link, then the window.
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+
+ protected:
   // Expands the items of the listed nodes, in order; entries without item are skipped.
   virtual int SetTreeExpandedState(CDWordPtrArray& arr);
   // Appends the nodes of the expanded items from hStart on, in the iterator's order; 0 for a null start.
   virtual int GetTreeExpandedState(HTREEITEM hStart, CDWordPtrArray& arr);
 
  public:
-
   // --- Other operations. ---
   void SetMode(int nMode);
   int GetMode() const { return m_nMode; }
@@ -143,23 +178,33 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // Links whose nodes became invalid: every such message already queued is taken, then one rebuild.
   afx_msg LRESULT OnInvalidItem(WPARAM wParam, LPARAM lParam);
   afx_msg void OnRefresh();
+  afx_msg void OnContextMenu(CWnd* pWnd, CPoint point);
+  afx_msg void OnRclick(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnInitMenu(CMenu* pMenu);
+  afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+  afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+  // A menu selection the host forwards (id and flags as WM_MENUSELECT packs them); always -1.
+  afx_msg LRESULT OnNotifyMenuSelect(WPARAM wParam, LPARAM lParam);
+  // A key code (0 = the default action) for an item (null = the selected one).
+  afx_msg LRESULT OnNotifyAction(WPARAM wParam, LPARAM lParam);
+  afx_msg LRESULT OnSetIdHelp(WPARAM wParam, LPARAM lParam);
   void OnFinalRelease() override;
 
   void MapItem(DWORD_PTR dwKey, HTREEITEM hItem);
 
-  CWEXItemEdit* m_pEdit;         // editor of the label being edited
-  HTREEITEM m_hCurrentItem;      // item last selected, clicked or painted as selected
-  UINT m_nBitmapSize;            // width of the images of the normal list
-  CImageList m_imageList;        // normal images and their overlays
-  CImageList m_stateList;        // state images
-  HTREEITEM m_hMenuItem;         // item whose commands are merged into the menu bar
-  WORD m_nIdHelp;                // help id of the last selected menu command
-  HMENU m_hMenuBar;              // menu bar seen when the selected item was last painted
+  CWEXItemEdit* m_pEdit;     // editor of the label being edited
+  HTREEITEM m_hCurrentItem;  // item last selected, clicked or painted as selected
+  UINT m_nBitmapSize;        // width of the images of the normal list
+  CImageList m_imageList;    // normal images and their overlays
+  CImageList m_stateList;    // state images
+  HTREEITEM m_hMenuItem;     // item whose commands are merged into the menu bar
+  WORD m_nIdHelp;            // help id of the last selected menu command
+  HMENU m_hMenuBar;          // menu bar seen when the selected item was last painted
   CMap<DWORD_PTR, DWORD_PTR, HTREEITEM, HTREEITEM> m_mapItems;  // link and node addresses to items
-  CFrameWnd* m_pMenuOwner;       // child frame the tree lives in
-  int m_nMode;                   // display mode
-  BYTE m_bDropping;              // set while a drop or a command of the tree runs
-  UINT m_cfTreeFormat;           // clipboard format of dragged nodes
+  CFrameWnd* m_pMenuOwner;                                      // child frame the tree lives in
+  int m_nMode;                                                  // display mode
+  BYTE m_bDropping;     // set while a drop or a command of the tree runs
+  UINT m_cfTreeFormat;  // clipboard format of dragged nodes
 
  private:
   // The subtree below the deepest nesting of CreateSubTreeItems, built without recursion.
@@ -168,7 +213,28 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   HTREEITEM FollowerOf(HTREEITEM hParent, HTREEITEM hPlace);
   static bool IsItem(HTREEITEM h);
 
-  int m_nBuildDepth = 0;         // CreateSubTreeItems calls in progress, one inside the other
+  // Orders one command item into the list by rank, after the items of its own rank.
+  void InsertMenuItemW(CComPtr<IVroCmdItem> spItem, CVroSafeInterfacePtrArray<IVroCmdItem>& items);
+  // Builds one pop-up level (and its sub-menus) from the items; every menu made goes to menus.
+  int CreateDynPopup(CWEXDataLink* pLink, const CVroSafeInterfacePtrArray<IVroCmdItem>& items,
+                     CTypedPtrArray<CPtrArray, CWEXMenu*>& menus);
+  // The states of command nID from the node, the link and the command state store; non-zero when
+  // the command is visible in this tree.
+  int GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
+                 int& bChecked);
+  // Sets the states of a menu and its sub-menus before it is shown; 0 when some entry was left to
+  // the command routing and nobody answered for it.
+  int UpdateMenu(CMenu* pMenu);
+  // Asks the command routing for the state of one entry.
+  BOOL RouteMenuUpdate(CMenu* pMenu, UINT nID, UINT nPos, UINT nCount, CMenu* pSubMenu);
+  // The prompt of a highlighted command; bFromItem tells it came from a command item.
+  void ComposePrompt(UINT nID, CString& strPrompt, bool& bFromItem, int& bHookAnswered);
+  // Shows a prompt in the top-level frame's message bar, kept when the menu closes.
+  void ShowMenuPrompt(const CString& strPrompt);
+  // The frame that owns menus shown from the tree, or the first window above it that is no child.
+  CWnd* MenuOwnerWindow();
+
+  int m_nBuildDepth = 0;  // CreateSubTreeItems calls in progress, one inside the other
 
   // Hooks re-enter the tree. A change notification that arrives while an update runs waits until
   // the outermost update has ended, so that no step finds its items taken away under it.
