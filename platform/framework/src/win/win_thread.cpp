@@ -20,6 +20,9 @@ _AFX_THREAD_STATE::_AFX_THREAD_STATE()
       m_msgCur{},
       m_hTrackingWindow(nullptr),
       m_hTrackingMenu(nullptr),
+      m_nLastHit(-1),
+      m_nIDTracking(0),
+      m_nIDLastMessage(0),
       m_pRoutingFrame(nullptr),
       m_hLockoutNotifyWindow(nullptr),
       m_nTempMapLock(0),
@@ -44,7 +47,9 @@ _AFX_THREAD_STATE* AFXAPI AfxGetThreadState() {
   return t_thread_state != nullptr ? t_thread_state : make_thread_state();
 }
 
-CWndHandleMaps& afx_handle_maps() { return *AfxGetThreadState()->m_pHandleMaps; }
+CWndHandleMaps& afx_handle_maps() {
+  return *AfxGetThreadState()->m_pHandleMaps;
+}
 
 void CWndHandleMaps::delete_temporaries() {
   // Temporary objects never own their handles: clear them before deleting.
@@ -70,7 +75,9 @@ void CWndHandleMaps::delete_temporaries() {
   afx_delete_temporary_image_lists(*this);
 }
 
-void AFXAPI AfxLockTempMaps() { ++AfxGetThreadState()->m_nTempMapLock; }
+void AFXAPI AfxLockTempMaps() {
+  ++AfxGetThreadState()->m_nTempMapLock;
+}
 
 BOOL AFXAPI AfxUnlockTempMaps(BOOL bDeleteTemps) {
   _AFX_THREAD_STATE* state = AfxGetThreadState();
@@ -81,9 +88,13 @@ BOOL AFXAPI AfxUnlockTempMaps(BOOL bDeleteTemps) {
   return FALSE;
 }
 
-void PASCAL CWnd::DeleteTempMap() { afx_handle_maps().delete_temporaries(); }
+void PASCAL CWnd::DeleteTempMap() {
+  afx_handle_maps().delete_temporaries();
+}
 
-int standin::temporary_window_count() { return static_cast<int>(afx_handle_maps().temporary_windows_.size()); }
+int standin::temporary_window_count() {
+  return static_cast<int>(afx_handle_maps().temporary_windows_.size());
+}
 
 // --- Global accessors ---------------------------------------------------------------
 CWinApp* AFXAPI AfxGetApp() {
@@ -155,9 +166,13 @@ CWnd* CWinThread::GetMainWnd() {
   return m_pMainWnd;
 }
 
-BOOL CWinThread::InitInstance() { return FALSE; }
+BOOL CWinThread::InitInstance() {
+  return FALSE;
+}
 
-int CWinThread::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+int CWinThread::ExitInstance() {
+  return static_cast<int>(m_msgCur.wParam);
+}
 
 BOOL CWinThread::PumpMessage() {
   if (!::GetMessageW(&m_msgCur, nullptr, 0, 0)) return FALSE;
@@ -260,9 +275,13 @@ CWinApp::~CWinApp() {
   if (app_module->m_pCurrentWinApp == this) app_module->m_pCurrentWinApp = nullptr;
 }
 
-BOOL CWinApp::InitInstance() { return TRUE; }
+BOOL CWinApp::InitInstance() {
+  return TRUE;
+}
 
-int CWinApp::ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
+int CWinApp::ExitInstance() {
+  return static_cast<int>(m_msgCur.wParam);
+}
 
 int CWinApp::Run() {
   if (m_pMainWnd == nullptr) {
@@ -272,7 +291,9 @@ int CWinApp::Run() {
   return CWinThread::Run();
 }
 
-BOOL CWinApp::OnIdle(LONG lCount) { return CWinThread::OnIdle(lCount); }
+BOOL CWinApp::OnIdle(LONG lCount) {
+  return CWinThread::OnIdle(lCount);
+}
 
 void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
   CWnd* pMainWnd = AfxGetMainWnd();
@@ -296,14 +317,22 @@ HCURSOR CWinApp::LoadCursor(LPCWSTR lpszResourceName) const {
   return ::LoadCursorW(AfxGetResourceHandle(), lpszResourceName);
 }
 
-HCURSOR CWinApp::LoadCursor(UINT nIDResource) const { return LoadCursor(MAKEINTRESOURCEW(nIDResource)); }
+HCURSOR CWinApp::LoadCursor(UINT nIDResource) const {
+  return LoadCursor(MAKEINTRESOURCEW(nIDResource));
+}
 
-HCURSOR CWinApp::LoadStandardCursor(LPCWSTR lpszCursorName) const { return ::LoadCursorW(nullptr, lpszCursorName); }
+HCURSOR CWinApp::LoadStandardCursor(LPCWSTR lpszCursorName) const {
+  return ::LoadCursorW(nullptr, lpszCursorName);
+}
 
 HICON CWinApp::LoadIcon(LPCWSTR lpszResourceName) const {
   return ::LoadIconW(AfxGetResourceHandle(), lpszResourceName);
 }
 
-HICON CWinApp::LoadIcon(UINT nIDResource) const { return LoadIcon(MAKEINTRESOURCEW(nIDResource)); }
+HICON CWinApp::LoadIcon(UINT nIDResource) const {
+  return LoadIcon(MAKEINTRESOURCEW(nIDResource));
+}
 
-HICON CWinApp::LoadStandardIcon(LPCWSTR lpszIconName) const { return ::LoadIconW(nullptr, lpszIconName); }
+HICON CWinApp::LoadStandardIcon(LPCWSTR lpszIconName) const {
+  return ::LoadIconW(nullptr, lpszIconName);
+}
