@@ -18,7 +18,7 @@ enum : UINT {
   ID_MF_GREY = 2302,
   ID_MF_TICK = 2303,
   ID_MF_ORPHAN = 2304,  // no handler at all
-  ID_MF_LIST = 2305,    // its handler takes the two entries after it out
+  ID_MF_LIST = 2305,    // its handler takes the entries of the list out
   ID_MF_LIST2 = 2306,
   ID_MF_LIST3 = 2307,
   ID_MF_AFTER = 2308,
@@ -209,9 +209,10 @@ TEST_F(MenuFrameTest, OpeningAPopupAsksTheRoutingForEveryEntrysState) {
 }
 
 TEST_F(MenuFrameTest, EntriesAfterOnesAHandlerTookOutAreStillUpdated) {
-  ::AppendMenuW(popup_, MF_STRING, ID_MF_LIST, L"One");
+  // The handler of the third entry takes the two before it out.
   ::AppendMenuW(popup_, MF_STRING, ID_MF_LIST2, L"Two");
   ::AppendMenuW(popup_, MF_STRING, ID_MF_LIST3, L"Three");
+  ::AppendMenuW(popup_, MF_STRING, ID_MF_LIST, L"One");
   ::AppendMenuW(popup_, MF_STRING, ID_MF_AFTER, L"After");
   ::AppendMenuW(popup_, MF_STRING, ID_MF_ORPHAN, L"Orphan");
   int count = 0;
