@@ -313,6 +313,9 @@ class _AFX_THREAD_STATE {
   MSG m_msgCur;                 // the message being pumped
   HWND m_hTrackingWindow;       // window owning the pop-up menu being tracked
   HMENU m_hTrackingMenu;        // pop-up menu being tracked by the framework
+  int m_nLastHit;               // last hit-test result of the tool under the mouse
+  UINT m_nIDTracking;           // command whose prompt a frame is tracking in its menus
+  UINT m_nIDLastMessage;        // prompt id a frame's message bar shows last
   CFrameWnd* m_pRoutingFrame;   // frame that commands are routed through while set
   HWND m_hLockoutNotifyWindow;  // window whose control notifications are ignored
   int m_nTempMapLock;           // temporary objects are freed at idle only while 0
@@ -698,6 +701,8 @@ class CFrameWnd : public CWnd {
   virtual CFrameWnd* GetActiveFrame() { return this; }
   virtual void RecalcLayout(BOOL bNotify = TRUE);
   virtual HACCEL GetDefaultAccelerator() { return m_hAccelTable; }
+  // Loads the accelerator table resource into m_hAccelTable; only one table per frame.
+  BOOL LoadAccelTable(LPCWSTR lpszResourceName);
   void InitialUpdateFrame(void* pDoc, BOOL bMakeVisible);
 
   // Commands go to the active view first, then to the frame, then to the
@@ -716,6 +721,8 @@ class CFrameWnd : public CWnd {
   afx_msg LRESULT OnPopMessageString(WPARAM wParam, LPARAM lParam);
   afx_msg void OnEnterIdle(UINT nWhy, CWnd* pWho);
   afx_msg void OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu);
+  // Asks the command routing for the state of every entry of a pop-up about to open.
+  afx_msg void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
   afx_msg void OnSize(UINT nType, int cx, int cy);
   afx_msg BOOL OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message);
   afx_msg void OnSetFocus(CWnd* pOldWnd);
@@ -724,6 +731,78 @@ class CFrameWnd : public CWnd {
 
  protected:
   CWnd* m_pViewActive;
+  DECLARE_MESSAGE_MAP()
+};
+
+// ---------------------------------------------------------------------------
+// Multiple-document frames
+// ---------------------------------------------------------------------------
+#define AFX_IDW_MDICLIENT AFX_IDW_PANE_FIRST  // the MDI client is the frame's pane
+#define AFX_IDM_FIRST_MDICHILD 0xFF00             // window-menu id of the first document
+
+class CMDIChildWnd;
+
+// A frame whose documents are child frames in its MDI client window. Commands
+// go to the active child frame (and its view) before the frame itself; the
+// active child's accelerators are tried before the frame's own.
+class CMDIFrameWnd : public CFrameWnd {
+  DECLARE_DYNCREATE(CMDIFrameWnd)
+ public:
+  CMDIFrameWnd();
+
+  HWND m_hWndMDIClient;  // the MDI client window
+
+  // Creates the MDI client (done on WM_CREATE); pWindowMenu lists the documents.
+  virtual BOOL CreateClient(LPCREATESTRUCTW lpCreateStruct, CMenu* pWindowMenu);
+  // The active child frame; *pbMaximized tells whether it is maximized.
+  CMDIChildWnd* MDIGetActive(BOOL* pbMaximized = nullptr) const;
+  void MDIActivate(CWnd* pWndActivate);
+  void MDIMaximize(CWnd* pWnd);
+  void MDIRestore(CWnd* pWnd);
+  void MDINext();
+  void MDIPrev();
+  // Replaces the menu bar (and the window menu when given); answers with the old bar.
+  CMenu* MDISetMenu(CMenu* pFrameMenu, CMenu* pWindowMenu);
+  // The active child frame, or this frame without one.
+  CFrameWnd* GetActiveFrame() override;
+
+  BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  afx_msg int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+
+ protected:
+  DECLARE_MESSAGE_MAP()
+};
+
+// A document frame inside a CMDIFrameWnd's client. Its menu entries and
+// accelerators work through the frame it lives in.
+class CMDIChildWnd : public CFrameWnd {
+  DECLARE_DYNCREATE(CMDIChildWnd)
+ public:
+  CMDIChildWnd();
+
+  // Creates the child through the MDI client of pParentWnd (the main window when null).
+  BOOL Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName,
+              DWORD dwStyle = WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, const RECT& rect = rectDefault,
+              CWnd* pParentWnd = nullptr, LPCWSTR lpszMenuName = nullptr, DWORD dwExStyle = 0,
+              void* pContext = nullptr) override;
+  CMDIFrameWnd* GetMDIFrame() const;
+  void MDIDestroy();
+  void MDIActivate();
+  void MDIMaximize();
+  void MDIRestore();
+
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  BOOL PreCreateWindow(CREATESTRUCTW& cs) override;
+
+  // bActivate: this child became the active one; otherwise it was left.
+  virtual void OnMDIActivate(BOOL bActivate, CWnd* pActivateWnd, CWnd* pDeactivateWnd);
+  afx_msg LRESULT OnMDIActivateMessage(WPARAM wParam, LPARAM lParam);
+
+ protected:
   DECLARE_MESSAGE_MAP()
 };
 

@@ -21,6 +21,7 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_MESSAGE(WM_SETMESSAGESTRING, OnSetMessageString)
   ON_MESSAGE(WM_POPMESSAGESTRING, OnPopMessageString)
   ON_WM_MENUSELECT()
+  ON_WM_INITMENUPOPUP()
   ON_WM_ENTERIDLE()
   ON_WM_SIZE()
   ON_WM_SETCURSOR()
@@ -58,10 +59,14 @@ BOOL CFrameWnd::Create(LPCWSTR lpszClassName, LPCWSTR lpszWindowName, DWORD dwSt
                   nullptr, pContext);
 }
 
-void CFrameWnd::PostNcDestroy() { delete this; }
+void CFrameWnd::PostNcDestroy() {
+  delete this;
+}
 
 // --- Message bar -------------------------------------------------------------------------------
-CWnd* CFrameWnd::GetMessageBar() { return CWnd::FromHandle(::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR)); }
+CWnd* CFrameWnd::GetMessageBar() {
+  return CWnd::FromHandle(::GetDlgItem(m_hWnd, AFX_IDW_STATUS_BAR));
+}
 
 static void set_bar_text(CWnd* pMessageBar, LPCWSTR lpszText) {
   if (lpszText == nullptr) lpszText = L"";
@@ -77,7 +82,9 @@ void CFrameWnd::SetMessageText(LPCWSTR lpszText) {
   SendMessage(WM_SETMESSAGESTRING, 0, reinterpret_cast<LPARAM>(lpszText));
 }
 
-void CFrameWnd::SetMessageText(UINT nID) { SendMessage(WM_SETMESSAGESTRING, nID, 0); }
+void CFrameWnd::SetMessageText(UINT nID) {
+  SendMessage(WM_SETMESSAGESTRING, nID, 0);
+}
 
 void CFrameWnd::GetMessageString(UINT nID, CString& rMessage) const {
   CString text;
@@ -105,6 +112,9 @@ LRESULT CFrameWnd::OnSetMessageString(WPARAM wParam, LPARAM lParam) {
   }
   m_nIDLastMessage = static_cast<UINT>(wParam);
   m_nIDTracking = static_cast<UINT>(wParam);
+  _AFX_THREAD_STATE* state = AfxGetThreadState();
+  state->m_nIDLastMessage = m_nIDLastMessage;
+  state->m_nIDTracking = m_nIDTracking;
   return nIDLast;
 }
 
@@ -117,13 +127,20 @@ LRESULT CFrameWnd::OnPopMessageString(WPARAM wParam, LPARAM lParam) {
 void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
   CFrameWnd* pFrame = GetTopLevelFrame();
   if (pFrame == nullptr) pFrame = this;
+  _AFX_THREAD_STATE* state = AfxGetThreadState();
   if (nFlags == 0xFFFF && hSysMenu == nullptr) {
-    // The menu closed: back to the idle prompt.
+    // The menu closed: back to the idle prompt, nothing tracked any more.
+    state->m_hTrackingWindow = nullptr;
+    state->m_hTrackingMenu = nullptr;
     m_nIDTracking = AFX_IDS_IDLEMESSAGE;
     pFrame->m_nIDTracking = m_nIDTracking;
+    state->m_nIDTracking = m_nIDTracking;
     pFrame->SendMessage(WM_SETMESSAGESTRING, AFX_IDS_IDLEMESSAGE);
     return;
   }
+  // The menu holding the highlighted entry is the one being tracked.
+  state->m_hTrackingWindow = m_hWnd;
+  state->m_hTrackingMenu = hSysMenu;
   if (nItemID == 0 || (nFlags & (MF_SEPARATOR | MF_POPUP))) {
     m_nIDTracking = 0;
   } else if (nItemID >= 0xF000 && nItemID < 0xF1F0) {
@@ -134,7 +151,61 @@ void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, HMENU hSysMenu) {
     m_nIDTracking = nItemID;
   }
   pFrame->m_nIDTracking = m_nIDTracking;
+  state->m_nIDTracking = m_nIDTracking;
   if (pFrame->m_nIDTracking != pFrame->m_nIDLastMessage) pFrame->SetMessageText(pFrame->m_nIDTracking);
+}
+
+void CFrameWnd::OnInitMenuPopup(CMenu* pPopupMenu, UINT /*nIndex*/, BOOL bSysMenu) {
+  // The system menu's entries belong to the windowing system.
+  if (bSysMenu || pPopupMenu == nullptr || !::IsMenu(pPopupMenu->m_hMenu)) return;
+  HMENU hMenu = pPopupMenu->m_hMenu;
+  CCmdUI state;
+  state.m_pMenu = pPopupMenu;
+  state.m_nIndexMax = static_cast<UINT>(::GetMenuItemCount(hMenu));
+  for (state.m_nIndex = 0; state.m_nIndex < state.m_nIndexMax; ++state.m_nIndex) {
+    state.m_nID = ::GetMenuItemID(hMenu, static_cast<int>(state.m_nIndex));
+    if (state.m_nID == 0) continue;  // separator
+    state.m_pSubMenu = nullptr;
+    bool auto_disable = m_bAutoMenuEnable && state.m_nID < 0xF000;
+    if (state.m_nID == static_cast<UINT>(-1)) {
+      // A sub-menu entry is asked for by its first command; its handler
+      // may rebuild it but cannot disable the entry.
+      HMENU hSub = ::GetSubMenu(hMenu, static_cast<int>(state.m_nIndex));
+      state.m_pSubMenu = CMenu::FromHandle(hSub);
+      state.m_nID = hSub != nullptr ? ::GetMenuItemID(hSub, 0) : 0;
+      if (state.m_nID == 0 || state.m_nID == static_cast<UINT>(-1)) continue;
+      auto_disable = false;
+    }
+    state.DoUpdate(this, auto_disable);
+    // A handler that took entries out of the pop-up: go on after its own
+    // entry, or with what now stands where its entry was.
+    UINT count = static_cast<UINT>(::GetMenuItemCount(hMenu));
+    if (count < state.m_nIndexMax) {
+      UINT removed = state.m_nIndexMax - count;
+      UINT from = state.m_nIndex >= removed ? state.m_nIndex - removed : 0;
+      UINT found = count;
+      for (UINT i = from; i < count && i <= state.m_nIndex; ++i) {
+        HMENU hSub = ::GetSubMenu(hMenu, static_cast<int>(i));
+        UINT id = hSub != nullptr ? ::GetMenuItemID(hSub, 0) : ::GetMenuItemID(hMenu, static_cast<int>(i));
+        if (id == state.m_nID) found = i;
+      }
+      if (found < count) {
+        state.m_nIndex = found;
+      } else {
+        UINT next = state.m_nIndex < count ? state.m_nIndex : count;
+        state.m_nIndex = next - 1;  // wraps below zero on purpose: the loop steps to `next`
+      }
+    }
+    state.m_nIndexMax = count;
+  }
+}
+
+BOOL CFrameWnd::LoadAccelTable(LPCWSTR lpszResourceName) {
+  // A frame keeps the first table it was given.
+  if (m_hAccelTable != nullptr || lpszResourceName == nullptr) return FALSE;
+  HINSTANCE hInst = AfxFindResourceHandle(lpszResourceName, RT_ACCELERATOR);
+  m_hAccelTable = ::LoadAcceleratorsW(hInst, lpszResourceName);
+  return m_hAccelTable != nullptr;
 }
 
 void CFrameWnd::OnEnterIdle(UINT nWhy, CWnd* /*pWho*/) {
@@ -144,7 +215,9 @@ void CFrameWnd::OnEnterIdle(UINT nWhy, CWnd* /*pWho*/) {
 }
 
 // --- Views and layout ------------------------------------------------------------------------------
-void CFrameWnd::SetActiveView(CWnd* pViewNew, BOOL /*bNotify*/) { m_pViewActive = pViewNew; }
+void CFrameWnd::SetActiveView(CWnd* pViewNew, BOOL /*bNotify*/) {
+  m_pViewActive = pViewNew;
+}
 
 void CFrameWnd::InitialUpdateFrame(void* /*pDoc*/, BOOL bMakeVisible) {
   RecalcLayout();
@@ -159,10 +232,12 @@ void CFrameWnd::RecalcLayout(BOOL /*bNotify*/) {
   CRect client;
   GetClientRect(&client);
   // Bars take their heights from the edges, in child order; the pane gets the rest.
-  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+  for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child != nullptr;
+       child = ::GetWindow(child, GW_HWNDNEXT)) {
     CWnd* pWnd = CWnd::FromHandlePermanent(child);
     // A bar hidden on purpose takes no room; the frame itself may not be shown yet.
-    if (pWnd == nullptr || !pWnd->IsKindOf(RUNTIME_CLASS(CControlBar)) || !(pWnd->GetStyle() & WS_VISIBLE)) continue;
+    if (pWnd == nullptr || !pWnd->IsKindOf(RUNTIME_CLASS(CControlBar)) || !(pWnd->GetStyle() & WS_VISIBLE))
+      continue;
     CControlBar* bar = static_cast<CControlBar*>(pWnd);
     int height = bar->GetBarHeight();
     if (bar->GetBarStyle() & CBRS_ALIGN_TOP) {
@@ -246,4 +321,6 @@ void CFrameWnd::OnDestroy() {
   CWnd::OnDestroy();
 }
 
-void CFrameWnd::OnClose() { DestroyWindow(); }
+void CFrameWnd::OnClose() {
+  DestroyWindow();
+}
