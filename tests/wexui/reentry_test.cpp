@@ -205,6 +205,13 @@ TEST_F(ReentryTest, LinkPointersOfNoWorthGiveTheNeutralResults) {
                         reinterpret_cast<uintptr_t>(&tree) + 1}) {
     auto* link = reinterpret_cast<CWEXDataLink*>(bad);
     EXPECT_FALSE(CWEXDataLink::IsReadable(link)) << bad;
+    // Called directly, the link's members check their object before touching it, in every build.
+    EXPECT_EQ(link->GetVroNode(), nullptr) << bad;
+    EXPECT_EQ(link->GetParentNotify(), nullptr) << bad;
+    EXPECT_EQ(link->GetMenuInfoItemCount(), 0) << bad;
+    EXPECT_EQ(link->FindItem(1), nullptr) << bad;
+    link->SetVroNode(N(motor_));
+    link->NotifyParent(WM_NULL, 0, 0);
     EXPECT_EQ(tree.GetObjectStringName(link), L"") << bad;
     EXPECT_EQ(tree.GetStringNameForModif(link), L"") << bad;
   }
