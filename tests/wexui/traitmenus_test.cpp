@@ -375,32 +375,33 @@ TEST_F(TraitMenusTest, SubMenuWhoseItemsAreAllFilteredLeavesNoEntryNorSeparator)
 }
 
 TEST_F(TraitMenusTest, UnknownIdGoesToTheLinkThenTheWindow) {
+  // The count lives outside the link, which the item owns and may delete.
+  static int asked;
+  asked = 0;
   class CCountingLink : public CWEXDataLink {
    public:
     using CWEXDataLink::CWEXDataLink;
-    int asked = 0;
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pInfo) override {
       if (nCode == CN_COMMAND && nID == 900) ++asked;
       return CWEXDataLink::OnCmdMsg(nID, nCode, pExtra, pInfo);
     }
   };
+  // The tree's own command reaches its handler through the default routing (a rebuild).
+  frame_->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WEXREFRESH, 0), 0);
+  EXPECT_NE(tree_->GetSelectedItem(), nullptr);
   tree_->SelectItem(ItemOf(pump_));
   // Replace the link of the selected item by one that counts what it is offered.
   auto* old_link = reinterpret_cast<CWEXDataLink*>(tree_->GetItemData(ItemOf(pump_)));
   auto* counting_link = new CCountingLink(N(pump_));  // the item owns it from here on
-  CCountingLink& counting = *counting_link;
   tree_->SetItemData(ItemOf(pump_), reinterpret_cast<DWORD_PTR>(counting_link));
   delete old_link;
   // A menu command the node does not know: offered to the link, then to the tree window.
   frame_->SendMessage(WM_COMMAND, MAKEWPARAM(900, 0), 0);
-  EXPECT_EQ(counting.asked, 1);
+  EXPECT_EQ(asked, 1);
   EXPECT_TRUE(model_->executed().empty());
-  // The tree's own command reaches its handler through the default routing.
-  frame_->SendMessage(WM_COMMAND, MAKEWPARAM(ID_WEXREFRESH, 0), 0);
-  EXPECT_EQ(tree_->GetSelectedItem() != nullptr, true);
-  // A known id runs on the node, the link is not asked.
+  // A known id runs on the node; the link is not asked.
   frame_->SendMessage(WM_COMMAND, MAKEWPARAM(101, 0), 0);
-  EXPECT_EQ(counting.asked, 1);
+  EXPECT_EQ(asked, 1);
   ASSERT_EQ(model_->executed().size(), 1u);
 }
 
