@@ -29,6 +29,7 @@ IMPLEMENT_DYNCREATE(CWEXTreeCtrl, CTreeCtrl)
 
 BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_WM_CREATE()
+  ON_WM_DESTROY()
   ON_NOTIFY_REFLECT(TVN_GETDISPINFOW, OnGetdispinfo)
   ON_NOTIFY_REFLECT(TVN_DELETEITEMW, OnDeleteItem)
   ON_MESSAGE(WM_WEXTREEMODIF, OnModifieTree)
@@ -589,6 +590,38 @@ void CWEXTreeCtrl::DrawVerticalConnection(TVITEMW& item) {
 }
 
 // --- Deletion -----------------------------------------------------------------------------------
+
+// The control deletes its items when its window goes, and tells its parent of each. A tree with
+// neither parent nor owner has nobody to reflect those notifications back, so it lets its links go
+// here, item by item, as the notifications would have.
+void CWEXTreeCtrl::OnDestroy() {
+  WEX_TRY {
+    if (::GetParent(m_hWnd) == nullptr && ::GetWindow(m_hWnd, GW_OWNER) == nullptr) {
+      std::vector<HTREEITEM> items;
+      for (HTREEITEM h = GetRootItem(); h != nullptr; h = GetNextSiblingItem(h)) items.push_back(h);
+      for (size_t i = 0; i < items.size(); ++i)
+        for (HTREEITEM c = GetChildItem(items[i]); c != nullptr; c = GetNextSiblingItem(c))
+          items.push_back(c);
+      for (HTREEITEM item : items) {
+        NMTREEVIEWW info{};
+        info.hdr.hwndFrom = m_hWnd;
+        info.hdr.idFrom = static_cast<UINT_PTR>(::GetDlgCtrlID(m_hWnd));
+        info.hdr.code = TVN_DELETEITEMW;
+        info.action = TVC_UNKNOWN;
+        info.itemOld.mask = TVIF_HANDLE | TVIF_PARAM;
+        info.itemOld.hItem = item;
+        info.itemOld.lParam = static_cast<LPARAM>(GetItemData(item));
+        if (info.itemOld.lParam == 0) continue;
+        // The item forgets its link first: nothing met later can reach a link already gone.
+        SetItemData(item, 0);
+        LRESULT result = 0;
+        OnDeleteItem(&info.hdr, &result);
+      }
+    }
+  }
+  WEX_CATCH(kUnit)
+  CWEXWnd<CTreeCtrl>::OnDestroy();
+}
 
 void CWEXTreeCtrl::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult) {
   *pResult = 0;

@@ -290,5 +290,19 @@ TEST_F(ReentryTest, ViewsComeAndGoWhileAnotherThreadNotifies) {
   EXPECT_GT(views.load(), 0);
 }
 
+TEST_F(ReentryTest, ATreeWithNeitherParentNorOwnerLetsItsLinksGoWithItsWindow) {
+  BuildPlant();
+  CEngineTree tree;
+  tree.root = N(model_->root());
+  ASSERT_TRUE(tree.CreateEx(0, WC_TREEVIEWW, L"", WS_POPUP | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT,
+                            CRect(0, 0, 200, 200), nullptr, 0));
+  tree.UpdateAllTree(false);
+  ASSERT_GT(tree.ItemCount(), 0);
+  EXPECT_EQ(tree.live_links, tree.ItemCount());
+  tree.DestroyWindow();
+  EXPECT_EQ(tree.live_links, 0) << "every link went with the window, each once";
+  // The fixture checks that every reference to the model went with them.
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -489,13 +489,6 @@ TEST_F(TraitMenusTest, TreeOwningItsMenuSetsTheStatesItselfAndRunsTheChoice) {
   ASSERT_EQ(model_->executed().size(), 1u);
   EXPECT_EQ(model_->executed()[0].id, 104);
   EXPECT_EQ(model_->executed()[0].node, pump_);
-  // A tree without a parent window hears no deletion notifications of its own items: its links are
-  // freed here.
-  std::vector<HTREEITEM> items{own.GetRootItem()};
-  for (size_t i = 0; i < items.size(); ++i)
-    for (HTREEITEM c = own.GetChildItem(items[i]); c != nullptr; c = own.GetNextSiblingItem(c))
-      items.push_back(c);
-  for (HTREEITEM item : items) delete reinterpret_cast<CWEXDataLink*>(own.GetItemData(item));
   own.DestroyWindow();
 }
 

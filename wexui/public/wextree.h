@@ -170,6 +170,7 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
 
  protected:
   afx_msg int OnCreate(LPCREATESTRUCTW lpCreateStruct);
+  afx_msg void OnDestroy();
   afx_msg void OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult);
   // A change notification: 0 when the tree was rebuilt, 1 when it was rebuilt after an exception,
