@@ -12,6 +12,7 @@
 #include "simulated_user.h"
 #include "standin_gdi.h"
 #include "standin_win.h"
+#include "tree_items.h"
 #include "windows.h"
 
 namespace tree_host {
@@ -128,30 +129,10 @@ class TreeHostTest : public ::testing::Test {
     return tree_;
   }
   HTREEITEM insert(HTREEITEM parent, const wchar_t* text, LPARAM param = 0, HTREEITEM after = TVI_LAST) {
-    TVINSERTSTRUCTW is{};
-    is.hParent = parent;
-    is.hInsertAfter = after;
-    is.item.mask = TVIF_TEXT | TVIF_PARAM;
-    is.item.pszText = const_cast<LPWSTR>(text);
-    is.item.lParam = param;
-    return TreeView_InsertItem(tree_, &is);
+    return tree_items::insert(tree_, parent, text, after, param);
   }
-  std::wstring text(HTREEITEM item) {
-    wchar_t buf[300] = {0};
-    TVITEMW it{};
-    it.mask = TVIF_TEXT;
-    it.hItem = item;
-    it.pszText = buf;
-    it.cchTextMax = 300;
-    if (!TreeView_GetItem(tree_, &it)) return L"<invalid>";
-    return buf;
-  }
-  std::wstring children_of(HTREEITEM parent) {
-    std::wstring s;
-    HTREEITEM c = parent ? TreeView_GetChild(tree_, parent) : TreeView_GetRoot(tree_);
-    for (; c; c = TreeView_GetNextSibling(tree_, c)) s += text(c) + L" ";
-    return s;
-  }
+  std::wstring text(HTREEITEM item) { return tree_items::text(tree_, item); }
+  std::wstring children_of(HTREEITEM parent) { return tree_items::children_of(tree_, parent); }
   // The notification codes seen so far (display-info requests left out), and the host's context
   // menus and the tree's button releases among them.
   std::vector<UINT> codes() const {
@@ -168,11 +149,7 @@ class TreeHostTest : public ::testing::Test {
     return nullptr;
   }
   void forget() { state().seen.clear(); }
-  POINT screen(int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(tree_, &p);
-    return p;
-  }
+  POINT screen(int x, int y) { return tree_items::screen(tree_, x, y); }
   RECT rect(HTREEITEM item, bool text_only) {
     RECT r{};
     EXPECT_TRUE(TreeView_GetItemRect(tree_, item, &r, text_only));

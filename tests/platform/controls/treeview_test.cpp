@@ -14,6 +14,7 @@
 #include "standin_gdi.h"
 #include "standin_win.h"
 #include "test_bitmaps.h"
+#include "tree_items.h"
 #include "windows.h"
 
 namespace {
@@ -160,30 +161,10 @@ class TreeViewTest : public ::testing::Test {
     return tree_;
   }
   HTREEITEM insert(HTREEITEM parent, const wchar_t* text, HTREEITEM after = TVI_LAST, LPARAM param = 0) {
-    TVINSERTSTRUCTW is{};
-    is.hParent = parent;
-    is.hInsertAfter = after;
-    is.item.mask = TVIF_TEXT | TVIF_PARAM;
-    is.item.pszText = const_cast<LPWSTR>(text);
-    is.item.lParam = param;
-    return TreeView_InsertItem(tree_, &is);
+    return tree_items::insert(tree_, parent, text, after, param);
   }
-  std::wstring text(HTREEITEM item) {
-    wchar_t buf[64] = {0};
-    TVITEMW it{};
-    it.mask = TVIF_TEXT;
-    it.hItem = item;
-    it.pszText = buf;
-    it.cchTextMax = 64;
-    if (!TreeView_GetItem(tree_, &it)) return L"<invalid>";
-    return buf;
-  }
-  std::wstring children_of(HTREEITEM parent) {
-    std::wstring s;
-    HTREEITEM c = parent ? TreeView_GetChild(tree_, parent) : TreeView_GetRoot(tree_);
-    for (; c; c = TreeView_GetNextSibling(tree_, c)) s += text(c) + L" ";
-    return s;
-  }
+  std::wstring text(HTREEITEM item) { return tree_items::text(tree_, item); }
+  std::wstring children_of(HTREEITEM parent) { return tree_items::children_of(tree_, parent); }
   std::wstring visible_walk() {
     std::wstring s;
     for (HTREEITEM c = TreeView_GetRoot(tree_); c; c = TreeView_GetNextVisible(tree_, c)) s += text(c) + L" ";
@@ -201,11 +182,7 @@ class TreeViewTest : public ::testing::Test {
     if (item) *item = h;
     return ht.flags;
   }
-  POINT screen(int x, int y) {
-    POINT p{x, y};
-    ClientToScreen(tree_, &p);
-    return p;
-  }
+  POINT screen(int x, int y) { return tree_items::screen(tree_, x, y); }
   POINT label_point(HTREEITEM item) {
     RECT r = rect(item, true);
     return screen((r.left + r.right) / 2, (r.top + r.bottom) / 2);
@@ -332,7 +309,7 @@ TEST_F(TreeViewTest, GetAndSetByMask) {
   EXPECT_EQ(get.lParam, 99);
   EXPECT_EQ(get.state, static_cast<UINT>(TVIS_BOLD | 0x2000 | 0x0100));
   EXPECT_EQ(std::wstring(buf), L"be");  // cut to the buffer
-  get.stateMask = TVIS_BOLD;  // the whole state comes back whatever the mask names
+  get.stateMask = TVIS_BOLD;            // the whole state comes back whatever the mask names
   TreeView_GetItem(tree_, &get);
   EXPECT_EQ(get.state, static_cast<UINT>(TVIS_BOLD | 0x2000 | 0x0100));
   // Only the masked bits change.
