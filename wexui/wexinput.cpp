@@ -13,6 +13,7 @@ constexpr UINT kNotOnItem = TVHT_NOWHERE | TVHT_ONITEMINDENT | TVHT_ONITEMBUTTON
 constexpr LONG kFarRight = 5120;  // a message x beyond this (a point left of the screen) takes the cursor
 constexpr UINT kLastKeyMessage = 0x109;
 constexpr int kMenuPointStep = 5;  // the keyboard's menu point: this far into the row, moved on by it
+constexpr int kMaxPages = 64;      // pages scrolled at most to bring a label into view
 
 // Key code modifier bits.
 constexpr WORD kCtrlBit = 0x4000;
@@ -210,14 +211,21 @@ void CWEXTreeCtrl::OpenContextMenuFromKeyboard() {
     EnsureVisible(m_hCurrentItem);
     SendMessage(WM_WEXVIEWCHANGED, 0, 0);
   }
+  // A label beside the client area is paged in from the side it lies on: a tree scrolled to the
+  // right has its shallow labels on the left. Each page must move the view, so this ends.
   CRect label, client;
-  if (m_hCurrentItem != nullptr && GetItemRect(m_hCurrentItem, &label, TRUE)) {
+  for (int nPages = 0; nPages < kMaxPages && m_hCurrentItem != nullptr && ::IsWindow(m_hWnd); ++nPages) {
+    if (!GetItemRect(m_hCurrentItem, &label, TRUE)) break;
     GetClientRect(&client);
     label.NormalizeRect();
     client.NormalizeRect();
     CRect meet;
-    if (!meet.IntersectRect(&label, &client)) SendMessage(WM_HSCROLL, SB_PAGERIGHT, 0);
+    if (meet.IntersectRect(&label, &client)) break;
+    const int nBefore = ::GetScrollPos(m_hWnd, SB_HORZ);
+    SendMessage(WM_HSCROLL, label.right <= client.left ? SB_PAGELEFT : SB_PAGERIGHT, 0);
+    if (!::IsWindow(m_hWnd) || ::GetScrollPos(m_hWnd, SB_HORZ) == nBefore) break;
   }
+  if (!::IsWindow(m_hWnd)) return;  // the host closed the tree meanwhile
   CRect row;
   if (m_hCurrentItem != nullptr && GetItemRect(m_hCurrentItem, &row, FALSE)) {
     pt = row.TopLeft() + CPoint(kMenuPointStep, kMenuPointStep);
@@ -277,6 +285,9 @@ BOOL CWEXTreeCtrl::PreTranslateMessage(MSG* pMsg) {
     }
 
     const LPARAM lItem = reinterpret_cast<LPARAM>(m_hCurrentItem);
+    // Keys typed into a window inside the tree that is not the module's editor (the control's own
+    // label editor when no editor took it over) are the text of that window, not commands.
+    if (pMsg->hwnd != m_hWnd) return CWEXWnd<CTreeCtrl>::PreTranslateMessage(pMsg);
     if (message == WM_CONTEXTMENU) {
       bShow = true;
     } else if (IsKeyDown(message)) {

@@ -426,6 +426,35 @@ TEST_F(InputTest, KeyboardContextMenuScrollsTheSelectedItemIntoViewAndOpensAtIt)
   EXPECT_EQ(ZFaultLog().size(), 0u);
 }
 
+TEST_F(InputTest, KeyboardContextMenuBringsALabelBesideTheWindowIntoView) {
+  model_->root()->add_cmd_item({.id = 501, .rank = 1, .text = L"Properties"});
+  tree_->MoveWindow(0, 30, 45, 200);
+  Pump();
+  auto label_shows = [this](HTREEITEM item) {
+    CRect label, client;
+    tree_->GetClientRect(&client);
+    return tree_->GetItemRect(item, &label, TRUE) && CRect().IntersectRect(&label, &client);
+  };
+  // A deep label right of the narrow window.
+  const HTREEITEM pump = ItemOf(pump_);
+  tree_->SelectItem(pump);
+  tree_->SendMessage(WM_HSCROLL, SB_LEFT, 0);
+  Pump();
+  ASSERT_FALSE(label_shows(pump));
+  Press(VK_F10, kShift);
+  EXPECT_EQ(menu_texts_, L"Start||Lock|Acknowledge");
+  EXPECT_TRUE(label_shows(pump));
+  // The top label left of a window scrolled to the right.
+  const HTREEITEM root = tree_->GetRootItem();
+  tree_->SelectItem(root);
+  tree_->SendMessage(WM_HSCROLL, SB_RIGHT, 0);
+  Pump();
+  ASSERT_FALSE(label_shows(root));
+  Press(VK_APPS);
+  EXPECT_EQ(menu_texts_, L"Properties");
+  EXPECT_TRUE(label_shows(root));
+}
+
 TEST_F(InputTest, KeyboardContextMenuWithoutSelectionShowsTheBackgroundMenu) {
   tree_->SelectItem(nullptr);
   Pump();
@@ -491,6 +520,13 @@ TEST_F(InputTest, F2StartsEditingTheSelectedLabel) {
   wchar_t text[32] = {};
   ::GetWindowTextW(edit->m_hWnd, text, 32);
   EXPECT_STREQ(text, L"Valve");
+  // What is typed into the control's own editor is its text, not keys of the item.
+  valve_->add_cmd_item({.id = 401, .rank = 1, .text = L"Open valve"});
+  valve_->set_key(L'x', 401);
+  valve_->set_key('X', 401);
+  user_->type_text(L"x");
+  Pump();
+  EXPECT_TRUE(model_->executed().empty());
   tree_->EndEditLabelNow(TRUE);
   EXPECT_TRUE(tree_->Actions().empty());
 }
