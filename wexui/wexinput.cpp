@@ -113,16 +113,18 @@ void CWEXTreeCtrl::Select(CWEXDataLink* pLink) {
 
 // --- Notifications of the control -----------------------------------------------------------------
 
-void CWEXTreeCtrl::OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult) {
+BOOL CWEXTreeCtrl::OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult) {
   *pResult = 0;
   WEX_TRY {
     const NMTREEVIEWW* pInfo = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
     m_hCurrentItem = pInfo->itemNew.hItem;
     OnChangeSelection(pInfo->itemOld.hItem, pInfo->itemNew.hItem);
-    if (!::IsWindow(m_hWnd)) return;
+    if (!::IsWindow(m_hWnd)) return FALSE;
     if (CFrameWnd* pFrame = GetTopLevelFrame()) pFrame->SetMessageText(AFX_IDS_IDLEMESSAGE);
   }
   WEX_CATCH(kUnit)
+  // A host's window above the tree may follow the selection too (a status line, a detail pane).
+  return FALSE;
 }
 
 void CWEXTreeCtrl::OnClick(NMHDR* /*pNMHDR*/, LRESULT* pResult) {

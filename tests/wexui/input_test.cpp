@@ -32,15 +32,24 @@ IVroNode* N(CVroModelNode* node) {
   return static_cast<IVroNode*>(node);
 }
 
-// A frame that notes the commands it receives.
+// A frame that notes the commands it receives and the selections of its tree.
 class CNotingFrame : public CFrameWnd {
  public:
   std::vector<UINT> commands;
+  std::vector<HTREEITEM> selections;
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
     commands.push_back(LOWORD(wParam));
     return CFrameWnd::OnCommand(wParam, lParam);
   }
+  afx_msg void OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
+    selections.push_back(reinterpret_cast<NMTREEVIEWW*>(pNMHDR)->itemNew.hItem);
+    *pResult = 0;
+  }
+  DECLARE_MESSAGE_MAP()
 };
+BEGIN_MESSAGE_MAP(CNotingFrame, CFrameWnd)
+  ON_NOTIFY(TVN_SELCHANGEDW, AFX_IDW_PANE_FIRST + 1, OnTreeSelChanged)
+END_MESSAGE_MAP()
 
 // A host tree that notes what reaches its window procedure and its hooks.
 class CInputTree : public CWEXTreeCtrl {
@@ -553,6 +562,9 @@ TEST_F(InputTest, SelectionByNodeOrLinkTellsTheHostAndShowsTheIdlePrompt) {
   ASSERT_EQ(tree_->changes.size(), 1u);
   EXPECT_EQ(tree_->changes[0], std::make_pair(ItemOf(pump_), ItemOf(valve_)));
   EXPECT_EQ(standin::observe::status_text(status_.m_hWnd), L"Ready");
+  // The window holding the tree follows the selection too.
+  ASSERT_FALSE(child_->selections.empty());
+  EXPECT_EQ(child_->selections.back(), ItemOf(valve_));
   tree_->Select(reinterpret_cast<CWEXDataLink*>(tree_->GetItemData(ItemOf(plant_))));
   EXPECT_EQ(tree_->GetSelectedItem(), ItemOf(plant_));
   // Nodes and links the tree does not show change nothing.

@@ -174,7 +174,8 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   virtual void OnClickItem(CWEXDataLink* pLink, HTREEITEM hItem, UINT nHitFlags);
   virtual void OnChangeSelection(HTREEITEM hOldItem, HTREEITEM hNewItem);
 
-  afx_msg void OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult);
+  // FALSE: the parent hears of the new selection too, after the tree.
+  afx_msg BOOL OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg void OnClick(NMHDR* pNMHDR, LRESULT* pResult);
   // A double click on an item's icon or label selects it and runs its key code 13.
   afx_msg void OnDblclk(NMHDR* pNMHDR, LRESULT* pResult);
