@@ -24,6 +24,10 @@ bool IsHeld(int vk) {
   return ::GetKeyState(vk) < 0;  // the pressed bit; the toggle bit alone does not count
 }
 
+bool IsAnyModifierHeld() {
+  return IsHeld(VK_CONTROL) || IsHeld(VK_SHIFT) || IsHeld(VK_MENU);
+}
+
 // The position of the current message, each coordinate read as an unsigned 16-bit value.
 CPoint MessagePoint() {
   const DWORD pos = ::GetMessagePos();
@@ -182,14 +186,11 @@ BOOL CWEXTreeCtrl::OnEraseBkgnd(CDC* /*pDC*/) {
 // --- Keyboard -------------------------------------------------------------------------------------
 
 WORD CWEXTreeCtrl::KeyCodeOf(WPARAM wParam) {
-  const bool bCtrl = IsHeld(VK_CONTROL);
-  const bool bShift = IsHeld(VK_SHIFT);
-  const bool bAlt = IsHeld(VK_MENU);
-  if (!bCtrl && !bShift && !bAlt) return static_cast<WORD>(wParam);
+  if (!IsAnyModifierHeld()) return static_cast<WORD>(wParam);
   WORD nKey = LOBYTE(wParam);
-  if (bCtrl) nKey |= kCtrlBit;
-  if (bShift) nKey |= kShiftBit;
-  if (bAlt) nKey |= kAltBit;
+  if (IsHeld(VK_CONTROL)) nKey |= kCtrlBit;
+  if (IsHeld(VK_SHIFT)) nKey |= kShiftBit;
+  if (IsHeld(VK_MENU)) nKey |= kAltBit;
   return nKey;
 }
 
@@ -318,7 +319,7 @@ BOOL CWEXTreeCtrl::PreTranslateMessage(MSG* pMsg) {
       const bool bSilent = IsSilentOnRelease(wParam) || (wParam == VK_F10 && IsHeld(VK_SHIFT));
       // A character beyond 0xFF typed alone would read as a key code with modifier bits (U+2026
       // as Shift+Up): it has no key code and runs nothing.
-      const bool bNoCode = IsChar(message) && wParam > 0xFF && KeyCodeOf(wParam) == wParam;
+      const bool bNoCode = IsChar(message) && wParam > 0xFF && !IsAnyModifierHeld();
       if (!bSilent && !bNoCode) PostMessage(WM_WEXTREEACTION, KeyCodeOf(wParam), lItem);
     }
     if (bShow) {

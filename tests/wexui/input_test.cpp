@@ -343,7 +343,7 @@ TEST_F(InputTest, OnlyThePressedBitOfAModifierCounts) {
   EXPECT_EQ(tree_->Actions(), (std::vector<WORD>{L'a', 'A'}));
 }
 
-TEST_F(InputTest, CharactersBeyondALatinByteRunNothingButKeysWithModifiersDo) {
+TEST_F(InputTest, CharactersBeyondALatinByteTypedAloneRunNothing) {
   tree_->SelectItem(ItemOf(pump_));
   pump_->set_key(0x2026, 103);  // would be Shift+Up
   Pump();
