@@ -353,7 +353,7 @@ TEST_F(InputTest, CharactersBeyondALatinByteTypedAloneRunNothing) {
   for (WORD code : tree_->Actions()) EXPECT_NE(code, 0x2026);
 }
 
-TEST_F(InputTest, KeysReturnAndDoubleClickRunTheSelectedNodesCommands) {
+TEST_F(InputTest, KeysAndTheHostsReturnHookRunTheNodesCommands) {
   pump_->set_key(0x4000 | 'L', 103);
   pump_->set_key(VK_RETURN, 104);
   plant_->set_key(VK_RETURN, 201);
