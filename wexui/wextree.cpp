@@ -43,6 +43,12 @@ BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_MESSAGE(WM_WEXMENUSELECT, OnNotifyMenuSelect)
   ON_MESSAGE(WM_WEXTREEACTION, OnNotifyAction)
   ON_MESSAGE(WM_WEXSETHELPID, OnSetIdHelp)
+  ON_NOTIFY_REFLECT_EX(TVN_SELCHANGEDW, OnSelchanged)
+  ON_NOTIFY_REFLECT(NM_CLICK, OnClick)
+  ON_NOTIFY_REFLECT(NM_DBLCLK, OnDblclk)
+  ON_NOTIFY_REFLECT(NM_KILLFOCUS, OnKillfocus)
+  ON_WM_MOUSEWHEEL()
+  ON_WM_ERASEBKGND()
 END_MESSAGE_MAP()
 
 // No members for automation clients; the dispatch interface answers under the tree's own id too.

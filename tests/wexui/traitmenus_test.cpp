@@ -346,6 +346,8 @@ TEST_F(TraitMenusTest, NodeWithoutVisibleCommandsShowsNoMenu) {
 }
 
 TEST_F(TraitMenusTest, RefusedMenuShowsNothingAndKeepsTheStatusText) {
+  // The item is selected already: a change of selection shows the idle prompt by itself.
+  tree_->SelectItem(ItemOf(pump_));
   frame_->SetMessageText(L"busy");
   tree_->refuse = true;
   RightClick(PointOf(ItemOf(pump_), TVHT_ONITEMLABEL));

@@ -155,6 +155,48 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   virtual int GetTreeExpandedState(HTREEITEM hStart, CDWordPtrArray& arr);
 
  public:
+  // --- Selection, mouse and keyboard. ---
+  // Filters every message taken from the queue for the tree before the control sees it: the
+  // accelerators of the frames above the tree, Return and Escape while a label is edited, the
+  // context menu from the keyboard, and key codes handed to the selected item's commands.
+  BOOL PreTranslateMessage(MSG* pMsg) override;
+  // Select the item that shows the node or the link; nothing when there is none.
+  void Select(IVroNode* pNode);
+  void Select(CWEXDataLink* pLink);
+  // 1 when the item is among the shown items and its row meets the client area.
+  virtual int IsItemVisible(HTREEITEM hItem);
+  // Makes the system cursor `lpszId` current when it exists; returns the current cursor.
+  virtual HCURSOR SetTreeCursor(LPCWSTR lpszId);
+
+ protected:
+  // Posts the key code 13 for the item (null = the selected one); 0. Hosts call it; the tree does not.
+  virtual int OnReturnKey(HTREEITEM hItem);
+  virtual void OnClickItem(CWEXDataLink* pLink, HTREEITEM hItem, UINT nHitFlags);
+  virtual void OnChangeSelection(HTREEITEM hOldItem, HTREEITEM hNewItem);
+
+  // FALSE: the parent hears of the new selection too, after the tree.
+  afx_msg BOOL OnSelchanged(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg void OnClick(NMHDR* pNMHDR, LRESULT* pResult);
+  // A double click on an item's icon or label selects it and runs its key code 13.
+  afx_msg void OnDblclk(NMHDR* pNMHDR, LRESULT* pResult);
+  // The menu help id is forgotten when the focus leaves the tree's parent window.
+  afx_msg void OnKillfocus(NMHDR* pNMHDR, LRESULT* pResult);
+  afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+  afx_msg BOOL OnEraseBkgnd(CDC* pDC);
+
+  // Looks up the child frame the tree lives in (m_pMenuOwner), for the accelerators of the keys.
+  void InitMenuOwner();
+
+ private:
+  // The key code of a key or character message: wParam, or its low byte with the modifier bits.
+  static WORD KeyCodeOf(WPARAM wParam);
+  // 1 when the focus is the tree's parent window or inside it.
+  bool IsFocusInParent() const;
+  // Scrolls m_hCurrentItem into view and opens its context menu at it (the background menu
+  // without one).
+  void OpenContextMenuFromKeyboard();
+
+ public:
   // --- Other operations. ---
   void SetMode(int nMode);
   int GetMode() const { return m_nMode; }

@@ -112,6 +112,23 @@ TEST_F(SimulatedUserTest, PressHoldsTheModifiersAroundTheKey) {
   EXPECT_GE(GetKeyState(VK_CONTROL), 0);
 }
 
+TEST_F(SimulatedUserTest, EachPressOfAModifierFlipsItsToggleBitAndOnlyHoldingItSetsThePressedBit) {
+  for (int vk : {VK_CONTROL, VK_SHIFT, VK_MENU}) {
+    SCOPED_TRACE(vk);
+    const SHORT before = GetKeyState(vk);
+    user_->key_down(static_cast<WORD>(vk));
+    user_->pump_until_idle();
+    EXPECT_LT(GetKeyState(vk), 0) << "held";
+    user_->key_up(static_cast<WORD>(vk));
+    user_->pump_until_idle();
+    EXPECT_GE(GetKeyState(vk), 0) << "released";
+    EXPECT_EQ(GetKeyState(vk) & 1, (before & 1) ^ 1) << "toggled by the press";
+    user_->press(static_cast<WORD>(vk));
+    user_->pump_until_idle();
+    EXPECT_EQ(GetKeyState(vk), before) << "toggled back";
+  }
+}
+
 TEST_F(SimulatedUserTest, DoubleClickRightClickAndWheel) {
   user_->double_click(POINT{100, 100});
   user_->pump_until_idle();
