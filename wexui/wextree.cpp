@@ -42,6 +42,9 @@ BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_MESSAGE(WM_WEXMENUSELECT, OnNotifyMenuSelect)
   ON_MESSAGE(WM_WEXTREEACTION, OnNotifyAction)
   ON_MESSAGE(WM_WEXSETHELPID, OnSetIdHelp)
+  ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginlabeledit)
+  ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndlabeledit)
+  ON_NOTIFY_EX(TTN_NEEDTEXTW, 0, OnToolTips)
 END_MESSAGE_MAP()
 
 // No members for automation clients; the dispatch interface answers under the tree's own id too.
@@ -76,6 +79,8 @@ CWEXTreeCtrl::~CWEXTreeCtrl() {
     // No notification reaches a tree that is going, nor waits for it: a server that still holds
     // the sink finds it unsubscribed.
     Unadvise();
+    // An editor whose edit never ended here lets the edit window go.
+    ReleaseItemEdit();
     // A window still alive deletes its items (and their links) now, while the tree is whole.
     if (::IsWindow(m_hWnd)) DestroyWindow();
     m_mapItems.RemoveAll();
