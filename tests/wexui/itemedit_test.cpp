@@ -121,6 +121,15 @@ TEST_F(ItemEditTest, ExitHookMayChangeTheNameTheNodeGets) {
   Press(VK_RETURN);
   EXPECT_EQ(pump_->name(), L"P-101");
   EXPECT_EQ(Label(pump_), L"P-101");
+
+  // The label follows the node even when the model tells nobody of the rename.
+  model_->set_silent(true);
+  StartEdit(pump_);
+  Type(L"202");
+  Press(VK_RETURN);
+  model_->set_silent(false);
+  EXPECT_EQ(pump_->name(), L"P-202");
+  EXPECT_EQ(Label(pump_), L"P-202");
 }
 
 TEST_F(ItemEditTest, FailingRenameBeepsAndTheLabelShowsTheNodesName) {
