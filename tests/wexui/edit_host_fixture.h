@@ -123,7 +123,7 @@ class ItemEditTest : public ModuleFixture {
     user_.reset();
     if (tree_ != nullptr && IsWindow(tree_->m_hWnd)) tree_->DestroyWindow();
     tree_.reset();
-    if (IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
+    if (frame_ != nullptr && IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
     model_.reset();
     HandlebookReset();
     ModuleFixture::TearDown();

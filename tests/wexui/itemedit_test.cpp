@@ -346,7 +346,8 @@ TEST_F(ItemEditTest, AnEditEndedWithTheTreesWindowGoingHarmsNothing) {
   StartEdit(valve_);
   ASSERT_NE(Editor(), nullptr);
   Type(L"Late");
-  frame_->DestroyWindow();
+  frame_->DestroyWindow();  // the frame deletes itself
+  frame_ = nullptr;
   user_->pump_until_idle();
   tree_.reset();
   EXPECT_TRUE(valve_->name() == L"Valve" || valve_->name() == L"Late");
