@@ -76,6 +76,19 @@ TEST_F(HelpTest, TheMenuCommandsHelpIdComesFirstAndTheHookMayChangeOrRefuseIt) {
   EXPECT_EQ(HelpOpened().size(), 2u);
 }
 
+TEST_F(HelpTest, TheFrameworksHelpCommandRoutedToTheTreeOpensTheMenuCommandsHelp) {
+  AFX_CMDHANDLERINFO info{};
+  // Asked whether it handles help, the tree says yes only while no menu command left an id.
+  EXPECT_TRUE(tree_->OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, &info));
+  SetHelpId(0x2001);
+  EXPECT_FALSE(tree_->OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, &info));
+  EXPECT_TRUE(HelpOpened().empty());
+  // The command itself, from the frame's routing: help for that id.
+  frame_->SendMessage(WM_COMMAND, ID_HELP, 0);
+  EXPECT_EQ(HelpOpened(), (std::vector<ULONG_PTR>{0x2001}));
+  EXPECT_EQ(tree_->GetMenuIdHelp(), 0x2001u);
+}
+
 TEST_F(HelpTest, HelpOpensOnlyWhileTheFocusIsInTheTreesParent) {
   tree_->SetWindowContextHelpId(0x321);
   // A sibling of the tree has the focus: still inside the parent.
