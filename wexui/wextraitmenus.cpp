@@ -357,11 +357,6 @@ void CWEXTreeCtrl::OnRclick(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
   if (pResult != nullptr) *pResult = 1;
 }
 
-LRESULT CWEXTreeCtrl::OnSetIdHelp(WPARAM wParam, LPARAM /*lParam*/) {
-  m_nIdHelp = static_cast<WORD>(wParam);
-  return 0;
-}
-
 void CWEXTreeCtrl::OnInitMenu(CMenu* pMenu) {
   Default();
   UpdateMenu(pMenu);
@@ -466,7 +461,10 @@ BOOL CWEXTreeCtrl::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
       const bool bQuery = pHandlerInfo != nullptr;
       if (!bQuery) m_bDropping = 1;
       FlagScope dropping{m_bDropping, !bQuery};
-      if (CWEXDataLink* pLink = GetCurentLink(nullptr)) {
+      if (nID == ID_HELP) {
+        handled = OnHelpCommand(bQuery);
+        bDecided = true;
+      } else if (CWEXDataLink* pLink = GetCurentLink(nullptr)) {
         const CCmdUI* pState = static_cast<const CCmdUI*>(pExtra);
         const bool bCandidate =
             !bQuery || pState == nullptr || pState->m_pMenu != nullptr || pState->m_pSubMenu != nullptr;

@@ -49,6 +49,9 @@ BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_NOTIFY_REFLECT(NM_KILLFOCUS, OnKillfocus)
   ON_WM_MOUSEWHEEL()
   ON_WM_ERASEBKGND()
+  ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginlabeledit)
+  ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndlabeledit)
+  ON_NOTIFY_EX(TTN_NEEDTEXTW, 0, OnToolTips)
 END_MESSAGE_MAP()
 
 // No members for automation clients; the dispatch interface answers under the tree's own id too.
@@ -83,6 +86,8 @@ CWEXTreeCtrl::~CWEXTreeCtrl() {
     // No notification reaches a tree that is going, nor waits for it: a server that still holds
     // the sink finds it unsubscribed.
     Unadvise();
+    // An editor whose edit never ended here lets the edit window go.
+    ReleaseItemEdit();
     // A window still alive deletes its items (and their links) now, while the tree is whole.
     if (::IsWindow(m_hWnd)) DestroyWindow();
     m_mapItems.RemoveAll();

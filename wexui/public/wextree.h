@@ -197,6 +197,33 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   void OpenContextMenuFromKeyboard();
 
  public:
+  // --- In-place renaming (wexitemedit.cpp), help and tooltips (wexhelp.cpp). ---
+  // Non-zero allows the label of the link's item to be edited; 0 (the default) refuses with a beep.
+  virtual int OnEnterModifText(CWEXDataLink* pLink);
+  // Non-zero lets the typed text, which the hook may change, become the node's name; default 1.
+  virtual int OnQuitModifText(CWEXDataLink* pLink, CString& strText);
+  // The most characters that may be typed into a label; default 255.
+  virtual int GetMaxTxtLength();
+  // Opens the application's help for a help id (0: the menu command last pointed at, else the tree
+  // window's context help id) while the focus is in the tree's parent; OnQueryHelp's answer.
+  virtual int Help(UINT nId, BOOL bFromMenu);
+  // The help id of the menu command last pointed at.
+  virtual UINT GetMenuIdHelp();
+  // Decides, and may change, the help id; non-zero opens help for it. Default: non-zero for an id.
+  virtual int OnQueryHelp(CWEXDataLink* pLink, UINT& nId, BOOL bFromMenu);
+
+ protected:
+  afx_msg void OnBeginlabeledit(NMHDR* pNMHDR, LRESULT* pResult);
+  // Hands the typed name to the node; the label then shows the node's name, whatever it is.
+  afx_msg void OnEndlabeledit(NMHDR* pNMHDR, LRESULT* pResult);
+  // Puts the tooltip on top and leaves its text to the control.
+  afx_msg BOOL OnToolTips(UINT nId, NMHDR* pNMHDR, LRESULT* pResult);
+  // The framework's help command routed to the tree: help for the menu command last pointed at.
+  BOOL OnHelpCommand(bool bQuery);
+  // Ends the editor's hold on the edit window and deletes it (later, if it is handling a message).
+  void ReleaseItemEdit();
+
+ public:
   // --- Other operations. ---
   void SetMode(int nMode);
   int GetMode() const { return m_nMode; }
@@ -230,6 +257,7 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   afx_msg LRESULT OnNotifyMenuSelect(WPARAM wParam, LPARAM lParam);
   // A key code (0 = the default action) for an item (null = the selected one).
   afx_msg LRESULT OnNotifyAction(WPARAM wParam, LPARAM lParam);
+  // Stores the low 16 bits of wParam as the help id; returns the former one.
   afx_msg LRESULT OnSetIdHelp(WPARAM wParam, LPARAM lParam);
   void OnFinalRelease() override;
 

@@ -570,7 +570,8 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_KEYDOWN:
-      return on_key_down(*e, wp) ? 1 : 0;
+      // Keys it does not act on go to the default procedure, where F1 asks for help.
+      return on_key_down(*e, wp) ? 1 : DefWindowProcW(hwnd, msg, wp, lp);
     case WM_CHAR:
       return on_char(*e, wp) ? 1 : 0;
     case WM_LBUTTONDOWN:

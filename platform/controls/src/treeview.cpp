@@ -862,8 +862,12 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
       t.tracking_ = false;
       t.pressed_ = kNone;
       return 0;
-    case WM_KEYDOWN:
-      return on_key_down(t, wp);
+    case WM_KEYDOWN: {
+      const LRESULT r = on_key_down(t, wp);
+      // F1, which the control has no use for, asks the default procedure for help.
+      if (wp == VK_F1 && !t.dead_) return DefWindowProcW(t.hwnd_, msg, wp, lp);
+      return r;
+    }
     case WM_CHAR:
       return on_char(t, wp);
     case WM_TIMER:

@@ -333,6 +333,12 @@ LRESULT on_mouse_move(Tree& t, WPARAM wp, LPARAM lp) {
     if (over != t.hover_) {
       t.hover_ = over;
       SendMessageW(t.tooltip_, TTM_POP, 0, 0);
+      // The wait for a tip starts over for the item now under the mouse.
+      if (over != kNone && t.tooltip_) {
+        MSG m{t.hwnd_, WM_MOUSEMOVE, wp, lp, static_cast<DWORD>(GetMessageTime()), {}};
+        GetCursorPos(&m.pt);
+        SendMessageW(t.tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+      }
     }
   }
   if (!t.tracking_ || t.pressed_ == kNone) return 0;

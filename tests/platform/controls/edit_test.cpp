@@ -152,6 +152,27 @@ TEST_F(EditTest, WithoutAutoScrollTheTextStopsAtTheControlsWidth) {
   EXPECT_GE(count(EN_MAXTEXT), 1);
 }
 
+TEST_F(EditTest, ALongTextScrollsToKeepTheCaretInView) {
+  focus();
+  type(std::wstring(60, L'W') + L"end");
+  RECT client;
+  GetClientRect(edit_, &client);
+  // The caret at the end is inside the control; the first character has scrolled out to the left.
+  const LRESULT last = SendMessageW(edit_, EM_POSFROMCHAR, 62, 0);
+  ASSERT_NE(last, -1);
+  EXPECT_LT(static_cast<short>(LOWORD(last)), client.right);
+  EXPECT_LT(static_cast<short>(LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 0, 0))), 0);
+  // Home brings the start back.
+  press(VK_HOME);
+  EXPECT_GE(static_cast<short>(LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 0, 0))), 0);
+  // A selection set by a program shows once the caret is scrolled into view.
+  SendMessageW(edit_, EM_SETSEL, 0, 61);
+  SendMessageW(edit_, EM_SCROLLCARET, 0, 0);
+  const short end_x = static_cast<short>(LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 60, 0)));
+  EXPECT_GE(end_x, 0);
+  EXPECT_LT(end_x, client.right);
+}
+
 TEST_F(EditTest, ClipboardAndMouseSelection) {
   SetWindowTextW(edit_, L"copy me");
   focus();

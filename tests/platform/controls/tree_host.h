@@ -43,7 +43,7 @@ inline State& state() {
 
 inline LRESULT CALLBACK host_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   State& s = state();
-  if (msg == WM_CONTEXTMENU) {
+  if (msg == WM_CONTEXTMENU || msg == WM_HELP) {
     Seen e;
     e.msg = msg;
     s.seen.push_back(e);

@@ -1,6 +1,7 @@
 // Editing a tree-view label in place as hosts of the platform's control expect it: where the
 // selection stays, how long a label may be, what the parent is handed and what it may hand back,
 // and how the edit ends when the focus goes elsewhere.
+#include <algorithm>
 #include <string>
 
 #include "tree_host.h"
@@ -24,6 +25,10 @@ class TreeEditTest : public tree_host::TreeHostTest {
     EXPECT_NE(e, nullptr);
     user_.pump_until_idle();
     return e;
+  }
+  long help_requests() const {
+    const std::vector<UINT> c = codes();
+    return std::count(c.begin(), c.end(), static_cast<UINT>(WM_HELP));
   }
   const Seen& ended() {
     const Seen* e = find(TVN_ENDLABELEDITW);
@@ -122,6 +127,73 @@ TEST_F(TreeEditTest, EscapeCancelsWithANullText) {
   user_.pump_until_idle();
   EXPECT_TRUE(ended().null_text);
   EXPECT_EQ(text(a_), L"first");
+}
+
+TEST_F(TreeEditTest, EndingNowKeepsOrDropsTheTextAndTheEditControlIsKnownFromTheStart) {
+  HWND seen_during_begin = nullptr;
+  state().answer = [&](NMHDR* hdr) -> LRESULT {
+    if (hdr->code == TVN_BEGINLABELEDITW) seen_during_begin = TreeView_GetEditControl(tree_);
+    return 0;  // the parent applies nothing itself
+  };
+  EXPECT_FALSE(TreeView_EndEditLabelNow(tree_, FALSE));  // nothing to end
+  HWND e = edit(a_);
+  EXPECT_EQ(seen_during_begin, e);
+  EXPECT_EQ(GetParent(e), tree_);
+  user_.type_text(L"kept");
+  user_.pump_until_idle();
+  EXPECT_TRUE(TreeView_EndEditLabelNow(tree_, FALSE));
+  EXPECT_EQ(ended().text, L"kept");
+  EXPECT_FALSE(ended().null_text);
+  EXPECT_EQ(TreeView_GetEditControl(tree_), nullptr);
+  EXPECT_FALSE(IsWindow(e));
+  EXPECT_EQ(text(a_), L"first");  // the parent answered 0
+
+  forget();
+  edit(a_);
+  user_.type_text(L"dropped");
+  user_.pump_until_idle();
+  EXPECT_TRUE(TreeView_EndEditLabelNow(tree_, TRUE));
+  EXPECT_TRUE(ended().null_text);
+  EXPECT_EQ(ended().item.hItem, a_);
+  EXPECT_EQ(text(a_), L"first");
+}
+
+TEST_F(TreeEditTest, F1InTheTreeOrItsEditAsksTheParentForHelp) {
+  SetFocus(tree_);
+  user_.press(VK_F1);
+  user_.pump_until_idle();
+  EXPECT_EQ(help_requests(), 1);
+  forget();
+  edit(a_);
+  user_.press(VK_F1);
+  user_.pump_until_idle();
+  EXPECT_EQ(help_requests(), 1);
+  EXPECT_NE(TreeView_GetEditControl(tree_), nullptr);  // help does not end the edit
+}
+
+TEST_F(TreeEditTest, OneMoveOntoACutOffLabelShowsItsFullTextAfterTheDelay) {
+  DestroyWindow(tree_);
+  create(TVS_HASBUTTONS | TVS_LINESATROOT, 120);
+  HTREEITEM shortish = insert(TVI_ROOT, L"ab");
+  HTREEITEM longer = insert(TVI_ROOT, L"a label much too long for this narrow tree");
+  HWND tip = TreeView_GetToolTips(tree_);
+  ASSERT_NE(tip, nullptr);
+  RECT r = rect(longer, true);
+  user_.mouse_move(screen(r.left + 4, (r.top + r.bottom) / 2));
+  user_.pump_until_idle();
+  EXPECT_FALSE(IsWindowVisible(tip));
+  user_.wait(GetDoubleClickTime() + 1);
+  user_.pump_until_idle();
+  EXPECT_TRUE(IsWindowVisible(tip));
+  wchar_t shown[128] = {};
+  GetWindowTextW(tip, shown, 128);
+  EXPECT_EQ(std::wstring(shown), L"a label much too long for this narrow tree");
+  // A label shown whole has no tip.
+  r = rect(shortish, true);
+  user_.mouse_move(screen(r.left + 2, (r.top + r.bottom) / 2));
+  user_.wait(GetDoubleClickTime() + 1);
+  user_.pump_until_idle();
+  EXPECT_FALSE(IsWindowVisible(tip));
 }
 
 }  // namespace

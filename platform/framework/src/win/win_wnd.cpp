@@ -17,6 +17,7 @@ IMPLEMENT_DYNAMIC(CScrollBar, CWnd)
 
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
   ON_WM_NCDESTROY()
+  ON_WM_HELPINFO()
 END_MESSAGE_MAP()
 
 CWnd::CWnd() : m_hWnd(nullptr), m_nFlags(0), m_nIDHelp(0), m_pfnSuper(nullptr), m_hWndOwner(nullptr) {}

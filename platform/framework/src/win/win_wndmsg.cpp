@@ -343,7 +343,9 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnNotify(WPARAM /*wParam*/, LPARAM lParam, LRESULT* pResult) {
   NMHDR* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
   HWND hWndCtrl = pNMHDR->hwndFrom;
-  UINT nID = static_cast<UINT>(pNMHDR->idFrom);
+  // The sender's id is read from its window, not from the header: a tooltip's header carries its
+  // tool's id.
+  UINT nID = static_cast<UINT>(::GetDlgCtrlID(hWndCtrl));
   int nCode = static_cast<int>(pNMHDR->code);
   if (ReflectLastMsg(hWndCtrl, pResult)) return TRUE;
   if (afx_thread_state()->m_hLockoutNotifyWindow == m_hWnd) return TRUE;
@@ -528,7 +530,17 @@ void CWnd::OnInitMenuPopup(CMenu*, UINT, BOOL) {
 LRESULT CWnd::OnMenuChar(UINT, UINT, CMenu*) {
   return Default();
 }
+// Help asked for with F1 climbs from the focus to the top-level window, which turns it into the
+// help command of the main window, unless a modifier key is held.
 BOOL CWnd::OnHelpInfo(HELPINFO*) {
+  if ((GetStyle() & WS_CHILD) == 0) {
+    CWnd* pMainWnd = AfxGetMainWnd();
+    if (pMainWnd != nullptr && ::IsWindow(pMainWnd->m_hWnd) && ::GetKeyState(VK_SHIFT) >= 0 &&
+        ::GetKeyState(VK_CONTROL) >= 0 && ::GetKeyState(VK_MENU) >= 0) {
+      pMainWnd->SendMessage(WM_COMMAND, ID_HELP, 0);
+      return TRUE;
+    }
+  }
   return static_cast<BOOL>(Default());
 }
 UINT CWnd::OnGetDlgCode() {

@@ -8,8 +8,8 @@ namespace {
 using fwtest::note;
 
 enum : UINT {
-  ID_ALL = 1001,       // handled by view, frame and application
-  ID_FRAME_APP = 1002, // frame and application
+  ID_ALL = 1001,        // handled by view, frame and application
+  ID_FRAME_APP = 1002,  // frame and application
   ID_APP_ONLY = 1003,
   ID_VIEW_EX = 1004,   // the view declines (ON_COMMAND_EX), the frame runs it
   ID_DISABLED = 1005,  // the frame disables it
@@ -26,6 +26,7 @@ class TestApp : public CWinApp {
   TestApp() : CWinApp(L"RoutingApp") {}
   afx_msg void OnAll() { note("app all"); }
   afx_msg void OnFrameApp() { note("app frame-app"); }
+  afx_msg void OnHelp() { note("app help"); }
   afx_msg void OnAppOnly() {
     note("app only");
     g_main_seen_by_app = AfxGetMainWnd();
@@ -37,6 +38,7 @@ BEGIN_MESSAGE_MAP(TestApp, CWinApp)
   ON_COMMAND(ID_ALL, OnAll)
   ON_COMMAND(ID_FRAME_APP, OnFrameApp)
   ON_COMMAND(ID_APP_ONLY, OnAppOnly)
+  ON_COMMAND(ID_HELP, OnHelp)
 END_MESSAGE_MAP()
 
 class TestView : public CWnd {
@@ -71,6 +73,7 @@ class TestFrame : public CFrameWnd {
   afx_msg void OnUpdateAll(CCmdUI*) { note("frame update"); }
   afx_msg void OnRange(UINT id) { note("range " + std::to_string(id)); }
   afx_msg void OnButton() { note("button clicked"); }
+  afx_msg void OnNotifyRange(UINT id, NMHDR*, LRESULT*) { note("notify " + std::to_string(id)); }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -83,6 +86,7 @@ BEGIN_MESSAGE_MAP(TestFrame, CFrameWnd)
   ON_UPDATE_COMMAND_UI(ID_ALL, OnUpdateAll)
   ON_COMMAND_RANGE(ID_RANGE_FIRST, ID_RANGE_LAST, OnRange)
   ON_BN_CLICKED(IDC_BUTTON, OnButton)
+  ON_NOTIFY_RANGE(static_cast<UINT>(-900), ID_RANGE_FIRST, ID_RANGE_LAST, OnNotifyRange)
 END_MESSAGE_MAP()
 
 // An update object that only records what it was told.
@@ -124,7 +128,8 @@ TEST_F(RoutingTest, ViewIsAskedBeforeTheFrameAndTheFrameBeforeTheApplication) {
   command(ID_FRAME_APP);
   command(ID_APP_ONLY);
   // A menu command's state is asked for before it runs.
-  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"view update", "view all", "frame frame-app", "app only"}));
+  EXPECT_EQ(fwtest::log(),
+            (std::vector<std::string>{"view update", "view all", "frame frame-app", "app only"}));
 }
 
 TEST_F(RoutingTest, ApplicationHandlerSeesTheRoutingFrameAsMainWindow) {
@@ -144,7 +149,8 @@ TEST_F(RoutingTest, MenuCommandDisabledByItsUpdateHandlerIsNotRun) {
   command(ID_DISABLED);
   EXPECT_TRUE(fwtest::log().empty());
   // The same id reported by a control (not a menu) is a notification and runs.
-  frame_->SendMessage(WM_COMMAND, MAKEWPARAM(ID_DISABLED, BN_CLICKED), reinterpret_cast<LPARAM>(view_.m_hWnd));
+  frame_->SendMessage(WM_COMMAND, MAKEWPARAM(ID_DISABLED, BN_CLICKED),
+                      reinterpret_cast<LPARAM>(view_.m_hWnd));
   EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"frame disabled ran"}));
 }
 
@@ -158,8 +164,39 @@ TEST_F(RoutingTest, ControlNotificationFromAChildReachesTheParentsMap) {
   HWND button = ::CreateWindowExW(0, AFX_WND, L"button", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, frame_->m_hWnd,
                                   reinterpret_cast<HMENU>((UINT_PTR)IDC_BUTTON), nullptr, nullptr);
   ASSERT_NE(button, nullptr);
-  ::SendMessageW(frame_->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_BUTTON, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  ::SendMessageW(frame_->m_hWnd, WM_COMMAND, MAKEWPARAM(IDC_BUTTON, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(button));
   EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"button clicked"}));
+}
+
+TEST_F(RoutingTest, F1BecomesTheHelpCommandOfTheMainWindowUnlessAModifierIsHeld) {
+  app_->m_pMainWnd = frame_;
+  frame_->ShowWindow(SW_SHOW);
+  view_.SetFocus();
+  standin::SimulatedUser user;
+  user.press(VK_F1);
+  user.pump_until_idle();
+  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"app help"}));
+  fwtest::log().clear();
+  user.press(VK_F1, standin::kCtrl);
+  user.press(VK_F1, standin::kShift);
+  user.pump_until_idle();
+  EXPECT_TRUE(fwtest::log().empty());
+  // Without a main window nobody is asked.
+  app_->m_pMainWnd = nullptr;
+  user.press(VK_F1);
+  user.pump_until_idle();
+  EXPECT_TRUE(fwtest::log().empty());
+}
+
+TEST_F(RoutingTest, NotificationIsRoutedUnderTheSendersOwnIdNotTheHeadersId) {
+  HWND sender = ::CreateWindowExW(0, AFX_WND, L"child", WS_CHILD | WS_VISIBLE, 0, 0, 20, 20, frame_->m_hWnd,
+                                  reinterpret_cast<HMENU>((UINT_PTR)ID_RANGE_FIRST), nullptr, nullptr);
+  ASSERT_NE(sender, nullptr);
+  // A header whose id names something else (as a tooltip's names its tool).
+  NMHDR hdr{sender, 4711, static_cast<UINT>(-900)};
+  frame_->SendMessage(WM_NOTIFY, hdr.idFrom, reinterpret_cast<LPARAM>(&hdr));
+  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"notify 1010"}));
 }
 
 TEST_F(RoutingTest, UpdateHandlerOfTheViewStopsTheRoutingUnlessAskedToContinue) {
