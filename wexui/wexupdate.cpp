@@ -15,7 +15,9 @@ constexpr LPCWSTR kUnit = L"wexui/wexupdate";
 constexpr LPCWSTR kReleaseUnit = L"vrobjects/public/vromacro";
 constexpr HRESULT kReferenceFault = static_cast<HRESULT>(0xE0AD4003L);
 
-DWORD_PTR KeyOf(const void* p) { return reinterpret_cast<DWORD_PTR>(p); }
+DWORD_PTR KeyOf(const void* p) {
+  return reinterpret_cast<DWORD_PTR>(p);
+}
 
 // A failure while a reference is taken or given back is reported under its own code and goes no
 // further: the step that asked goes on.
@@ -62,7 +64,6 @@ struct OwnedRecord {
   OwnedRecord(const OwnedRecord&) = delete;
   OwnedRecord& operator=(const OwnedRecord&) = delete;
 };
-
 
 // Whether an item shows `text`. The comparison walk asks this of every item: a label that fits
 // the stack buffer is compared where it lies, without making a string of it.
@@ -450,7 +451,8 @@ int CWEXTreeUpdater::ImageStep(UpdateTreeStruct* pRecord) {
       int nImage = image, nOpen = open;
       m_pTree->IndicesToBmp(pLink, nImage, nOpen);
       // The control asks again when it paints the item.
-      m_pTree->SetItem(hItem, TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, I_IMAGECALLBACK, I_IMAGECALLBACK, 0, 0, 0);
+      m_pTree->SetItem(hItem, TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, I_IMAGECALLBACK, I_IMAGECALLBACK, 0,
+                       0, 0);
     }
     CRect row;
     if (m_pTree->GetItemRect(hItem, &row, FALSE)) m_pTree->InvalidateRect(&row, TRUE);
@@ -816,7 +818,8 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
             differs = true;
           } else if (!lost()) {
             const CString text = GetObjectStringName(pLink);
-            differs = !lost() && !TextMatches(*this, hItem, item.pszText != nullptr ? item.pszText : shown, text);
+            differs =
+                !lost() && !TextMatches(*this, hItem, item.pszText != nullptr ? item.pszText : shown, text);
           }
         }
         if (lost()) {
@@ -846,6 +849,8 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
 }
 
 void CWEXTreeCtrl::OnRefresh() {
-  WEX_TRY { UpdateAllTree(true); }
+  WEX_TRY {
+    UpdateAllTree(true);
+  }
   WEX_CATCH(kUnit)
 }

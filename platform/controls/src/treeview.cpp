@@ -335,8 +335,7 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
     order_changed_at(t, stale_row(t, t.items_[i].prev_ != kNone ? t.items_[i].prev_ : parent));
     rows_added(t, 1);
     update_scroll_bars(t);
-  }
-  else if (parent != kRoot && t.items_[parent].first_child_ == i)
+  } else if (parent != kRoot && t.items_[parent].first_child_ == i)
     invalidate_item(t, parent);  // its button appears
   return reinterpret_cast<LRESULT>(to_handle(t, i));
 }
@@ -661,7 +660,8 @@ bool expand(Tree& t, Index i, UINT code, bool user) {
   ++t.shape_edits_;
   if (parent_shows_children(t, it.parent_)) {
     order_changed_at(t, stale_row(t, i));
-    if (was_open != (op == TVE_EXPAND)) rows_added(t, op == TVE_EXPAND ? rows_under(t, i) : -rows_under(t, i));
+    if (was_open != (op == TVE_EXPAND))
+      rows_added(t, op == TVE_EXPAND ? rows_under(t, i) : -rows_under(t, i));
   }
   invalidate_item(t, i);
   if (tell) {

@@ -99,7 +99,7 @@ struct alignas(64) Item {
   Index next_ = kNone;
   Index prev_ = kNone;
   uint32_t generation_ = 1;
-  int32_t row_ = -1;  // its row in the last computed order, valid while rows_[row_] is this item
+  int32_t row_ = -1;    // its row in the last computed order, valid while rows_[row_] is this item
   int32_t depth_ = -1;  // 0 for top-level items; -1 marks a free slot
   UINT state_ = 0;
   int image_ = 0;

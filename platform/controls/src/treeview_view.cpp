@@ -102,7 +102,8 @@ namespace {
 // The item's row in the last computed order, or -1 when it had none.
 int last_row(const Tree& t, Index i) {
   const Item& it = t.items_[i];
-  return it.row_ >= 0 && static_cast<size_t>(it.row_) < t.rows_.size() && t.rows_[static_cast<size_t>(it.row_)] == i
+  return it.row_ >= 0 && static_cast<size_t>(it.row_) < t.rows_.size() &&
+                 t.rows_[static_cast<size_t>(it.row_)] == i
              ? it.row_
              : -1;
 }

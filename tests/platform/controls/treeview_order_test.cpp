@@ -295,7 +295,8 @@ TEST_F(TreeViewOrderTest, RandomChangesKeepRowsAndPixelsAsAFullRecomputation) {
       bar.cbSize = sizeof(bar);
       bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
       ASSERT_TRUE(GetScrollInfo(tree_, SB_VERT, &bar));
-      EXPECT_EQ(bar.nMax, std::max(0, static_cast<int>(rows.size()) - 1)) << "the scroll range counts every row";
+      EXPECT_EQ(bar.nMax, std::max(0, static_cast<int>(rows.size()) - 1))
+          << "the scroll range counts every row";
       EXPECT_LE(bar.nPos, std::max(0, static_cast<int>(rows.size()) - static_cast<int>(bar.nPage)));
       // Rows below the window are listed only when a query needs them: some steps leave them unlisted
       // for the next changes to meet.
