@@ -424,7 +424,8 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
   const int from = all ? 0 : stale_row(t, t.items_[i].prev_ != kNone ? t.items_[i].prev_ : parent);
   const uint32_t parent_generation = t.items_[parent].generation_;
   // The rows that go; a notification that changes the tree meanwhile leaves the count to be computed.
-  const int rows_gone = !visible ? 0 : all ? t.shown_rows_ : 1 + (is_expanded(t, i) ? rows_under(t, i) : 0);
+  const int rows_gone =
+      !visible || !t.shown_known_ ? 0 : all ? t.shown_rows_ : 1 + (is_expanded(t, i) ? rows_under(t, i) : 0);
   const uint32_t edits = ++t.shape_edits_;
   if (all) {
     while (t.items_[kRoot].first_child_ != kNone)
@@ -660,7 +661,7 @@ bool expand(Tree& t, Index i, UINT code, bool user) {
   ++t.shape_edits_;
   if (parent_shows_children(t, it.parent_)) {
     order_changed_at(t, stale_row(t, i));
-    if (was_open != (op == TVE_EXPAND))
+    if (was_open != (op == TVE_EXPAND) && t.shown_known_)
       rows_added(t, op == TVE_EXPAND ? rows_under(t, i) : -rows_under(t, i));
   }
   invalidate_item(t, i);
