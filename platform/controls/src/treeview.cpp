@@ -424,8 +424,9 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
   const int from = all ? 0 : stale_row(t, t.items_[i].prev_ != kNone ? t.items_[i].prev_ : parent);
   const uint32_t parent_generation = t.items_[parent].generation_;
   // The rows that go; a notification that changes the tree meanwhile leaves the count to be computed.
-  const int rows_gone =
-      !visible || !t.shown_known_ ? 0 : all ? t.shown_rows_ : 1 + (is_expanded(t, i) ? rows_under(t, i) : 0);
+  const int rows_gone = !visible || !t.shown_known_ ? 0
+                        : all                       ? t.shown_rows_
+                                                    : 1 + (is_expanded(t, i) ? rows_under(t, i) : 0);
   const uint32_t edits = ++t.shape_edits_;
   if (all) {
     while (t.items_[kRoot].first_child_ != kNone)
