@@ -44,7 +44,7 @@ constexpr unsigned kSeed = 16;
 constexpr int kChildren = 99;
 constexpr int kBatch = 100;  // changes between two turns of the event loop
 constexpr double kMinSeconds = 0.1;
-constexpr long kUndoneBatches = 5;  // batches of insertions or deletions, as in user_shape_bench.cpp
+constexpr long kUndoneBatches = 20;  // batches of insertions or deletions, as in user_shape_bench.cpp
 
 size_t heap_in_use() {
   const struct mallinfo2 info = mallinfo2();

@@ -24,7 +24,7 @@ constexpr int kChildren = 99;
 constexpr int kBatch = 100;  // changes between two pumps
 // Batches of insertions or deletions, each undone untimed: the undoing costs what the change does,
 // and a fast change would otherwise be run until its undoing had taken minutes.
-constexpr int kUndoneBatches = 5;
+constexpr int kUndoneBatches = 20;
 
 class CUserShapeTree : public CWEXTreeCtrl {
  public:

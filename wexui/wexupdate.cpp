@@ -15,7 +15,9 @@ constexpr LPCWSTR kUnit = L"wexui/wexupdate";
 constexpr LPCWSTR kReleaseUnit = L"vrobjects/public/vromacro";
 constexpr HRESULT kReferenceFault = static_cast<HRESULT>(0xE0AD4003L);
 
-DWORD_PTR KeyOf(const void* p) { return reinterpret_cast<DWORD_PTR>(p); }
+DWORD_PTR KeyOf(const void* p) {
+  return reinterpret_cast<DWORD_PTR>(p);
+}
 
 // A failure while a reference is taken or given back is reported under its own code and goes no
 // further: the step that asked goes on.
@@ -63,19 +65,10 @@ struct OwnedRecord {
   OwnedRecord& operator=(const OwnedRecord&) = delete;
 };
 
-
 // Whether an item shows `text`. The comparison walk asks this of every item: a label that fits
 // the stack buffer is compared where it lies, without making a string of it.
-bool ItemShowsText(CTreeCtrl& tree, HTREEITEM hItem, const CString& text) {
-  wchar_t buffer[260];
-  buffer[0] = L'\0';
-  TVITEMW item{};
-  item.mask = TVIF_TEXT | TVIF_HANDLE;
-  item.hItem = hItem;
-  item.pszText = buffer;
-  item.cchTextMax = 260;
-  if (!tree.GetItem(&item)) return text.IsEmpty();
-  LPCWSTR shown = item.pszText != nullptr ? item.pszText : buffer;
+// Whether the item's text, read into a buffer of 260 characters as `shown`, is exactly `text`.
+bool TextMatches(CTreeCtrl& tree, HTREEITEM hItem, LPCWSTR shown, const CString& text) {
   const size_t length = wcslen(shown);
   if (length >= 259) return tree.GetItemText(hItem) == text;  // it may be longer than the buffer
   return length == static_cast<size_t>(text.GetLength()) && wmemcmp(shown, text.GetString(), length) == 0;
@@ -458,7 +451,8 @@ int CWEXTreeUpdater::ImageStep(UpdateTreeStruct* pRecord) {
       int nImage = image, nOpen = open;
       m_pTree->IndicesToBmp(pLink, nImage, nOpen);
       // The control asks again when it paints the item.
-      m_pTree->SetItem(hItem, TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, I_IMAGECALLBACK, I_IMAGECALLBACK, 0, 0, 0);
+      m_pTree->SetItem(hItem, TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, I_IMAGECALLBACK, I_IMAGECALLBACK, 0,
+                       0, 0);
     }
     CRect row;
     if (m_pTree->GetItemRect(hItem, &row, FALSE)) m_pTree->InvalidateRect(&row, TRUE);
@@ -780,10 +774,28 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
     } else {
       HTREEITEM hStart = nullptr;
       if (pRecord != nullptr && pRecord->pNode != nullptr) hStart = updater.FindItemForNode(pRecord->pParent);
-      CWEXIterateur walk(this);
-      for (auto* pLink = reinterpret_cast<CWEXDataLink*>(walk.First(hStart)); pLink != nullptr;
-           pLink = reinterpret_cast<CWEXDataLink*>(walk.Next())) {
-        HTREEITEM hItem = walk.GetCurentItem();
+      // The iterator's order (the start, its descendants, then its later siblings with theirs), with
+      // one query per item for its link, whether it has children, its state bits and its text; the
+      // walk ends at the first item without a link, as the iterator's walk does.
+      std::vector<HTREEITEM> pending;
+      if (HTREEITEM hFrom = hStart != nullptr ? hStart : GetRootItem()) pending.push_back(hFrom);
+      wchar_t shown[260];
+      while (!pending.empty()) {
+        const HTREEITEM hItem = pending.back();
+        pending.pop_back();
+        shown[0] = L'\0';
+        TVITEMW item{};
+        item.mask = TVIF_PARAM | TVIF_CHILDREN | TVIF_STATE | TVIF_TEXT | TVIF_HANDLE;
+        item.hItem = hItem;
+        item.stateMask = TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK;
+        item.pszText = shown;
+        item.cchTextMax = 260;
+        const BOOL read = GetItem(&item);
+        if (HTREEITEM hNext = GetNextSiblingItem(hItem)) pending.push_back(hNext);
+        if (read && item.cChildren != 0)
+          if (HTREEITEM hChild = GetChildItem(hItem)) pending.push_back(hChild);
+        auto* pLink = read ? reinterpret_cast<CWEXDataLink*>(item.lParam) : nullptr;
+        if (pLink == nullptr) break;
         if (!CWEXDataLink::IsReadable(pLink)) continue;
         CComPtr<IVroNode> spNode = pLink->GetVroNode();
         if (spNode == nullptr) continue;
@@ -791,7 +803,7 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
         // tree is built again.
         const unsigned deletedBefore = m_nDeletedItems;
         auto lost = [&] { return m_nDeletedItems != deletedBefore; };
-        const UINT bits = GetItemState(hItem, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
+        const UINT bits = item.state;
         bool differs = false;
         WORD state = 0;
         WEXCheckStatus(spNode->GetState(&state));
@@ -806,7 +818,8 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
             differs = true;
           } else if (!lost()) {
             const CString text = GetObjectStringName(pLink);
-            differs = !lost() && !ItemShowsText(*this, hItem, text);
+            differs =
+                !lost() && !TextMatches(*this, hItem, item.pszText != nullptr ? item.pszText : shown, text);
           }
         }
         if (lost()) {
@@ -836,6 +849,8 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
 }
 
 void CWEXTreeCtrl::OnRefresh() {
-  WEX_TRY { UpdateAllTree(true); }
+  WEX_TRY {
+    UpdateAllTree(true);
+  }
   WEX_CATCH(kUnit)
 }

@@ -330,9 +330,12 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
   }
   link_after(t, parent, after, i);
   ++t.count_;
-  if (parent_shows_children(t, parent))
+  ++t.shape_edits_;
+  if (parent_shows_children(t, parent)) {
     order_changed_at(t, stale_row(t, t.items_[i].prev_ != kNone ? t.items_[i].prev_ : parent));
-  else if (parent != kRoot && t.items_[parent].first_child_ == i)
+    rows_added(t, 1);
+    update_scroll_bars(t);
+  } else if (parent != kRoot && t.items_[parent].first_child_ == i)
     invalidate_item(t, parent);  // its button appears
   return reinterpret_cast<LRESULT>(to_handle(t, i));
 }
@@ -420,12 +423,21 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
   // The previous sibling's lines (or the parent's button) change with the rows that move up.
   const int from = all ? 0 : stale_row(t, t.items_[i].prev_ != kNone ? t.items_[i].prev_ : parent);
   const uint32_t parent_generation = t.items_[parent].generation_;
+  // The rows that go; a notification that changes the tree meanwhile leaves the count to be computed.
+  const int rows_gone = !visible || !t.shown_known_ ? 0
+                        : all                       ? t.shown_rows_
+                                                    : 1 + (is_expanded(t, i) ? rows_under(t, i) : 0);
+  const uint32_t edits = ++t.shape_edits_;
   if (all) {
     while (t.items_[kRoot].first_child_ != kNone)
       if (!delete_subtree(t, t.items_[kRoot].first_child_)) return FALSE;
   } else if (!delete_subtree(t, i)) {
     return FALSE;
   }
+  if (edits != t.shape_edits_)
+    t.shown_known_ = false;
+  else
+    rows_added(t, -rows_gone);
   auto gone = [&](Index& x) {
     if (x != kNone && (x >= t.items_.size() || t.items_[x].depth_ < 0)) x = kNone;
   };
@@ -443,6 +455,7 @@ LRESULT delete_item(Tree& t, HTREEITEM h) {
     invalidate_order(t);
   else if (visible)
     order_changed_at(t, from);
+  if (visible) update_scroll_bars(t);
   // The parent too may have gone in a notification.
   if (parent != kRoot && t.items_[parent].depth_ >= 0 && t.items_[parent].generation_ == parent_generation &&
       t.items_[parent].first_child_ == kNone) {
@@ -514,8 +527,8 @@ LRESULT next_item(Tree& t, UINT code, HTREEITEM h) {
       r = t.drop_;
       break;
     case TVGN_FIRSTVISIBLE:
-      ensure_order(t);
-      if (t.top_row_ < static_cast<int>(t.rows_.size())) r = t.rows_[static_cast<size_t>(t.top_row_)];
+      ensure_rows(t, t.top_row_ + 1);
+      r = item_at_row(t, t.top_row_);
       break;
     case TVGN_LASTVISIBLE:
       ensure_order(t);
@@ -541,8 +554,7 @@ LRESULT next_item(Tree& t, UINT code, HTREEITEM h) {
       if (i == kNone) break;
       int row = row_of(t, i);
       if (row < 0) break;
-      row += code == TVGN_NEXTVISIBLE ? 1 : -1;
-      if (row >= 0 && row < static_cast<int>(t.rows_.size())) r = t.rows_[static_cast<size_t>(row)];
+      r = item_at_row(t, row + (code == TVGN_NEXTVISIBLE ? 1 : -1));
       break;
     }
     default:
@@ -640,13 +652,19 @@ bool expand(Tree& t, Index i, UINT code, bool user) {
     if (t.dead_ || from_handle(t, handle) != i) return false;
   }
   Item& it = t.items_[i];
+  const bool was_open = (it.state_ & TVIS_EXPANDED) != 0;
   if (op == TVE_EXPAND) {
     it.state_ |= TVIS_EXPANDED | TVIS_EXPANDEDONCE;
     if (code & TVE_EXPANDPARTIAL) it.state_ |= TVIS_EXPANDPARTIAL;
   } else {
     it.state_ &= ~static_cast<UINT>(TVIS_EXPANDED | TVIS_EXPANDPARTIAL);
   }
-  if (parent_shows_children(t, it.parent_)) order_changed_at(t, stale_row(t, i));
+  ++t.shape_edits_;
+  if (parent_shows_children(t, it.parent_)) {
+    order_changed_at(t, stale_row(t, i));
+    if (was_open != (op == TVE_EXPAND) && t.shown_known_)
+      rows_added(t, op == TVE_EXPAND ? rows_under(t, i) : -rows_under(t, i));
+  }
   invalidate_item(t, i);
   if (tell) {
     notify_tv(t, TVN_ITEMEXPANDEDW, op, kNone, i);
@@ -665,7 +683,7 @@ bool expand(Tree& t, Index i, UINT code, bool user) {
     }
     // The rows below may now lie past the end (with redraw off, the order is clamped when computed).
     if (t.redraw_) {
-      int max_top = std::max(0, static_cast<int>((ensure_order(t), t.rows_.size())) - full_rows(t));
+      int max_top = std::max(0, visible_rows(t) - full_rows(t));
       if (t.top_row_ > max_top) scroll_to(t, max_top, t.scroll_x_);
     }
   }

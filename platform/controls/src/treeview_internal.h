@@ -99,8 +99,7 @@ struct alignas(64) Item {
   Index next_ = kNone;
   Index prev_ = kNone;
   uint32_t generation_ = 1;
-  uint32_t row_stamp_ = 0;  // row_ is valid when this equals the tree's order stamp
-  int32_t row_ = -1;
+  int32_t row_ = -1;    // its row in the last computed order, valid while rows_[row_] is this item
   int32_t depth_ = -1;  // 0 for top-level items; -1 marks a free slot
   UINT state_ = 0;
   int image_ = 0;
@@ -161,9 +160,13 @@ struct Tree {
 
   // Visible order.
   std::vector<Index> rows_;
-  uint32_t order_stamp_ = 1;
   bool order_dirty_ = true;
   int changed_from_ = 0;  // while the order is stale: the first row that may differ from rows_
+  // The number of rows, kept up to date through expansions, insertions and deletions while the order
+  // is stale, so that the scroll bars follow a change without computing the order.
+  int shown_rows_ = 0;
+  bool shown_known_ = true;
+  uint32_t shape_edits_ = 0;  // counts changes of the order and of the count, to see nested ones
 
   // Geometry and scrolling.
   int top_row_ = 0;
@@ -241,8 +244,18 @@ bool expand(Tree& t, Index i, UINT code, bool user);
 bool ensure_visible(Tree& t, Index i);
 
 // ---- layout, painting, scrolling (treeview_view.cpp)
+// The rows from the top down to row `n` (the window's bottom at least) listed in rows_; ensure_order
+// lists every row.
+void ensure_rows(Tree& t, int n);
 void ensure_order(Tree& t);
+Index item_at_row(Tree& t, int row);  // kNone past the last row
 void invalidate_order(Tree& t);
+// The number of rows, without computing the order when the count is known.
+int visible_rows(Tree& t);
+// The rows that i's descendants occupy while i and its ancestors are open.
+int rows_under(const Tree& t, Index i);
+// `delta` rows appeared (or went); an unknown count stays unknown.
+void rows_added(Tree& t, int delta);
 // The order changes from `row` of the last computed order on: it is computed again when next asked
 // for, and the rows from there to the window's bottom are invalidated.
 void order_changed_at(Tree& t, int row);

@@ -2,6 +2,7 @@
 // (indent, button, state image, image, label), hit testing, scrolling and
 // painting, and the drag image of an item.
 #include <algorithm>
+#include <climits>
 
 #include "treeview_internal.h"
 
@@ -81,55 +82,146 @@ int text_width(Tree& t, Index i, std::wstring_view text) {
 }
 
 // ------------------------------------------------------------ visible order
-// The order is computed lazily: changes only say from which row of the last computed order it may
-// differ, so that a burst of insertions, deletions and expansions (a rebuild restoring its open
-// items) costs one computation, and only the rows from the first change down are repainted.
+// The order is computed lazily and only as far as it is needed: `rows_` holds the rows from the top
+// down to `changed_from_` exactly while the order is stale. A change says from which row the order may
+// differ; the rows are listed again from there when next asked for, down to the window's bottom for
+// painting and hit tests, and to the end only for a query that needs every row. The number of rows is
+// kept up to date by each expansion, insertion and deletion, so the scroll bars follow a change without
+// computing the order. A burst of changes (a rebuild restoring its open items) costs one computation
+// at most, and only the rows from the first change down are repainted.
 void invalidate_order(Tree& t) {
   t.order_dirty_ = true;
   t.changed_from_ = 0;
+  t.shown_known_ = false;
+  ++t.shape_edits_;
   invalidate_all(t);
 }
 
+namespace {
+
+// The item's row in the last computed order, or -1 when it had none.
+int last_row(const Tree& t, Index i) {
+  const Item& it = t.items_[i];
+  return it.row_ >= 0 && static_cast<size_t>(it.row_) < t.rows_.size() &&
+                 t.rows_[static_cast<size_t>(it.row_)] == i
+             ? it.row_
+             : -1;
+}
+
+// The rows at the top of `rows_` that are known to be right.
+int known_rows(const Tree& t) {
+  const int listed = static_cast<int>(t.rows_.size());
+  return t.order_dirty_ ? std::min(t.changed_from_, listed) : listed;
+}
+
+// Every ancestor of i is open, so that it has a row.
+bool has_row(const Tree& t, Index i) {
+  for (Index p = t.items_[i].parent_; p != kRoot && p != kNone; p = t.items_[p].parent_)
+    if (!(t.items_[p].state_ & TVIS_EXPANDED)) return false;
+  return true;
+}
+
+// The row after i's in display order, its ancestors all being open: its first child when it is open,
+// else the next sibling of it or of its nearest ancestor that has one.
+Index next_shown(const Tree& t, Index c) {
+  const Item& it = t.items_[c];
+  if ((it.state_ & TVIS_EXPANDED) && it.first_child_ != kNone) return it.first_child_;
+  while (c != kNone && t.items_[c].next_ == kNone) {
+    c = t.items_[c].parent_;
+    if (c == kRoot) c = kNone;
+  }
+  return c != kNone ? t.items_[c].next_ : kNone;
+}
+
+// Rows the window shows, the last one partly.
+int window_rows(Tree& t) {
+  return full_rows(t) + 1;
+}
+
+}  // namespace
+
 int stale_row(const Tree& t, Index i) {
-  for (Index x = i; x != kNone && x != kRoot; x = t.items_[x].parent_)
-    if (t.items_[x].row_stamp_ == t.order_stamp_) return t.items_[x].row_;
+  for (Index x = i; x != kNone && x != kRoot; x = t.items_[x].parent_) {
+    const int row = last_row(t, x);
+    if (!t.order_dirty_) {
+      if (row >= 0) return row;
+      continue;
+    }
+    if (row >= 0 && row < t.changed_from_) return row;
+    // Every row above the first unknown one is listed: an item with a row that is not listed lies below.
+    if (has_row(t, x)) return t.changed_from_;
+  }
   return 0;
 }
 
 void order_changed_at(Tree& t, int row) {
+  ++t.shape_edits_;
   // Rows before the first change keep their items: when the order was already stale from an
-  // earlier row, everything from here down waits for its repaint already.
+  // earlier row, everything from here down waits for its repaint already (or lies below the window).
   if (t.order_dirty_ && row >= t.changed_from_) return;
   t.order_dirty_ = true;
   t.changed_from_ = row;
   invalidate_rows_from(t, row);
 }
 
-// Lists the items whose ancestors are all expanded, in display order, and
-// stamps each with its row.
-void ensure_order(Tree& t) {
-  if (!t.order_dirty_) return;
-  t.order_dirty_ = false;
-  t.changed_from_ = 0;
-  ++t.order_stamp_;
-  t.rows_.clear();
-  Index c = t.items_[kRoot].first_child_;
+int rows_under(const Tree& t, Index i) {
+  int n = 0;
+  Index c = t.items_[i].first_child_;
   while (c != kNone) {
-    Item& it = t.items_[c];
-    it.row_ = static_cast<int32_t>(t.rows_.size());
-    it.row_stamp_ = t.order_stamp_;
-    t.rows_.push_back(c);
+    ++n;
+    const Item& it = t.items_[c];
     if ((it.state_ & TVIS_EXPANDED) && it.first_child_ != kNone) {
       c = it.first_child_;
       continue;
     }
     while (c != kNone && t.items_[c].next_ == kNone) {
       c = t.items_[c].parent_;
-      if (c == kRoot) c = kNone;
+      if (c == i) c = kNone;
     }
     if (c != kNone) c = t.items_[c].next_;
   }
-  int max_top = std::max(0, static_cast<int>(t.rows_.size()) - full_rows(t));
+  return n;
+}
+
+void rows_added(Tree& t, int delta) {
+  t.shown_rows_ += delta;
+}
+
+int visible_rows(Tree& t) {
+  if (t.order_dirty_ && t.shown_known_) return t.shown_rows_;
+  ensure_order(t);
+  return static_cast<int>(t.rows_.size());
+}
+
+// Lists the items whose ancestors are all expanded, in display order, from the first row that may have
+// changed down to row `n` (the window's bottom at least; every row while their number is unknown), and
+// notes each one's row.
+void ensure_rows(Tree& t, int n) {
+  if (!t.order_dirty_) return;
+  if (!t.shown_known_) n = INT_MAX;
+  n = std::max(n, t.top_row_ + window_rows(t));
+  const size_t from = static_cast<size_t>(known_rows(t));
+  if (static_cast<int>(from) >= n) return;
+  t.rows_.resize(from);
+  Index c = from == 0 ? t.items_[kRoot].first_child_ : next_shown(t, t.rows_[from - 1]);
+  for (; c != kNone && static_cast<int>(t.rows_.size()) < n; c = next_shown(t, c)) {
+    t.items_[c].row_ = static_cast<int32_t>(t.rows_.size());
+    t.rows_.push_back(c);
+  }
+  const int listed = static_cast<int>(t.rows_.size());
+  if (c == kNone) {
+    t.order_dirty_ = false;
+    t.changed_from_ = 0;
+    if (!t.shown_known_ || t.shown_rows_ != listed) {
+      // A deletion under way counted its rows before this.
+      t.shown_rows_ = listed;
+      t.shown_known_ = true;
+      ++t.shape_edits_;
+    }
+  } else {
+    t.changed_from_ = listed;
+  }
+  int max_top = std::max(0, t.shown_rows_ - full_rows(t));
   const int top = std::clamp(t.top_row_, 0, max_top);
   if (top != t.top_row_) {  // the rows shown all move
     t.top_row_ = top;
@@ -138,11 +230,22 @@ void ensure_order(Tree& t) {
   update_scroll_bars(t);
 }
 
+void ensure_order(Tree& t) {
+  ensure_rows(t, INT_MAX);
+}
+
+Index item_at_row(Tree& t, int row) {
+  if (row < 0) return kNone;
+  ensure_rows(t, row + 1);
+  return row < known_rows(t) ? t.rows_[static_cast<size_t>(row)] : kNone;
+}
+
 int row_of(Tree& t, Index i) {
   if (i == kNone || i == kRoot) return -1;
+  const int row = last_row(t, i);
+  if (row >= 0 && row < known_rows(t)) return row;
   ensure_order(t);
-  const Item& it = t.items_[i];
-  return it.row_stamp_ == t.order_stamp_ ? it.row_ : -1;
+  return last_row(t, i);
 }
 
 // ------------------------------------------------------------ geometry
@@ -216,13 +319,13 @@ HTREEITEM hit_test(Tree& t, TVHITTESTINFO* info) {
     info->flags = flags;
     return nullptr;
   }
-  ensure_order(t);
+  ensure_rows(t, t.top_row_ + window_rows(t));
   int row = t.top_row_ + pt.y / item_height(t);
-  if (row >= static_cast<int>(t.rows_.size())) {
+  Index i = item_at_row(t, row);
+  if (i == kNone) {
     info->flags = TVHT_NOWHERE;
     return nullptr;
   }
-  Index i = t.rows_[static_cast<size_t>(row)];
   HTREEITEM handle = to_handle(t, i);
   RowLayout l = layout_row(t, i, row);
   if (t.dead_ || from_handle(t, handle) != i) {
@@ -266,12 +369,16 @@ void update_scroll_bars(Tree& t) {
   LONG_PTR style = style_of(t);
   if (style & TVS_NOSCROLL) return;
   t.updating_bars_ = true;
-  ensure_order(t);
-  // Twice: showing one bar narrows the window and may call for the other.
+  const int rows = visible_rows(t);
+  // Twice when showing or hiding one bar resized the window, which may call for the other.
+  RECT before = client_of(t);
   for (int pass = 0; pass < 2; ++pass) {
     int full = full_rows(t);
-    int rows = static_cast<int>(t.rows_.size());
-    t.top_row_ = std::clamp(t.top_row_, 0, std::max(0, rows - full));
+    const int top = std::clamp(t.top_row_, 0, std::max(0, rows - full));
+    if (top != t.top_row_) {  // the rows shown all move
+      t.top_row_ = top;
+      invalidate_all(t);
+    }
     SCROLLINFO si{};
     si.cbSize = sizeof(si);
     si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -289,14 +396,16 @@ void update_scroll_bars(Tree& t) {
       si.nPos = t.scroll_x_;
       SetScrollInfo(t.hwnd_, SB_HORZ, &si, t.redraw_);
     }
+    const RECT after = client_of(t);
+    if (EqualRect(&before, &after)) break;
+    before = after;
   }
   t.updating_bars_ = false;
 }
 
 void scroll_to(Tree& t, int top_row, int x) {
-  ensure_order(t);
   RECT c = client_of(t);
-  int max_top = std::max(0, static_cast<int>(t.rows_.size()) - full_rows(t));
+  int max_top = std::max(0, visible_rows(t) - full_rows(t));
   top_row = std::clamp(top_row, 0, max_top);
   x = std::clamp(x, 0, std::max(0, t.max_width_ - static_cast<int>(c.right - c.left)));
   if (top_row == t.top_row_ && x == t.scroll_x_) return;
@@ -415,11 +524,10 @@ void invalidate_item(Tree& t, Index i) {
   if (t.invalid_all_ || !t.hwnd_) return;
   int row;
   if (t.order_dirty_) {
-    // Without computing the order: an item shown before the first change keeps its row; any other
-    // item lies in the rows that wait for their repaint already.
-    const Item& it = t.items_[i];
-    if (it.row_stamp_ != t.order_stamp_ || it.row_ >= t.changed_from_) return;
-    row = it.row_;
+    // Without computing the order: an item listed before the first unknown row keeps its row; any
+    // other lies in the rows that wait for their repaint already, or below the window.
+    row = last_row(t, i);
+    if (row < 0 || row >= t.changed_from_) return;
   } else {
     row = row_of(t, i);
   }
@@ -547,7 +655,7 @@ void draw_insert_mark(Tree& t, HDC dc) {
 }  // namespace
 
 void paint(Tree& t, HDC dc, const RECT& area) {
-  ensure_order(t);
+  ensure_rows(t, t.top_row_ + window_rows(t));
   t.invalid_all_ = false;
   COLORREF bk = or_default(t.bk_color_, COLOR_WINDOW);
   HBRUSH brush = CreateSolidBrush(bk);
@@ -563,9 +671,10 @@ void paint(Tree& t, HDC dc, const RECT& area) {
   const LRESULT stages = custom_draw(t, CDDS_PREPAINT, dc, area, kNone, 0, &text, &bk);
   t.paint_stages_ = stages;
   const bool skip = t.dead_ || (stages & CDRF_SKIPDEFAULT);
-  for (int row = first; !skip && row <= last && row < static_cast<int>(t.rows_.size()) && !t.dead_; ++row) {
+  const uint32_t edits = t.shape_edits_;
+  for (int row = first; !skip && row <= last && row < known_rows(t) && !t.dead_; ++row) {
     draw_row(t, dc, t.rows_[static_cast<size_t>(row)], row, bk, focused);
-    if (t.order_dirty_) break;  // the parent changed the tree while answering
+    if (t.shape_edits_ != edits) break;  // the parent changed the tree while answering
   }
   if (!skip && !t.dead_ && t.insert_mark_ != kNone) draw_insert_mark(t, dc);
   if (!t.dead_ && (stages & CDRF_NOTIFYPOSTPAINT))

@@ -289,9 +289,22 @@ TEST_F(TreeViewOrderTest, RandomChangesKeepRowsAndPixelsAsAFullRecomputation) {
       if (quiet) SendMessageW(tree_, WM_SETREDRAW, TRUE, 0);
       settle();
       const std::vector<DWORD> partial = pixels();
-
       std::vector<HTREEITEM> rows;
       expected_rows(nullptr, rows);
+      SCROLLINFO bar{};
+      bar.cbSize = sizeof(bar);
+      bar.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+      ASSERT_TRUE(GetScrollInfo(tree_, SB_VERT, &bar));
+      EXPECT_EQ(bar.nMax, std::max(0, static_cast<int>(rows.size()) - 1))
+          << "the scroll range counts every row";
+      EXPECT_LE(bar.nPos, std::max(0, static_cast<int>(rows.size()) - static_cast<int>(bar.nPage)));
+      // Rows below the window are listed only when a query needs them: some steps leave them unlisted
+      // for the next changes to meet.
+      if (step % 3 != 2) {
+        ASSERT_EQ(partial, fully_repainted());
+        continue;
+      }
+
       std::vector<HTREEITEM> walked;
       for (HTREEITEM c = TreeView_GetRoot(tree_); c != nullptr; c = TreeView_GetNextVisible(tree_, c))
         walked.push_back(c);
