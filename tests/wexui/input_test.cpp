@@ -81,6 +81,7 @@ class CInputTree : public CWEXTreeCtrl {
   }
   WORD HelpId() const { return m_nIdHelp; }
   using CWEXTreeCtrl::OnReturnKey;
+  int OnEnterModifText(CWEXDataLink*) override { return 1; }
 
   // The key codes of the actions that reached the tree.
   std::vector<WORD> Actions() const {
@@ -521,22 +522,36 @@ TEST_F(InputTest, AcceleratorsOfTheFramesAboveTheTreeComeFirst) {
   child_->m_hAccelTable = frame_->m_hAccelTable = nullptr;
 }
 
-TEST_F(InputTest, F2StartsEditingTheSelectedLabel) {
+TEST_F(InputTest, F2StartsEditingTheSelectedLabelAndReturnOrEscapeEndIt) {
   tree_->SelectItem(ItemOf(valve_));
+  valve_->add_cmd_item({.id = 401, .rank = 1, .text = L"Open valve"});
+  valve_->set_key(L'x', 401);
+  valve_->set_key('X', 401);
+  valve_->set_key(VK_RETURN, 401);
+  valve_->set_key(VK_ESCAPE, 401);
   Press(VK_F2);
   CEdit* edit = tree_->GetEditControl();
   ASSERT_NE(edit, nullptr);
   wchar_t text[32] = {};
   ::GetWindowTextW(edit->m_hWnd, text, 32);
   EXPECT_STREQ(text, L"Valve");
-  // What is typed into the control's own editor is its text, not keys of the item.
-  valve_->add_cmd_item({.id = 401, .rank = 1, .text = L"Open valve"});
-  valve_->set_key(L'x', 401);
-  valve_->set_key('X', 401);
+  // What is typed into the editor is its text, not keys of the item; Escape drops it.
   user_->type_text(L"x");
   Pump();
-  EXPECT_TRUE(model_->executed().empty());
-  tree_->EndEditLabelNow(TRUE);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(tree_->GetEditControl(), nullptr);
+  EXPECT_EQ(valve_->name(), L"Valve");
+  EXPECT_EQ(tree_->GetItemText(ItemOf(valve_)), CString(L"Valve"));
+  // Return ends the edit with the typed name.
+  Press(VK_F2);
+  ASSERT_NE(tree_->GetEditControl(), nullptr);
+  user_->type_text(L"Tap");
+  Pump();
+  Press(VK_RETURN);
+  EXPECT_EQ(tree_->GetEditControl(), nullptr);
+  EXPECT_EQ(valve_->name(), L"Tap");
+  EXPECT_EQ(tree_->GetItemText(ItemOf(valve_)), CString(L"Tap"));
+  EXPECT_TRUE(model_->executed().empty()) << "no key of the edit reached the item's commands";
   EXPECT_TRUE(tree_->Actions().empty());
 }
 
