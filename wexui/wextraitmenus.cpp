@@ -90,14 +90,20 @@ void CWEXTreeCtrl::InsertMenuItemW(CComPtr<IVroCmdItem> spItem,
                                    CVroSafeInterfacePtrArray<IVroCmdItem>& items) {
   if (spItem == nullptr) return;
   const WORD rank = RankOf(spItem);
-  for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-    IVroCmdItem* pExisting = items.GetAt(i);
-    if (pExisting != nullptr && RankOf(pExisting) > rank) {
-      items.InsertAt(i, spItem);
-      return;
-    }
+  // The list is in ascending rank: the first entry of a greater rank is found by halving.
+  INT_PTR lo = 0, hi = items.GetSize();
+  while (lo < hi) {
+    const INT_PTR mid = lo + (hi - lo) / 2;
+    IVroCmdItem* pExisting = items.GetAt(mid);
+    if (pExisting == nullptr || RankOf(pExisting) <= rank)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  items.Add(spItem);
+  if (lo < items.GetSize())
+    items.InsertAt(lo, spItem);
+  else
+    items.Add(spItem);
 }
 
 void CWEXTreeCtrl::GetAllMenus(CWEXDataLink* pLink, CVroSafeInterfacePtrArray<IVroCmdItem>& items,
@@ -199,9 +205,16 @@ int CWEXTreeCtrl::CreateDynPopup(CWEXDataLink* pLink, const CVroSafeInterfacePtr
 int CWEXTreeCtrl::GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
                              int& bChecked) {
   if (nID == 0) return 0;
+  CWEXCommandStates store(kUnit);
+  return GetIdState(nID, spNode, pLink, bDisabled, bChecked, store);
+}
+
+int CWEXTreeCtrl::GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
+                             int& bChecked, CWEXCommandStates& store) {
+  if (nID == 0) return 0;
   int visible = 0;
   WEX_TRY {
-    const bool bStoreDisabled = CWEXCommandStates(kUnit).Is(nID, L"Disabled");
+    const bool bStoreDisabled = store.Is(nID, L"Disabled");
     const DWORD mask = GetMaskVisibility();
     if (spNode != nullptr) {
       CComPtr<IVroCmdItem> spItem;
@@ -238,6 +251,12 @@ BOOL CWEXTreeCtrl::RouteMenuUpdate(CMenu* pMenu, UINT nID, UINT nPos, UINT nCoun
 }
 
 int CWEXTreeCtrl::UpdateMenu(CMenu* pMenu) {
+  if (pMenu == nullptr || !::IsMenu(pMenu->m_hMenu)) return 1;
+  CWEXCommandStates store(kUnit);
+  return UpdateMenuWith(pMenu, store);
+}
+
+int CWEXTreeCtrl::UpdateMenuWith(CMenu* pMenu, CWEXCommandStates& store) {
   int result = 1;
   if (pMenu == nullptr || !::IsMenu(pMenu->m_hMenu)) return result;
   WEX_TRY {
@@ -252,12 +271,13 @@ int CWEXTreeCtrl::UpdateMenu(CMenu* pMenu) {
         const UINT nState = ::GetMenuState(hMenu, nPos, MF_BYPOSITION);
         if (nState == kNone) continue;
         if (nState & MF_POPUP) {
-          result = UpdateMenu(CMenu::FromHandle(::GetSubMenu(hMenu, static_cast<int>(nPos)))) && result;
+          result =
+              UpdateMenuWith(CMenu::FromHandle(::GetSubMenu(hMenu, static_cast<int>(nPos))), store) && result;
           continue;
         }
         if (nState & MF_SEPARATOR) continue;
         const UINT nID = ::GetMenuItemID(hMenu, static_cast<int>(nPos));
-        if (GetIdState(static_cast<WORD>(nID), spNode, pLink, bDisabled, bChecked))
+        if (GetIdState(static_cast<WORD>(nID), spNode, pLink, bDisabled, bChecked, store))
           UpdateMenuItem(pMenu, nID, nPos, bDisabled, bChecked);
         else
           result = RouteMenuUpdate(pMenu, nID, nPos, nCount, nullptr);

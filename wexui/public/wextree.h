@@ -43,6 +43,7 @@ static constexpr IID IID_IWEXTreeCtrl = {
     0x6d1f2a90, 0x4b3e, 0x4c21, {0x9a, 0x57, 0x1e, 0x0c, 0x7b, 0x33, 0xd2, 0x48}};
 
 class CWEXItemEdit;
+class CWEXCommandStates;
 class CWEXTreeUpdater;
 class CWEXTreeStateKeeper;
 
@@ -239,6 +240,11 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // the command is visible in this tree.
   int GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
                  int& bChecked);
+  // The same with a command state store the caller obtained once for a series of commands.
+  int GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
+                 int& bChecked, CWEXCommandStates& store);
+  // UpdateMenu for one level and its sub-menus, with one store for all of them.
+  int UpdateMenuWith(CMenu* pMenu, CWEXCommandStates& store);
   // Sets the states of a menu and its sub-menus before it is shown; 0 when some entry was left to
   // the command routing and nobody answered for it.
   int UpdateMenu(CMenu* pMenu);
