@@ -686,10 +686,12 @@ void CWEXTreeCtrl::TakeOutMergedCommands() {
 int CWEXTreeCtrl::DispatchItemSpecificMenus(CWEXDataLink* pOldLink, CWEXDataLink* pNewLink, int bSkipIfSame) {
   if (pOldLink == pNewLink && bSkipIfSame) return FALSE;
   int result = FALSE;
-  CTypedPtrArray<CPtrArray, CWEXMenu*> subMenus;  // wrappers made while building sub-menus
+  // Wrappers made while building a command's sub-menu: the first is a temporary top pop-up, destroyed
+  // with what is still attached to it; the others only let their menus go.
+  CTypedPtrArray<CPtrArray, CWEXMenu*> subMenus;
   auto dropSubMenus = [&subMenus] {
     for (INT_PTR i = 0; i < subMenus.GetSize(); ++i) {
-      subMenus[i]->LockHandleOnDestroy(true);
+      if (i > 0) subMenus[i]->LockHandleOnDestroy(true);
       delete subMenus[i];
     }
     subMenus.RemoveAll();

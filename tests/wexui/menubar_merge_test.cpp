@@ -162,7 +162,7 @@ class MenuBarMergeTest : public ModuleFixture {
   CMDIChildWnd* doc_ = nullptr;
   std::unique_ptr<CBarTree> tree_;
   std::optional<standin::SimulatedUser> user_;
-  std::vector<Entry> original_;
+  std::vector<Entry> original_;  // the bar as the host made it
   long live_before_ = 0;
 };
 
@@ -186,7 +186,7 @@ TEST_F(MenuBarMergeTest, TheBarFollowsTheSelection) {
   // A node without commands for the bar leaves it as the host made it.
   ClickOn(tank_);
   EXPECT_EQ(PopupAt(2), L"&Properties");
-  EXPECT_EQ(Bar(), L"&File[E&xit]|&Edit|E&quipment[&Properties]|&View|&Help[&About]");
+  EXPECT_EQ(Bar(), Texts(original_));
   EXPECT_EQ(ZFaultLog().size(), 0u);
 }
 
@@ -341,7 +341,7 @@ TEST_F(MenuBarMergeTest, TheNodeOrTheViewGoingWhileTheMenuIsOpen) {
     u.press(VK_ESCAPE);
     u.press(VK_ESCAPE);
   });
-  EXPECT_EQ(Bar(), L"&File[E&xit]|&Edit|E&quipment[&Properties]|&View|&Help[&About]");
+  EXPECT_EQ(Bar(), Texts(original_));
   EXPECT_EQ(ZFaultLog().size(), 0u);
 }
 
