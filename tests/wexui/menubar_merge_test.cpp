@@ -345,6 +345,29 @@ TEST_F(MenuBarMergeTest, TheNodeOrTheViewGoingWhileTheMenuIsOpen) {
   EXPECT_EQ(ZFaultLog().size(), 0u);
 }
 
+TEST_F(MenuBarMergeTest, ABarDestroyedUnderTheTreeIsLetGoAndTheNextOneServed) {
+  ClickOn(pump_);
+  ASSERT_EQ(PopupAt(2), kPumpEquipment);
+  // The host takes its bar away and destroys it, merged commands and all.
+  ::SetMenu(main_->m_hWnd, nullptr);
+  ::DestroyMenu(bar_);
+  tree_->Invalidate();
+  user_->pump_until_idle();
+  ClickOn(valve_);
+  EXPECT_EQ(ZFaultLog().size(), 0u);
+  // A new bar gets the selected item's commands.
+  bar_ = ::CreateMenu();
+  AddPopup(L"&File", {});
+  AddPopup(L"&Edit", {});
+  AddPopup(L"E&quipment", {});
+  ::SetMenu(main_->m_hWnd, bar_);
+  tree_->Invalidate();
+  user_->pump_until_idle();
+  EXPECT_EQ(PopupAt(2), L"Open|Close");
+  ClickOn(tank_);
+  EXPECT_EQ(PopupAt(2), L"");
+}
+
 TEST_F(MenuBarMergeTest, BadHandlesAndNoDocumentWindowGiveNeutralResults) {
   ClickOn(pump_);
   ASSERT_EQ(PopupAt(2), kPumpEquipment);
