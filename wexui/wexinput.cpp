@@ -194,18 +194,6 @@ WORD CWEXTreeCtrl::KeyCodeOf(WPARAM wParam) {
   return nKey;
 }
 
-void CWEXTreeCtrl::InitMenuOwner() {
-  if (m_pMenuOwner != nullptr && ::IsWindow(m_pMenuOwner->m_hWnd)) return;
-  m_pMenuOwner = nullptr;
-  // The first child frame above the tree; a window that is no child window ends the search.
-  for (CWnd* pWnd = this; pWnd != nullptr && (pWnd->GetStyle() & WS_CHILD) != 0; pWnd = pWnd->GetParent()) {
-    if (pWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))) {
-      m_pMenuOwner = static_cast<CFrameWnd*>(pWnd);
-      return;
-    }
-  }
-}
-
 void CWEXTreeCtrl::OpenContextMenuFromKeyboard() {
   CPoint pt(0, 0);
   // Every step below may call out to the host, which may take the item away: m_hCurrentItem is
@@ -260,7 +248,7 @@ BOOL CWEXTreeCtrl::PreTranslateMessage(MSG* pMsg) {
         bAbove = CWnd::FromHandlePermanent(h) == m_pMenuOwner;
       if (!bAbove) m_pMenuOwner = nullptr;
     }
-    if (m_pMenuOwner == nullptr) InitMenuOwner();
+    InitMenuOwner();
 
     const UINT message = pMsg->message;
     if (message >= WM_KEYFIRST && message <= kLastKeyMessage) {

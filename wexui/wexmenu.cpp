@@ -101,8 +101,15 @@ CWEXCommandStates::~CWEXCommandStates() {
 
 bool CWEXCommandStates::Is(UINT nID, LPCWSTR pszValue) {
   if (m_pStore == nullptr) return false;
-  CString strKey;
-  strKey.Format(L"%u", nID);
+  // The key is the id in decimal.
+  WCHAR szKey[12];
+  WCHAR* pDigit = szKey + 11;
+  *pDigit = L'\0';
+  do {
+    *--pDigit = static_cast<WCHAR>(L'0' + nID % 10);
+    nID /= 10;
+  } while (nID != 0);
+  const LPCWSTR strKey = pDigit;
   BSTR bstrValue = nullptr;
   const HRESULT hr = m_pStore->GetValue(strKey, L"state", &bstrValue);
   bool bIs = false;

@@ -90,14 +90,20 @@ void CWEXTreeCtrl::InsertMenuItemW(CComPtr<IVroCmdItem> spItem,
                                    CVroSafeInterfacePtrArray<IVroCmdItem>& items) {
   if (spItem == nullptr) return;
   const WORD rank = RankOf(spItem);
-  for (INT_PTR i = 0; i < items.GetSize(); ++i) {
-    IVroCmdItem* pExisting = items.GetAt(i);
-    if (pExisting != nullptr && RankOf(pExisting) > rank) {
-      items.InsertAt(i, spItem);
-      return;
-    }
+  // The list is in ascending rank: the first entry of a greater rank is found by halving.
+  INT_PTR lo = 0, hi = items.GetSize();
+  while (lo < hi) {
+    const INT_PTR mid = lo + (hi - lo) / 2;
+    IVroCmdItem* pExisting = items.GetAt(mid);
+    if (pExisting == nullptr || RankOf(pExisting) <= rank)
+      lo = mid + 1;
+    else
+      hi = mid;
   }
-  items.Add(spItem);
+  if (lo < items.GetSize())
+    items.InsertAt(lo, spItem);
+  else
+    items.Add(spItem);
 }
 
 void CWEXTreeCtrl::GetAllMenus(CWEXDataLink* pLink, CVroSafeInterfacePtrArray<IVroCmdItem>& items,
@@ -199,9 +205,16 @@ int CWEXTreeCtrl::CreateDynPopup(CWEXDataLink* pLink, const CVroSafeInterfacePtr
 int CWEXTreeCtrl::GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
                              int& bChecked) {
   if (nID == 0) return 0;
+  CWEXCommandStates store(kUnit);
+  return GetIdState(nID, spNode, pLink, bDisabled, bChecked, store);
+}
+
+int CWEXTreeCtrl::GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
+                             int& bChecked, CWEXCommandStates& store) {
+  if (nID == 0) return 0;
   int visible = 0;
   WEX_TRY {
-    const bool bStoreDisabled = CWEXCommandStates(kUnit).Is(nID, L"Disabled");
+    const bool bStoreDisabled = store.Is(nID, L"Disabled");
     const DWORD mask = GetMaskVisibility();
     if (spNode != nullptr) {
       CComPtr<IVroCmdItem> spItem;
@@ -238,6 +251,12 @@ BOOL CWEXTreeCtrl::RouteMenuUpdate(CMenu* pMenu, UINT nID, UINT nPos, UINT nCoun
 }
 
 int CWEXTreeCtrl::UpdateMenu(CMenu* pMenu) {
+  if (pMenu == nullptr || !::IsMenu(pMenu->m_hMenu)) return 1;
+  CWEXCommandStates store(kUnit);
+  return UpdateMenuWith(pMenu, store);
+}
+
+int CWEXTreeCtrl::UpdateMenuWith(CMenu* pMenu, CWEXCommandStates& store) {
   int result = 1;
   if (pMenu == nullptr || !::IsMenu(pMenu->m_hMenu)) return result;
   WEX_TRY {
@@ -252,12 +271,13 @@ int CWEXTreeCtrl::UpdateMenu(CMenu* pMenu) {
         const UINT nState = ::GetMenuState(hMenu, nPos, MF_BYPOSITION);
         if (nState == kNone) continue;
         if (nState & MF_POPUP) {
-          result = UpdateMenu(CMenu::FromHandle(::GetSubMenu(hMenu, static_cast<int>(nPos)))) && result;
+          result =
+              UpdateMenuWith(CMenu::FromHandle(::GetSubMenu(hMenu, static_cast<int>(nPos))), store) && result;
           continue;
         }
         if (nState & MF_SEPARATOR) continue;
         const UINT nID = ::GetMenuItemID(hMenu, static_cast<int>(nPos));
-        if (GetIdState(static_cast<WORD>(nID), spNode, pLink, bDisabled, bChecked))
+        if (GetIdState(static_cast<WORD>(nID), spNode, pLink, bDisabled, bChecked, store))
           UpdateMenuItem(pMenu, nID, nPos, bDisabled, bChecked);
         else
           result = RouteMenuUpdate(pMenu, nID, nPos, nCount, nullptr);
@@ -551,6 +571,302 @@ LRESULT CWEXTreeCtrl::OnNotifyAction(WPARAM wParam, LPARAM lParam) {
       OnDbClickItem(pLink, hItem);
     else
       ExecuteKey(pLink, nKey);
+  }
+  WEX_CATCH(kUnit)
+  return 0;
+}
+
+// --- The selected item's commands in the menu bar -------------------------------------------------
+
+namespace {
+
+constexpr WORD kNotInMenuBar = 0xFFFF;  // a command's GetType value that keeps it out of the bar
+
+// One entry of a menu-bar pop-up while a merge orders it: a command of the new item or one already
+// there.
+struct WEXItem {
+  UINT nID;   // command id (16-bit value)
+  UINT nCat;  // first the rank, then the category number
+  bool bNew;  // a command of the new item that the pop-up does not hold yet
+};
+
+// A command of the new item that goes into the menu bar, with its position there.
+struct BarCommand {
+  IVroCmdItem* pItem;  // held by the gathered list
+  WORD nID;
+  UINT nPos;
+};
+
+// The working state of one pop-up during a merge, given back however the merge of it ends: the
+// records, the pop-up's wrapper, and a pop-up made for the merge that the bar did not take.
+struct PopupMerge {
+  CWEXMenu* pPopup = nullptr;
+  bool bCreated = false;   // the pop-up was made for this merge
+  bool bAttached = false;  // the bar took the pop-up made here
+  CTypedPtrArray<CPtrArray, WEXItem*> records;
+  PopupMerge() = default;
+  PopupMerge(const PopupMerge&) = delete;
+  PopupMerge& operator=(const PopupMerge&) = delete;
+  ~PopupMerge() {
+    for (INT_PTR r = 0; r < records.GetSize(); ++r) delete records[r];
+    if (pPopup == nullptr) return;
+    if (bCreated && !bAttached) ::DestroyMenu(pPopup->m_hMenu);
+    pPopup->LockHandleOnDestroy(true);
+    delete pPopup;
+  }
+};
+
+}  // namespace
+
+UINT CWEXTreeCtrl::GetMenuRang(UINT nID) {
+  return (nID == ID_WEXGOTOITEM || nID == ID_WEXREFRESH) ? 65535u : 0u;
+}
+
+UINT CWEXTreeCtrl::InterpreteMenuDispatch(UINT nType) {
+  return nType;
+}
+
+void CWEXTreeCtrl::InitMenuOwner() {
+  if (m_pMenuOwner != nullptr && ::IsWindow(m_hMenuOwnerWnd) &&
+      CWnd::FromHandlePermanent(m_hMenuOwnerWnd) == m_pMenuOwner)
+    return;
+  m_pMenuOwner = nullptr;
+  m_hMenuOwnerWnd = nullptr;
+  for (HWND h = m_hWnd; h != nullptr && ::IsWindow(h); h = ::GetParent(h)) {
+    if ((::GetWindowLongW(h, GWL_STYLE) & WS_CHILD) == 0) return;
+    CWnd* pWnd = CWnd::FromHandlePermanent(h);
+    if (pWnd != nullptr && pWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd))) {
+      m_pMenuOwner = static_cast<CFrameWnd*>(pWnd);
+      m_hMenuOwnerWnd = h;
+      return;
+    }
+  }
+}
+
+UINT CWEXTreeCtrl::MenuBarOffset() {
+  // A maximized document window's own menu takes the first place of its frame's bar. A maximized
+  // top-level frame puts nothing there.
+  CFrameWnd* pParent = GetParentFrame();
+  if (pParent == nullptr) return 0;
+  if ((pParent->GetStyle() & WS_CHILD) != 0 && pParent->IsZoomed()) return 1;
+  CFrameWnd* pTop = GetTopLevelFrame();
+  if (pTop != nullptr && pTop->IsKindOf(RUNTIME_CLASS(CMDIFrameWnd))) {
+    BOOL bMaximized = FALSE;
+    if (static_cast<CMDIFrameWnd*>(pTop)->MDIGetActive(&bMaximized) != nullptr && bMaximized) return 1;
+  }
+  return 0;
+}
+
+void CWEXTreeCtrl::TakeOutMergedCommands() {
+  // Newest first, so that an entry is looked for before the ones merged ahead of it.
+  std::vector<CMergedEntry> entries;
+  entries.swap(m_aMergedEntries);
+  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
+    if (!::IsMenu(it->hPopup)) continue;
+    WEX_TRY {
+      CWEXMenu popup(it->hPopup, nullptr);
+      if (it->hSubMenu == nullptr) {
+        popup.DeleteItem(it->nID, false, nullptr, 0);
+        continue;
+      }
+      const int nCount = ::GetMenuItemCount(it->hPopup);
+      for (int i = 0; i < nCount; ++i) {
+        if (::GetSubMenu(it->hPopup, i) != it->hSubMenu) continue;
+        ::DeleteMenu(it->hPopup, static_cast<UINT>(i), MF_BYPOSITION);  // destroys the sub-menu
+        popup.CleanSeparator(it->hPopup);
+        break;
+      }
+    }
+    WEX_CATCH(kUnit)
+  }
+}
+
+int CWEXTreeCtrl::DispatchItemSpecificMenus(CWEXDataLink* pOldLink, CWEXDataLink* pNewLink, int bSkipIfSame) {
+  if (pOldLink == pNewLink && bSkipIfSame) return FALSE;
+  int result = FALSE;
+  // Wrappers made while building a command's sub-menu: the first is a temporary top pop-up, destroyed
+  // with what is still attached to it; the others only let their menus go.
+  CTypedPtrArray<CPtrArray, CWEXMenu*> subMenus;
+  auto dropSubMenus = [&subMenus] {
+    for (INT_PTR i = 0; i < subMenus.GetSize(); ++i) {
+      if (i > 0) subMenus[i]->LockHandleOnDestroy(true);
+      delete subMenus[i];
+    }
+    subMenus.RemoveAll();
+  };
+  WEX_TRY {
+    const HMENU hBar = GetMenuBar();
+    const UINT nOffset = MenuBarOffset();
+    if (hBar == nullptr || !::IsMenu(hBar)) return FALSE;
+
+    // What goes into the bar: the new link's commands that name a position there. The old link's
+    // commands are not read: what this tree merged is known and taken out as it was put in.
+    CVroSafeInterfacePtrArray<IVroCmdItem> items;
+    const unsigned nDeletedBefore = m_nDeletedItems;
+    GetAllMenus(pNewLink, items, 1);
+    std::vector<BarCommand> commands;
+    CUIntArray positions;
+    {
+      CWEXCommandStates store(kUnit);
+      for (IVroCmdItem* pItem : items) {
+        if (pItem == nullptr) continue;
+        WORD nType = kNotInMenuBar;
+        WEXCheckStatus(pItem->GetType(&nType));
+        if (nType == kNotInMenuBar) continue;
+        const WORD nID = IdOf(pItem);
+        // A command the store removes is in no menu, the bar's included.
+        if (store.Is(nID, L"Removed")) continue;
+        const UINT nPos = InterpreteMenuDispatch(nType) + nOffset;
+        commands.push_back({pItem, nID, nPos});
+        bool bKnown = false;
+        for (INT_PTR i = 0; i < positions.GetSize() && !bKnown; ++i) bKnown = positions[i] == nPos;
+        if (!bKnown) positions.Add(nPos);
+      }
+    }
+    if (commands.empty() && m_aMergedEntries.empty()) return TRUE;
+    // A hook that deleted items may have taken the new link with them.
+    if (m_nDeletedItems != nDeletedBefore && pNewLink != nullptr &&
+        FindTreeItem(reinterpret_cast<DWORD_PTR>(pNewLink)) == nullptr)
+      pNewLink = nullptr;
+
+    TakeOutMergedCommands();
+
+    CWEXMenu bar(hBar, nullptr);
+    for (INT_PTR p = 0; p < positions.GetSize(); ++p) {
+      const UINT nPos = positions[p];
+      PopupMerge merge;
+      merge.pPopup = bar.WEXGetSubMenu(static_cast<int>(nPos));
+      if (merge.pPopup == nullptr) {
+        merge.pPopup = new CWEXMenu(static_cast<CWnd*>(nullptr));
+        merge.bCreated = merge.pPopup->CreatePopupMenu() != FALSE;
+        if (!merge.bCreated) continue;
+      }
+      CWEXMenu* pPopup = merge.pPopup;
+      pPopup->LockHandleOnDestroy(true);
+      const HMENU hPopup = pPopup->m_hMenu;
+      const size_t nMergedBefore = m_aMergedEntries.size();
+
+      // The new commands and the entries already there, in rank order, numbered by category.
+      CTypedPtrArray<CPtrArray, WEXItem*>& records = merge.records;
+      for (const BarCommand& c : commands)
+        if (c.nPos == nPos) records.Add(new WEXItem{c.nID, RankOf(c.pItem), true});
+      const int nEntries = ::GetMenuItemCount(hPopup);
+      for (int i = 0; i < nEntries; ++i) {
+        const WORD nID = static_cast<WORD>(::GetMenuItemID(hPopup, i));
+        if (nID == 0) continue;
+        WEXItem* pKnown = nullptr;
+        for (INT_PTR r = 0; r < records.GetSize() && pKnown == nullptr; ++r)
+          if (records[r]->nID == nID) pKnown = records[r];
+        if (pKnown != nullptr) {
+          pKnown->bNew = false;
+          continue;
+        }
+        const UINT nRank = GetMenuRang(nID);
+        INT_PTR at = 0;
+        while (at < records.GetSize() && records[at]->nCat <= nRank) ++at;
+        records.InsertAt(at, new WEXItem{nID, nRank, false});
+      }
+      WORD nCounter = 0;
+      UINT nPreviousRank = records.GetSize() > 0 ? records[0]->nCat : 0;
+      for (INT_PTR r = 0; r < records.GetSize(); ++r) {
+        const UINT nRank = records[r]->nCat;
+        if (nRank > nPreviousRank) ++nCounter;
+        nPreviousRank = nRank;
+        records[r]->nCat = nCounter;
+      }
+      for (INT_PTR r = 0; r < records.GetSize(); ++r)
+        if (!records[r]->bNew) pPopup->ForceCat(records[r]->nID, records[r]->nCat);
+
+      for (const BarCommand& c : commands) {
+        if (c.nPos != nPos) continue;
+        UINT nCat = 0;
+        for (INT_PTR r = 0; r < records.GetSize(); ++r)
+          if (records[r]->nID == c.nID) {
+            nCat = records[r]->nCat;
+            break;
+          }
+        CString text;
+        LoadItemText(c.pItem, text);
+        if (!AcceptMenu(pNewLink, c.nID, text)) continue;
+        CComPtr<IVroCmdItem> spFirstSub;
+        WEXCheckStatus(c.pItem->GetSubItemAt(0, &spFirstSub));
+        int nFound = -1;
+        if (spFirstSub == nullptr) {
+          if (pPopup->FindItem(c.nID, nFound) == nullptr && pPopup->InsertItem(c.nID, text, nCat, false))
+            m_aMergedEntries.push_back({hPopup, c.nID, nullptr});
+          continue;
+        }
+        // A command with sub-items brings its sub-menu, built as in a context menu, unless its first
+        // command is already in the pop-up.
+        dropSubMenus();
+        CVroSafeInterfacePtrArray<IVroCmdItem> one;
+        one.Add(c.pItem);
+        CreateDynPopup(pNewLink, one, subMenus);
+        const HMENU hTop = subMenus.GetSize() > 0 ? subMenus[0]->m_hMenu : nullptr;
+        const HMENU hSub = ::IsMenu(hTop) ? ::GetSubMenu(hTop, 0) : nullptr;
+        if (hSub == nullptr) continue;
+        ::RemoveMenu(hTop, 0, MF_BYPOSITION);
+        const UINT nFirst = ::GetMenuItemID(hSub, 0);
+        if ((nFirst != kNone && pPopup->FindItem(nFirst, nFound) != nullptr) ||
+            !pPopup->InsertItem(static_cast<UINT>(reinterpret_cast<UINT_PTR>(hSub)), text, nCat, true)) {
+          ::DestroyMenu(hSub);
+          continue;
+        }
+        m_aMergedEntries.push_back({hPopup, 0, hSub});
+      }
+      pPopup->CleanSeparator(hPopup);
+
+      if (merge.bCreated) {
+        // A pop-up made here opens from the bar entry at nPos, which keeps its text; one that stayed
+        // empty, or whose entry cannot take it, is destroyed.
+        if (::GetMenuItemCount(hPopup) > 0 && ::GetMenuState(hBar, nPos, MF_BYPOSITION) != kNone) {
+          WCHAR szText[256] = {};
+          ::GetMenuStringW(hBar, nPos, szText, 256, MF_BYPOSITION);
+          merge.bAttached = ::ModifyMenuW(hBar, nPos, MF_BYPOSITION | MF_POPUP,
+                                          reinterpret_cast<UINT_PTR>(hPopup), szText) != FALSE;
+        }
+        if (!merge.bAttached) m_aMergedEntries.resize(nMergedBefore);
+      }
+    }
+    bar.SetAccel();
+    dropSubMenus();
+    if (CWnd* pBarWnd = MenuOwnerWindow()) ::DrawMenuBar(pBarWnd->m_hWnd);
+    result = TRUE;
+  }
+  WEX_CATCH(kUnit)
+  dropSubMenus();
+  return result;
+}
+
+LRESULT CWEXTreeCtrl::OnNotifyMenuDispatch(WPARAM wParam, LPARAM lParam) {
+  WEX_TRY {
+    const HTREEITEM hItem = reinterpret_cast<HTREEITEM>(wParam);
+    const bool bSameBar = lParam != 0;
+    CFrameWnd* pTop = GetTopLevelFrame();
+    CFrameWnd* pActive = pTop != nullptr ? pTop->GetActiveFrame() : nullptr;
+    InitMenuOwner();
+    if (m_pMenuOwner == nullptr || m_pMenuOwner != pActive) return 0;
+    // A request that is ignored leaves the resource policy alone: a tree outside any document
+    // window is asked at every paint of its selected item.
+    WEXResourceHandler resources;
+    if (m_pMenuOwner->m_hAccelTable == nullptr)
+      m_pMenuOwner->LoadAccelTable(MAKEINTRESOURCEW(IDR_WEXACCELERATORS));
+    if (m_hMenuBar == nullptr || !::IsMenu(m_hMenuBar)) {
+      m_hMenuItem = nullptr;
+      TakeOutMergedCommands();
+      return 0;
+    }
+    if (m_hMenuItem == hItem && bSameBar) return 0;
+    auto* pOld = reinterpret_cast<CWEXDataLink*>(GetData(m_hMenuItem));
+    auto* pNew = reinterpret_cast<CWEXDataLink*>(GetData(hItem));
+    if (!DispatchItemSpecificMenus(pOld, pNew, bSameBar ? 1 : 0) || !::IsWindow(m_hWnd)) return 0;
+    // The merge called out: an item that went meanwhile takes its commands with it.
+    if (hItem != nullptr && reinterpret_cast<CWEXDataLink*>(GetData(hItem)) != pNew) {
+      m_hMenuItem = nullptr;
+      TakeOutMergedCommands();
+      return 0;
+    }
+    m_hMenuItem = hItem;
   }
   WEX_CATCH(kUnit)
   return 0;

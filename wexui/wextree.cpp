@@ -52,6 +52,7 @@ BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_NOTIFY_REFLECT(TVN_BEGINLABELEDITW, OnBeginlabeledit)
   ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndlabeledit)
   ON_NOTIFY_EX(TTN_NEEDTEXTW, 0, OnToolTips)
+  ON_MESSAGE(WM_WEXMENUDISPATCH, OnNotifyMenuDispatch)
 END_MESSAGE_MAP()
 
 // No members for automation clients; the dispatch interface answers under the tree's own id too.
@@ -90,6 +91,8 @@ CWEXTreeCtrl::~CWEXTreeCtrl() {
     ReleaseItemEdit();
     // A window still alive deletes its items (and their links) now, while the tree is whole.
     if (::IsWindow(m_hWnd)) DestroyWindow();
+    // A tree whose items went without deletion notifications leaves no commands in the menu bar.
+    TakeOutMergedCommands();
     m_mapItems.RemoveAll();
     ::OleUninitialize();
   }
@@ -538,12 +541,10 @@ void CWEXTreeCtrl::OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
     TVITEMW& item = reinterpret_cast<NMTVDISPINFOW*>(pNMHDR)->item;
     CWEXDataLink* pLink = GetCurentLink(item.hItem);
 
+    // A new menu bar is taken note of when the selected item's commands are sent to it, not by
+    // whichever row happens to be painted first.
     const HMENU hBar = GetMenuBar();
-    bool menuBarSame = true;
-    if (m_hMenuBar != hBar || m_hMenuBar == nullptr || !::IsMenu(m_hMenuBar)) {
-      m_hMenuBar = hBar;
-      menuBarSame = false;
-    }
+    const bool menuBarSame = m_hMenuBar == hBar && m_hMenuBar != nullptr && ::IsMenu(m_hMenuBar);
     // A childless item is never painted as open.
     if (!ItemHasChildren(item.hItem) && (item.state & TVIS_EXPANDED) != 0)
       item.state &= ~static_cast<UINT>(TVIS_EXPANDED | TVIS_EXPANDEDONCE);
@@ -553,8 +554,10 @@ void CWEXTreeCtrl::OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
         m_hCurrentItem = item.hItem;
         HWND hFocus = ::GetFocus();
         HWND hParent = ::GetParent(m_hWnd);
-        if (::IsWindow(hFocus) && ::IsWindow(hParent) && (hFocus == hParent || ::IsChild(hParent, hFocus)))
+        if (::IsWindow(hFocus) && ::IsWindow(hParent) && (hFocus == hParent || ::IsChild(hParent, hFocus))) {
+          m_hMenuBar = hBar;
           SendMessage(WM_WEXMENUDISPATCH, reinterpret_cast<WPARAM>(item.hItem), menuBarSame ? 1 : 0);
+        }
       }
       CComPtr<IVroNode> spNode = pLink->GetVroNode();
       if (spNode != nullptr) {
@@ -662,7 +665,11 @@ void CWEXTreeCtrl::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult) {
         std::erase(deleting, pLink);
       }
     } unmap{m_mapItems, m_aDeletingLinks, pLink, linkKey, nodeKey};
-    if (pInfo->itemOld.hItem == m_hMenuItem) m_hMenuItem = nullptr;
+    if (pInfo->itemOld.hItem == m_hMenuItem) {
+      // The item's commands leave the menu bar with it.
+      m_hMenuItem = nullptr;
+      DispatchItemSpecificMenus(pLink, nullptr, 1);
+    }
     if (pInfo->itemOld.hItem == m_hCurrentItem) m_hCurrentItem = nullptr;
     if (OnPrepareDeleteLink(pLink)) delete pLink;
   }

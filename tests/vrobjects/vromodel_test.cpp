@@ -281,8 +281,12 @@ TEST_F(ModelChanges, SetNameThroughTheInterfaceRenamesAndNotifies) {
 // from one kind to the other and back, must give the name exactly, through the interface, the
 // host-side reading, the notification and a copy of the node.
 TEST_F(ModelChanges, NamesOfEveryLengthSurviveRenamesAndCopies) {
-  const std::wstring lengths[] = {L"", L"x", std::wstring(15, L'a'), std::wstring(16, L'b'),
-                                  L"Vanne d'arrêt 12 — zone nord", std::wstring(300, L'z') + L"end"};
+  const std::wstring lengths[] = {L"",
+                                  L"x",
+                                  std::wstring(15, L'a'),
+                                  std::wstring(16, L'b'),
+                                  L"Vanne d'arrêt 12 — zone nord",
+                                  std::wstring(300, L'z') + L"end"};
   CVroModelNode* node = model_->insert_node(model_->root(), lengths[3]);
   EXPECT_EQ(name_of(N(node)), lengths[3]);
   for (const std::wstring& before : lengths) {
@@ -334,6 +338,36 @@ TEST_F(ModelNodes, ChildrenWalkInOrderAndStrangersAreRefused) {
   EXPECT_EQ(N(b)->GetFirstChild(&next), S_OK);
   EXPECT_EQ(next.p, nullptr);
   EXPECT_EQ(N(root)->GetFirstChild(nullptr), E_POINTER);
+}
+
+TEST_F(ModelNodes, LookupsByIdFollowEveryChangeOfTheCommands) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  auto found = [&](WORD id) -> std::wstring {
+    CComPtr<IVroCmdItem> item;
+    if (N(a)->FindCmdItem(id, &item) != S_OK || item == nullptr) return L"none";
+    BSTR text = nullptr;
+    item->GetText(&text);
+    std::wstring result = text != nullptr ? text : L"";
+    SysFreeString(text);
+    return result;
+  };
+  VroCmdItemDesc modes{.id = 10, .text = L"Modes"};
+  modes.sub_items.push_back({.id = 11, .text = L"Auto"});
+  modes.sub_items.push_back({.id = 12, .text = L"Manual"});
+  a->add_cmd_item(modes);
+  a->add_cmd_item({.id = 11, .text = L"Later eleven"});
+  // Depth first: a sub-item comes before a later item of the same id.
+  EXPECT_EQ(found(11), L"Auto");
+  EXPECT_EQ(found(13), L"none");
+  a->add_cmd_item({.id = 13, .text = L"Added"});
+  EXPECT_EQ(found(13), L"Added");
+  a->cmd_item_at(0)->add_sub_item({.id = 14, .text = L"Sub added"});
+  EXPECT_EQ(found(14), L"Sub added");
+  a->cmd_item_at(0)->sub_item_at(0)->desc().id = 15;
+  EXPECT_EQ(found(15), L"Auto");
+  EXPECT_EQ(found(11), L"Later eleven");
+  a->remove_cmd_items();
+  EXPECT_EQ(found(13), L"none");
 }
 
 TEST_F(ModelNodes, RelationHoldsBetweenAncestorsAndDescendantsUnlessTheHostDecides) {

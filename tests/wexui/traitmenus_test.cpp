@@ -12,6 +12,7 @@
 #include "afxext.h"
 #include "afxwin.h"
 #include "handlebook.h"
+#include "menu_snapshot.h"
 #include "module_fixture.h"
 #include "observation.h"
 #include "simulated_user.h"
@@ -24,68 +25,6 @@ namespace {
 
 IVroNode* N(CVroModelNode* node) {
   return static_cast<IVroNode*>(node);
-}
-
-// One entry of a menu as the user sees it when it opens.
-struct Entry {
-  std::wstring text;  // "-" for a separator
-  UINT id;            // 0 for separators and sub-menus
-  bool grayed;
-  bool checked;
-  bool owner_drawn;  // drawn by the menu object (the bold default entry)
-  std::vector<Entry> sub;
-};
-
-std::vector<Entry> Snapshot(HMENU menu) {
-  std::vector<Entry> entries;
-  const int count = GetMenuItemCount(menu);
-  for (int i = 0; i < count; ++i) {
-    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-    Entry e{};
-    if ((state & MF_SEPARATOR) && !(state & MF_POPUP)) {
-      e.text = L"-";
-      entries.push_back(e);
-      continue;
-    }
-    wchar_t text[256] = {};
-    GetMenuStringW(menu, static_cast<UINT>(i), text, 256, MF_BYPOSITION);
-    e.text = text;
-    // An entry the menu object draws itself shows the text its item data points to.
-    MENUITEMINFOW mii{};
-    mii.cbSize = sizeof(mii);
-    mii.fMask = MIIM_FTYPE | MIIM_DATA;
-    if (GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &mii) && (mii.fType & MFT_OWNERDRAW) &&
-        mii.dwItemData)
-      e.text = reinterpret_cast<const wchar_t*>(mii.dwItemData);
-    e.owner_drawn = (mii.fType & MFT_OWNERDRAW) != 0;
-    e.grayed = (state & MF_GRAYED) != 0;
-    e.checked = (state & MF_CHECKED) != 0;
-    if (state & MF_POPUP)
-      e.sub = Snapshot(GetSubMenu(menu, i));
-    else
-      e.id = GetMenuItemID(menu, i);
-    entries.push_back(e);
-  }
-  return entries;
-}
-
-// The entries' texts, sub-menus in brackets: "A|-|B|Modes[Auto|Manual]".
-std::wstring Texts(const std::vector<Entry>& entries) {
-  std::wstring out;
-  for (const Entry& e : entries) {
-    if (!out.empty()) out += L"|";
-    out += e.text;
-    if (!e.sub.empty()) out += L"[" + Texts(e.sub) + L"]";
-  }
-  return out;
-}
-
-const Entry* Find(const std::vector<Entry>& entries, const std::wstring& text) {
-  for (const Entry& e : entries) {
-    if (e.text == text) return &e;
-    if (const Entry* inner = Find(e.sub, text)) return inner;
-  }
-  return nullptr;
 }
 
 // A host frame that sets the states of every pop-up it owns through its command routing, as a
@@ -201,44 +140,9 @@ class TraitMenusTest : public ModuleFixture {
   // Right-clicks at `at`; when a menu opens, remembers it and clicks the entry `choose` (the first
   // entry of that text at any level, opening its sub-menu first) or presses Escape.
   void RightClick(POINT at, const std::wstring& choose = L"") {
-    menus_seen_.clear();
     user_->wait(1000);  // never a double click with the click before
-    const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
-      ADD_FAILURE() << "a modal loop outlived its watchdog";
-      PostQuitMessage(1);
-    });
-    std::wstring target = choose;
-    std::function<void(standin::SimulatedUser&)> step = [this, target, &step](standin::SimulatedUser& u) {
-      const std::vector<standin::OpenMenu> open = standin::open_menus();
-      if (open.empty()) return;
-      if (menus_seen_.empty()) {
-        menus_seen_ = Snapshot(open.front().menu);
-        if (on_open_) {
-          on_open_(u, open.front());
-          return;
-        }
-      }
-      const standin::OpenMenu& level = open.back();
-      const int count = GetMenuItemCount(level.menu);
-      for (int i = 0; !target.empty() && i < count; ++i) {
-        const std::vector<Entry> here = Snapshot(level.menu);
-        if (here[static_cast<size_t>(i)].text == target || Find(here[static_cast<size_t>(i)].sub, target)) {
-          RECT rc;
-          GetMenuItemRect(level.window, level.menu, static_cast<UINT>(i), &rc);
-          u.click(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
-          if (here[static_cast<size_t>(i)].sub.empty()) return;
-          u.script(step);  // the sub-menu opens: choose in it next
-          return;
-        }
-      }
-      u.press(VK_ESCAPE);
-      u.press(VK_ESCAPE);
-    };
-    user_->script(step);
-    user_->right_click(at);
-    user_->pump_until_idle();
-    KillTimer(nullptr, watchdog);
-    user_->clear_script();
+    menus_seen_ = ChooseInMenu(
+        *user_, [this, at] { user_->right_click(at); }, choose, on_open_);
   }
 
   std::unique_ptr<CVroModel> model_;

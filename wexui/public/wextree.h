@@ -43,6 +43,7 @@ static constexpr IID IID_IWEXTreeCtrl = {
     0x6d1f2a90, 0x4b3e, 0x4c21, {0x9a, 0x57, 0x1e, 0x0c, 0x7b, 0x33, 0xd2, 0x48}};
 
 class CWEXItemEdit;
+class CWEXCommandStates;
 class CWEXTreeUpdater;
 class CWEXTreeStateKeeper;
 
@@ -133,6 +134,18 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   virtual void UpdateMenuItem(CMenu* pMenu, UINT nID, UINT nPos, int bDisabled, int bChecked);
   // The menu shown when a right click misses every item: sub-menu 0 of resource 2211.
   virtual void LoadBackwardMenu(CWEXMenu& menu);
+
+  // --- The selected item's commands in the menu bar. ---
+  // The rank given to an entry a menu-bar pop-up already holds: 65535 for the tree's own commands
+  // (they stay last), 0 for every other id.
+  virtual UINT GetMenuRang(UINT nID);
+  // Takes the commands this tree merged out of the menu bar, then merges pNewLink's commands whose
+  // GetType names a menu-bar position (0xFFFF: none), in rank order, into the pop-ups at those
+  // positions (one further with a maximized document window). Nothing when the two links are the
+  // same and bSkipIfSame is set, or without a menu bar; non-zero when the merge ran.
+  virtual int DispatchItemSpecificMenus(CWEXDataLink* pOldLink, CWEXDataLink* pNewLink, int bSkipIfSame);
+  // The menu-bar position of a command from its GetType value: the value itself by default.
+  virtual UINT InterpreteMenuDispatch(UINT nType);
   // Non-zero when the hook supplied the status-bar prompt of command nID.
   virtual int ModifyPromptMenu(UINT nID, CString& strPrompt);
   // The default action of an item: the key code 13.
@@ -143,6 +156,8 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   void GetAllMenus(CWEXDataLink* pLink, CVroSafeInterfacePtrArray<IVroCmdItem>& items, int bFilter);
   // Runs the command the node gives for a key code, when it is visible and enabled.
   void ExecuteKey(CWEXDataLink* pLink, WORD nKey);
+  // m_pMenuOwner: the child frame window the tree lives in, looked up again once it has died.
+  void InitMenuOwner();
 
  public:
   // Commands chosen in menus reach the node of the selected item, then its link, then the window.
@@ -183,9 +198,6 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   afx_msg void OnKillfocus(NMHDR* pNMHDR, LRESULT* pResult);
   afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
-
-  // Looks up the child frame the tree lives in (m_pMenuOwner), for the accelerators of the keys.
-  void InitMenuOwner();
 
  private:
   // The key code of a key or character message: wParam, or its low byte with the modifier bits.
@@ -259,6 +271,9 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   afx_msg LRESULT OnNotifyAction(WPARAM wParam, LPARAM lParam);
   // Stores the low 16 bits of wParam as the help id; returns the former one.
   afx_msg LRESULT OnSetIdHelp(WPARAM wParam, LPARAM lParam);
+  // Merges the commands of the item wParam (null: none) into the menu bar while the tree's child frame
+  // is the active one; lParam 0 forces the merge even for the item already merged. Always 0.
+  afx_msg LRESULT OnNotifyMenuDispatch(WPARAM wParam, LPARAM lParam);
   void OnFinalRelease() override;
 
   void MapItem(DWORD_PTR dwKey, HTREEITEM hItem);
@@ -293,6 +308,11 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // the command is visible in this tree.
   int GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
                  int& bChecked);
+  // The same with a command state store the caller obtained once for a series of commands.
+  int GetIdState(WORD nID, const CComPtr<IVroNode>& spNode, CWEXDataLink* pLink, int& bDisabled,
+                 int& bChecked, CWEXCommandStates& store);
+  // UpdateMenu for one level and its sub-menus, with one store for all of them.
+  int UpdateMenuWith(CMenu* pMenu, CWEXCommandStates& store);
   // Sets the states of a menu and its sub-menus before it is shown; 0 when some entry was left to
   // the command routing and nobody answered for it.
   int UpdateMenu(CMenu* pMenu);
@@ -304,6 +324,20 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   void ShowMenuPrompt(const CString& strPrompt);
   // The frame that owns menus shown from the tree, or the first window above it that is no child.
   CWnd* MenuOwnerWindow();
+  // 1 when a maximized document window's menu sits at the front of the menu bar, else 0.
+  UINT MenuBarOffset();
+  // Takes every entry the merge put into menu-bar pop-ups out again (those still there).
+  void TakeOutMergedCommands();
+
+  // What the merge put into the menu bar, so that exactly that is taken out again: never an entry
+  // of the host's own that has the same id or name.
+  struct CMergedEntry {
+    HMENU hPopup;    // the menu-bar pop-up it went into
+    UINT nID;        // its command id (0 for a sub-menu)
+    HMENU hSubMenu;  // the sub-menu it opens, or null
+  };
+  std::vector<CMergedEntry> m_aMergedEntries;
+  HWND m_hMenuOwnerWnd = nullptr;  // window of m_pMenuOwner: tells whether that frame still lives
 
   int m_nBuildDepth = 0;  // CreateSubTreeItems calls in progress, one inside the other
 
@@ -329,6 +363,8 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
 
   friend class CWEXTreeUpdater;
   friend class CWEXTreeStateKeeper;
+  // Times the assembly of context menus apart from the menu loop (bench/menu_bench.cpp).
+  friend class CWEXMenuAssemblyTiming;
   DECLARE_MESSAGE_MAP()
   DECLARE_DISPATCH_MAP()
   DECLARE_INTERFACE_MAP()

@@ -168,7 +168,7 @@ HRESULT StateStore::GetValue(LPCWSTR key, LPCWSTR name, BSTR* pValue) {
   if (state().should_fail(HandlebookOp::GetValue, &status)) return status;
   if (pValue == nullptr) return E_POINTER;
   if (key == nullptr || name == nullptr) return E_INVALIDARG;
-  auto it = state().values_.find({key, name});
+  auto it = state().values_.find(std::pair<std::wstring_view, std::wstring_view>(key, name));
   if (it == state().values_.end()) return S_FALSE;
   *pValue = SysAllocString(it->second.c_str());
   return *pValue == nullptr ? E_OUTOFMEMORY : S_OK;

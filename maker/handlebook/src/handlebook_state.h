@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -84,12 +85,24 @@ struct Failure {
   HRESULT status_ = E_FAIL;
 };
 
+// Orders the store's (key, name) pairs, and finds one from two views of the caller's strings
+// without copying them first.
+struct ValueKeyLess {
+  using is_transparent = void;
+  template <class A, class B>
+  bool operator()(const A& a, const B& b) const {
+    const int c = std::wstring_view(a.first).compare(std::wstring_view(b.first));
+    if (c != 0) return c < 0;
+    return std::wstring_view(a.second) < std::wstring_view(b.second);
+  }
+};
+
 // Everything the services and the control API share, under one lock.
 struct State {
   std::mutex mutex_;
   std::map<UINT, Registration> registrations_;
   std::vector<Entered> entered_;  // latest enter last
-  std::map<std::pair<std::wstring, std::wstring>, std::wstring> values_;
+  std::map<std::pair<std::wstring, std::wstring>, std::wstring, ValueKeyLess> values_;
   Failure failures_[kOpCount];
   int calls_[kOpCount] = {};
   bool resources_available_ = true;

@@ -28,6 +28,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class CVroModel;
@@ -167,7 +168,8 @@ class CVroModelCmdItem final : public IVroCmdItem, public CVroModelObject {
 
   // Host-side access. Changing an item sends no notification.
   WORD id() const { return desc_.id; }
-  VroCmdItemDesc& desc() { return desc_; }
+  // The description itself; changing it through here is seen by the owner's lookups by id.
+  VroCmdItemDesc& desc();
   CVroModelCmdItem* add_sub_item(const VroCmdItemDesc& desc);
   size_t sub_item_count() const { return sub_items_.size(); }
   CVroModelCmdItem* sub_item_at(size_t index) const;
@@ -267,12 +269,14 @@ class CVroModelNode final : public IVroNode,
 
  private:
   friend class CVroModel;
+  friend class CVroModelCmdItem;  // tells its node when the ids below it change
   CVroModelNode(CVroModel* model, const VroNodeDesc& desc);
   void on_retire() override;
   std::wstring describe() const override { return std::wstring(name_.view()); }
   const char* kind() const override { return "node"; }
   bool take_fault(VroOp op, HRESULT* hr);
   CVroModelCmdItem* find_cmd(WORD id) const;
+  void forget_cmd_index();  // the command items or their ids changed
   bool offers_cmd(WORD id) const;
   HRESULT do_drop(CVroModelNode* drag, IVroNode* drop, bool after);
   void log_drop(VroOp op, IVroNode* drag, IVroNode* drop, int flag);
@@ -329,6 +333,10 @@ class CVroModelNode final : public IVroNode,
     std::map<WORD, VroCmdHandler> handlers_;
     VroCmdHandler default_handler_;
     std::map<WORD, WORD> keys_;  // key code -> command id
+    // Command ids to the first item of that id, depth first, made at the first lookup after a change:
+    // a node asked for each entry of a long menu answers each at once.
+    mutable std::unordered_map<WORD, CVroModelCmdItem*> cmd_index_;
+    mutable bool cmd_index_valid_ = false;
     bool redirect_ = false;
     CVroModelNode* redirect_target_ = nullptr;  // borrowed, cleared when it leaves the model
     DWORD redirect_kind_ = 0;

@@ -48,7 +48,13 @@ CVroModelCmdItem::CVroModelCmdItem(CVroModelNode* owner, const VroCmdItemDesc& d
 CVroModelCmdItem* CVroModelCmdItem::add_sub_item(const VroCmdItemDesc& desc) {
   auto* item = new CVroModelCmdItem(owner_, desc);  // its first reference is this item's
   sub_items_.push_back(item);
+  if (owner_) owner_->forget_cmd_index();
   return item;
+}
+
+VroCmdItemDesc& CVroModelCmdItem::desc() {
+  if (owner_) owner_->forget_cmd_index();
+  return desc_;
 }
 
 CVroModelCmdItem* CVroModelCmdItem::sub_item_at(size_t index) const {

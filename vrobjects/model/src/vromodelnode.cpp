@@ -108,6 +108,7 @@ bool CVroModelNode::is_ancestor_of(const CVroModelNode* node) const {
 CVroModelCmdItem* CVroModelNode::add_cmd_item(const VroCmdItemDesc& desc) {
   auto* item = new CVroModelCmdItem(this, desc);  // its first reference is this node's
   extras().cmd_items_.push_back(item);
+  forget_cmd_index();
   return item;
 }
 
@@ -115,6 +116,7 @@ void CVroModelNode::remove_cmd_items() {
   if (!extras_) return;
   std::vector<CVroModelCmdItem*> items;
   items.swap(extras_->cmd_items_);
+  forget_cmd_index();
   for (CVroModelCmdItem* item : items) {
     item->detach();
     item->Release();
@@ -179,11 +181,26 @@ void CVroModelNode::set_drop_container(DWORD effect, VroDropRule rule) {
 }
 
 CVroModelCmdItem* CVroModelNode::find_cmd(WORD id) const {
-  for (CVroModelCmdItem* item : extras_or_none().cmd_items_) {
-    if (item->id() == id) return item;
-    if (CVroModelCmdItem* found = item->find(id)) return found;
+  if (!extras_) return nullptr;
+  const Extras& e = *extras_;
+  if (!e.cmd_index_valid_) {
+    e.cmd_index_.clear();
+    // Depth first, the first item of an id wins, as a walk over the items finds it.
+    std::vector<CVroModelCmdItem*> pending(e.cmd_items_.rbegin(), e.cmd_items_.rend());
+    while (!pending.empty()) {
+      CVroModelCmdItem* item = pending.back();
+      pending.pop_back();
+      e.cmd_index_.emplace(item->id(), item);
+      for (size_t i = item->sub_item_count(); i > 0; --i) pending.push_back(item->sub_item_at(i - 1));
+    }
+    e.cmd_index_valid_ = true;
   }
-  return nullptr;
+  auto it = e.cmd_index_.find(id);
+  return it != e.cmd_index_.end() ? it->second : nullptr;
+}
+
+void CVroModelNode::forget_cmd_index() {
+  if (extras_) extras_->cmd_index_valid_ = false;
 }
 
 bool CVroModelNode::offers_cmd(WORD id) const {
