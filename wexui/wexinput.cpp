@@ -254,8 +254,15 @@ BOOL CWEXTreeCtrl::PreTranslateMessage(MSG* pMsg) {
     if (message >= WM_KEYFIRST && message <= kLastKeyMessage) {
       for (CFrameWnd* pFrame = m_pMenuOwner; pFrame != nullptr; pFrame = pFrame->GetParentFrame()) {
         const HACCEL hAccel = pFrame->GetDefaultAccelerator();
-        // The command may destroy the tree: nothing of it is touched afterwards.
-        if (hAccel != nullptr && ::TranslateAcceleratorW(pFrame->m_hWnd, hAccel, pMsg)) return TRUE;
+        // The command may destroy the tree: it is touched afterwards only when its window is still
+        // its own.
+        const HWND hTree = m_hWnd;
+        if (hAccel != nullptr && ::TranslateAcceleratorW(pFrame->m_hWnd, hAccel, pMsg)) {
+          // The press ran a command: its release must not run the node's command for the same key
+          // a second time.
+          if (IsKeyDown(message) && CWnd::FromHandlePermanent(hTree) == this) m_nAccelKey = pMsg->wParam;
+          return TRUE;
+        }
       }
     }
 
@@ -304,7 +311,11 @@ BOOL CWEXTreeCtrl::PreTranslateMessage(MSG* pMsg) {
     } else if (IsKeyUpOrChar(message)) {
       if (IsChar(message) && (wParam == VK_RETURN || wParam == VK_ESCAPE))
         PostMessage(WM_WEXTREEACTION, KeyCodeOf(wParam), lItem);
-      const bool bSilent = IsSilentOnRelease(wParam) || (wParam == VK_F10 && IsHeld(VK_SHIFT));
+      bool bSilent = IsSilentOnRelease(wParam) || (wParam == VK_F10 && IsHeld(VK_SHIFT));
+      if (!IsChar(message) && m_nAccelKey != 0 && wParam == m_nAccelKey) {
+        m_nAccelKey = 0;
+        bSilent = true;
+      }
       // A character beyond 0xFF typed alone would read as a key code with modifier bits (U+2026
       // as Shift+Up): it has no key code and runs nothing.
       const bool bNoCode = IsChar(message) && wParam > 0xFF && !IsAnyModifierHeld();

@@ -279,6 +279,7 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   void MapItem(DWORD_PTR dwKey, HTREEITEM hItem);
 
   CWEXItemEdit* m_pEdit;     // editor of the label being edited
+  WPARAM m_nAccelKey = 0;    // a key whose press a frame's accelerator ran: its release runs nothing
   HTREEITEM m_hCurrentItem;  // item last selected, clicked or painted as selected
   UINT m_nBitmapSize;        // width of the images of the normal list
   CImageList m_imageList;    // normal images and their overlays
