@@ -358,8 +358,38 @@ void CWEXTreeCtrl::OnRclick(NMHDR* /*pNMHDR*/, LRESULT* pResult) {
 }
 
 LRESULT CWEXTreeCtrl::OnSetIdHelp(WPARAM wParam, LPARAM /*lParam*/) {
+  const WORD nFormer = m_nIdHelp;
   m_nIdHelp = static_cast<WORD>(wParam);
-  return 0;
+  return nFormer;
+}
+
+UINT CWEXTreeCtrl::GetMenuIdHelp() {
+  return m_nIdHelp;
+}
+
+BOOL CWEXTreeCtrl::OnQueryHelp(CWEXDataLink* /*pLink*/, UINT& nId, BOOL /*bFromMenu*/) {
+  return nId != 0;
+}
+
+int CWEXTreeCtrl::Help(UINT nId, BOOL bFromMenu) {
+  int result = 0;
+  WEX_TRY {
+    const HWND hParent = ::GetParent(m_hWnd);
+    const HWND hFocus = ::GetFocus();
+    if (hParent == nullptr || !::IsWindow(hParent) || !::IsWindow(hFocus)) return 0;
+    if (hFocus != hParent && !::IsChild(hParent, hFocus)) return 0;
+    if (nId == 0) nId = GetMenuIdHelp();
+    if (bFromMenu || GetMenuIdHelp() != 0) {
+      CWEXDataLink* pLink = m_hMenuItem != nullptr ? GetCurentLink(m_hMenuItem) : nullptr;
+      result = OnQueryHelp(pLink, nId, 1);
+    } else {
+      if (nId == 0) nId = ::GetWindowContextHelpId(m_hWnd);
+      result = OnQueryHelp(nullptr, nId, 0);
+    }
+    if (CWinApp* pApp = AfxGetApp(); pApp != nullptr && result != 0) pApp->WinHelp(nId, HELP_CONTEXT);
+  }
+  WEX_CATCH(kUnit)
+  return result;
 }
 
 void CWEXTreeCtrl::OnInitMenu(CMenu* pMenu) {
@@ -466,7 +496,17 @@ BOOL CWEXTreeCtrl::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINF
       const bool bQuery = pHandlerInfo != nullptr;
       if (!bQuery) m_bDropping = 1;
       FlagScope dropping{m_bDropping, !bQuery};
-      if (CWEXDataLink* pLink = GetCurentLink(nullptr)) {
+      if (nID == ID_HELP) {
+        // The help of the entry last pointed at; a query finds the command available only without one.
+        const UINT nHelp = m_nIdHelp;
+        if (bQuery) {
+          handled = nHelp == 0;
+        } else {
+          m_nIdHelp = static_cast<WORD>(nHelp);
+          handled = Help(nHelp, nHelp != 0);
+        }
+        bDecided = true;
+      } else if (CWEXDataLink* pLink = GetCurentLink(nullptr)) {
         const CCmdUI* pState = static_cast<const CCmdUI*>(pExtra);
         const bool bCandidate =
             !bQuery || pState == nullptr || pState->m_pMenu != nullptr || pState->m_pSubMenu != nullptr;

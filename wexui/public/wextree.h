@@ -187,8 +187,17 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   afx_msg LRESULT OnNotifyMenuSelect(WPARAM wParam, LPARAM lParam);
   // A key code (0 = the default action) for an item (null = the selected one).
   afx_msg LRESULT OnNotifyAction(WPARAM wParam, LPARAM lParam);
+  // Stores the low 16 bits of wParam as the help id; gives the former one.
   afx_msg LRESULT OnSetIdHelp(WPARAM wParam, LPARAM lParam);
   void OnFinalRelease() override;
+
+  // The help id of the menu command last pointed at.
+  virtual UINT GetMenuIdHelp();
+  // Decides the help id (it may be changed); non-zero opens help for it. Default: an id other than 0.
+  virtual BOOL OnQueryHelp(CWEXDataLink* pLink, UINT& nId, BOOL bFromMenu);
+  // Opens the application's help for a menu command or for the tree window while the focus is in the
+  // tree's parent window; gives what OnQueryHelp answered, 0 when nothing was asked.
+  virtual int Help(UINT nId, BOOL bFromMenu);
 
   void MapItem(DWORD_PTR dwKey, HTREEITEM hItem);
 
