@@ -40,6 +40,26 @@ CPoint MessagePoint() {
   return CPoint(LOWORD(pos), HIWORD(pos));
 }
 
+// The point the keyboard's context menu opens at: on the selected item, scrolled into view, 5 pixels
+// into its row and moved right in steps of 5 until it is on the item. False without a selection.
+bool PointOnSelectedItem(CTreeCtrl& tree, CPoint& point) {
+  const HTREEITEM hItem = tree.GetSelectedItem();
+  if (hItem == nullptr) return false;
+  tree.EnsureVisible(hItem);
+  CRect row;
+  if (!tree.GetItemRect(hItem, &row, FALSE)) return false;
+  CPoint pt = row.TopLeft() + CPoint(5, 5);
+  UINT nFlags = 0;
+  tree.HitTest(pt, &nFlags);
+  while ((nFlags & kNotOnItem) != 0 && pt.x < row.right) {
+    pt.x += 5;
+    tree.HitTest(pt, &nFlags);
+  }
+  tree.ClientToScreen(&pt);
+  point = pt;
+  return true;
+}
+
 // Resets a flag on every way out of a scope.
 struct FlagScope {
   BYTE& flag;
@@ -291,7 +311,9 @@ void CWEXTreeCtrl::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
   bool bRefused = false;
   WEX_TRY {
     CPoint pt = point;
-    if (pt.x <= 0 || pt.y <= 0) pt = MessagePoint();
+    // (-1, -1) comes from the keyboard (Shift+F10, the menu key): the menu of the selected item, at it.
+    const bool bKeyboard = point.x == -1 && point.y == -1 && PointOnSelectedItem(*this, pt);
+    if (!bKeyboard && (pt.x <= 0 || pt.y <= 0)) pt = MessagePoint();
     if (point.x > kFarRight) ::GetCursorPos(&pt);
     ScreenToClient(&pt);
 

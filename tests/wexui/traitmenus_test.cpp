@@ -586,6 +586,44 @@ TEST_F(TraitMenusTest, HighlightedEntryShowsTheHostsPromptButSubMenusAndSeparato
   frame->DestroyWindow();
 }
 
+// Shift+F10 and the menu key send WM_CONTEXTMENU with (-1, -1): the selected item's menu opens at the
+// item, wherever the mouse is.
+TEST_F(TraitMenusTest, KeyboardContextMenuOpensTheSelectedItemsMenuAtTheItem) {
+  tree_->SelectItem(ItemOf(pump_));
+  tree_->SetFocus();
+  user_->mouse_move(POINT{390, 480});
+  user_->pump_until_idle();
+  CRect row;
+  tree_->GetItemRect(ItemOf(pump_), &row, FALSE);
+  tree_->ClientToScreen(&row);
+  for (bool shift_f10 : {false, true}) {
+    RECT shown{};
+    std::vector<UINT> ids;
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+      ADD_FAILURE() << "a modal loop outlived its watchdog";
+      PostQuitMessage(1);
+    });
+    user_->script([&](standin::SimulatedUser& u) {
+      const std::vector<standin::OpenMenu> open = standin::open_menus();
+      if (!open.empty()) {
+        GetWindowRect(open.front().window, &shown);
+        for (const Entry& e : Snapshot(open.front().menu)) ids.push_back(e.id);
+      }
+      u.press(VK_ESCAPE);
+    });
+    if (shift_f10)
+      user_->press(VK_F10, standin::kShift);
+    else
+      user_->press(VK_APPS);
+    user_->pump_until_idle();
+    KillTimer(nullptr, watchdog);
+    user_->clear_script();
+    ASSERT_FALSE(ids.empty()) << (shift_f10 ? "Shift+F10" : "menu key");
+    EXPECT_EQ(ids.front(), 101u) << "the pump's Start";
+    EXPECT_TRUE(PtInRect(&row, POINT{shown.left, shown.top})) << "the menu opens at the item";
+  }
+}
+
 // The framework's help command opens the application's help for the entry last pointed at, only while
 // the focus is inside the tree's parent; a query finds the command the tree's only without such an id.
 TEST_F(TraitMenusTest, HelpCommandOpensHelpForTheEntryLastPointedAt) {
