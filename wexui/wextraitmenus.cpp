@@ -310,6 +310,13 @@ void CWEXTreeCtrl::OnContextMenu(CWnd* /*pWnd*/, CPoint point) {
   CWEXMenu background(static_cast<CWnd*>(nullptr));
   bool bRefused = false;
   WEX_TRY {
+    // (-1, -1) comes from the keyboard (Shift+F10, the menu key) when the tree's key filter did not
+    // see the key: the menu of the selected item, at it, as the filter opens it.
+    if (point.x == -1 && point.y == -1 && GetSelectedItem() != nullptr) {
+      m_hCurrentItem = GetSelectedItem();
+      OpenContextMenuFromKeyboard();
+      return;
+    }
     CPoint pt = point;
     if (pt.x <= 0 || pt.y <= 0) pt = MessagePoint();
     if (point.x > kFarRight) ::GetCursorPos(&pt);

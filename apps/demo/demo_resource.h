@@ -2,10 +2,20 @@
 #pragma once
 
 #define IDS_DEMO_TITLE 0x6000
-// Command texts and prompts of the equipment's commands (ids as in plant_model.h).
-#define IDS_CMD_START 0x6100
-#define IDS_CMD_STOP 0x6101
-#define IDS_CMD_ACKNOWLEDGE 0x6102
-#define IDS_PROMPT_START 0x6180
-#define IDS_PROMPT_STOP 0x6181
-#define IDS_PROMPT_ACKNOWLEDGE 0x6182
+#define IDS_PLANT_DOCUMENT 0x6001
+// The main window's menu bar.
+#define IDR_MAINFRAME 0x6010
+#define ID_VIEW_EQUIPMENT 0x6020
+#define ID_VIEW_PLANT 0x6021
+#define ID_HELP_ABOUT 0x6022
+#define ID_FILE_EXIT 0xE141
+// The strings of the equipment's command ids (plant_model.h) are their prompts; their menu texts follow
+// 0x40 further on.
+#define IDS_CMD_START 0x6140
+#define IDS_CMD_STOP 0x6141
+#define IDS_CMD_ACKNOWLEDGE 0x6142
+#define IDS_CMD_LOCK 0x6143
+#define IDS_CMD_MODES 0x6144
+#define IDS_CMD_MODE_AUTO 0x6145
+#define IDS_CMD_MODE_MANUAL 0x6146
+#define IDS_CMD_MODE_MAINTENANCE 0x6147

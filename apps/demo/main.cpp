@@ -1,9 +1,12 @@
-// The demo host: a plant browser. A frame with a status bar shows the sample
-// plant in a WEXUI tree; a simulated user opens a few items and selects one,
-// the model then changes step by step (each change applied to its items in
-// place), a refresh builds the whole tree again with the open items and the
-// selection kept, and after each step the program prints the tree as text
-// (state, overlay and selection shown). It ends with a screenshot.
+// The demo host: a plant browser. A frame with a menu bar and a status bar holds
+// a document window that shows the sample plant in a WEXUI tree; a simulated
+// user opens a few items and selects one, the model then changes step by step
+// (each change applied to its items in place), a refresh builds the whole tree
+// again with the open items and the selection kept, the view changes; then the
+// user acts on a piece of equipment through its context menu, an accelerator
+// key and the prompts of the menu's entries. After each step the program prints
+// the tree as text (state, overlay and selection shown) and checks the effects.
+// It ends with a screenshot of the open context menu.
 #include <afxcmn.h>
 #include <afxext.h>
 #include <afxwin.h>
@@ -46,7 +49,9 @@ class CPlantTree : public CWEXTreeCtrl {
   CComPtr<IVroNode> GetStructApp() override {
     return model != nullptr ? CComPtr<IVroNode>(model->root()) : CComPtr<IVroNode>();
   }
-  DWORD GetMaskVisibility() override { return ~(hidden_kinds | (GetMode() == kEquipmentView ? static_cast<DWORD>(kKindSignal) : 0)); }
+  DWORD GetMaskVisibility() override {
+    return ~(hidden_kinds | (GetMode() == kEquipmentView ? static_cast<DWORD>(kKindSignal) : 0));
+  }
   int InitalizeTree() override {
     SetDefaultImageList();
     return 1;
@@ -58,33 +63,59 @@ class CPlantTree : public CWEXTreeCtrl {
   }
 };
 
-class CPlantFrame : public CFrameWnd {
+// The document window: the plant's tree, with the tree's accelerators.
+class CPlantDocument : public CMDIChildWnd {
  public:
-  CStatusBar status_bar;
   CPlantTree tree;
 
   afx_msg int OnCreate(LPCREATESTRUCTW cs) {
-    if (CFrameWnd::OnCreate(cs) == -1) return -1;
-    if (!status_bar.Create(this)) return -1;
-    status_bar.SetIndicators(nullptr, 0);
-    if (!tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-                     CRect(0, 0, 1, 1), this, AFX_IDW_PANE_FIRST))
+    if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
+    if (!tree.Create(
+            WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
+            CRect(0, 0, 1, 1), this, AFX_IDW_PANE_FIRST))
       return -1;
     SetActiveView(&tree);
+    LoadAccelTable(MAKEINTRESOURCEW(23500));
     return 0;
   }
   // The status bar names the selected node.
   afx_msg void OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
     auto* info = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
-    SetMessageText(CString(L"Selected: ") + tree.GetItemText(info->itemNew.hItem));
+    if (CFrameWnd* main = GetTopLevelFrame())
+      main->SetMessageText(CString(L"Selected: ") + tree.GetItemText(info->itemNew.hItem));
     *pResult = 0;
   }
+  afx_msg void OnViewPlant() { tree.SetMode(kPlantView); }
+  afx_msg void OnViewEquipment() { tree.SetMode(kEquipmentView); }
   DECLARE_MESSAGE_MAP()
 };
 
-BEGIN_MESSAGE_MAP(CPlantFrame, CFrameWnd)
+BEGIN_MESSAGE_MAP(CPlantDocument, CMDIChildWnd)
   ON_WM_CREATE()
   ON_NOTIFY(TVN_SELCHANGEDW, AFX_IDW_PANE_FIRST, OnTreeSelChanged)
+  ON_COMMAND(ID_VIEW_PLANT, OnViewPlant)
+  ON_COMMAND(ID_VIEW_EQUIPMENT, OnViewEquipment)
+END_MESSAGE_MAP()
+
+// The main window: menu bar (File, Edit, Equipment, View, Help), status bar and the documents.
+class CPlantFrame : public CMDIFrameWnd {
+ public:
+  CStatusBar status_bar;
+  CPlantDocument* document = nullptr;
+
+  afx_msg int OnCreate(LPCREATESTRUCTW cs) {
+    if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
+    if (!status_bar.Create(this)) return -1;
+    status_bar.SetIndicators(nullptr, 0);
+    return 0;
+  }
+  afx_msg void OnFileExit() { PostMessage(WM_CLOSE, 0, 0); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CPlantFrame, CMDIFrameWnd)
+  ON_WM_CREATE()
+  ON_COMMAND(ID_FILE_EXIT, OnFileExit)
 END_MESSAGE_MAP()
 
 class CDemoApp : public CWinApp {
@@ -95,12 +126,23 @@ class CDemoApp : public CWinApp {
   DWORD hidden_kinds = 0;
   BOOL InitInstance() override {
     frame = new CPlantFrame;
-    frame->tree.model = model;
-    frame->tree.hidden_kinds = hidden_kinds;
     CString title;
     title.LoadString(IDS_DEMO_TITLE);
-    if (!frame->Create(nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(40, 40, 560, 740))) return FALSE;
+    HMENU bar = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
+    if (bar == nullptr ||
+        !frame->CreateEx(0, nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 520, 700, nullptr, bar))
+      return FALSE;
     m_pMainWnd = frame;
+    // One document, maximized in the frame: the plant's tree.
+    auto* document = new CPlantDocument;
+    document->tree.model = model;
+    document->tree.hidden_kinds = hidden_kinds;
+    CString name;
+    name.LoadString(IDS_PLANT_DOCUMENT);
+    if (!document->Create(nullptr, name, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_MAXIMIZE,
+                          CFrameWnd::rectDefault, frame))
+      return FALSE;
+    frame->document = document;
     return TRUE;
   }
 };
@@ -121,7 +163,8 @@ void print_tree(CTreeCtrl& tree) {
   for (HTREEITEM h = tree.GetRootItem(); h != nullptr;) {
     int level = 0;
     for (HTREEITEM p = tree.GetParentItem(h); p != nullptr; p = tree.GetParentItem(p)) ++level;
-    const UINT state = tree.GetItemState(h, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK | TVIS_EXPANDED | TVIS_BOLD);
+    const UINT state =
+        tree.GetItemState(h, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK | TVIS_EXPANDED | TVIS_BOLD);
     const bool open = (state & TVIS_EXPANDED) != 0 && tree.ItemHasChildren(h);
     std::string line(static_cast<size_t>(2 * level), ' ');
     line += tree.ItemHasChildren(h) ? (open ? "- " : "+ ") : "  ";
@@ -182,6 +225,268 @@ std::vector<IVroNode*> open_nodes(CPlantTree& tree) {
   return open;
 }
 
+// --- The scripted session ---------------------------------------------------------------------------
+// Each step is a function of its own. A step runs when the application waits for input; it ends by
+// handing over to the next one (Session::advance), at once or from inside a menu it opened, so a step
+// that opens a menu acts inside it before the next step begins.
+
+struct Session;
+using Step = void (*)(standin::SimulatedUser&, Session&);
+
+struct Session {
+  CVroModel& model;
+  CPlantTree& tree;
+  HWND frame;
+  HWND status;
+  std::wstring png;
+  Report& report;
+  std::vector<Step> steps;
+  size_t next = 0;
+
+  // Queues the next step, or the closing of the frame after the last.
+  void advance(standin::SimulatedUser& u) {
+    if (next < steps.size()) {
+      Step step = steps[next++];
+      u.script([this, step](standin::SimulatedUser& v) { step(v, *this); });
+    } else {
+      u.script([this](standin::SimulatedUser&) { ::PostMessageW(frame, WM_CLOSE, 0, 0); });
+    }
+  }
+  CVroModelNode* area(const wchar_t* site, const wchar_t* name) {
+    CVroModelNode* s = child_named(model.root(), site);
+    return s != nullptr ? child_named(s, name) : nullptr;
+  }
+  CVroModelNode* node(const wchar_t* site, const wchar_t* area_name, const wchar_t* name) {
+    CVroModelNode* a = area(site, area_name);
+    return a != nullptr ? child_named(a, name) : nullptr;
+  }
+  std::string status_text() const { return narrow(CString(standin::observe::status_text(status).c_str())); }
+  WORD state_of(CVroModelNode* n) {
+    const HTREEITEM item = item_of(tree, n);
+    if (item == nullptr) return 0;
+    return static_cast<WORD>((tree.GetItemState(item, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12);
+  }
+  // A screen point on an item's label.
+  POINT label_point(CVroModelNode* n) {
+    CRect row;
+    tree.GetItemRect(item_of(tree, n), &row, TRUE);
+    POINT at = row.CenterPoint();
+    ::ClientToScreen(tree.m_hWnd, &at);
+    return at;
+  }
+};
+
+// The position of a command in a menu, or -1.
+int position_of(HMENU menu, UINT id) {
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+    if (::GetMenuItemID(menu, i) == id) return i;
+  return -1;
+}
+
+POINT entry_point(const standin::OpenMenu& open, int pos) {
+  RECT rc{};
+  ::GetMenuItemRect(open.window, open.menu, static_cast<UINT>(pos), &rc);
+  return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
+}
+
+std::string entry_text(HMENU menu, int pos) {
+  wchar_t text[128] = {};
+  ::GetMenuStringW(menu, static_cast<UINT>(pos), text, 128, MF_BYPOSITION);
+  return narrow(CString(text));
+}
+
+void step_open_and_select(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n1. The user opens the plant, Site 1 and Area 1.1 from the keyboard and selects Pump 1\n");
+  CPlantTree& tree = s.tree;
+  CRect row;
+  tree.GetItemRect(tree.GetRootItem(), &row, TRUE);
+  POINT at = row.CenterPoint();
+  ::ClientToScreen(tree.m_hWnd, &at);
+  u.click(at);
+  for (WORD key : {VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN}) u.press(key);
+  u.pump_until_idle();
+  print_tree(tree);
+  s.report.check(tree.GetSelectedItem() == item_of(tree, s.node(L"Site 1", L"Area 1.1", L"Pump 1")),
+                 "Pump 1 is selected");
+  std::printf("  status bar: \"%s\"\n", s.status_text().c_str());
+  s.report.check(s.status_text() == "Selected: Pump 1", "the status bar names the selection");
+  s.advance(u);
+}
+
+void step_model_changes(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n2. Pump 1 is renamed, Valve 2 fails and Motor 3 is locked\n");
+  CPlantTree& tree = s.tree;
+  CVroModelNode* pump1 = s.node(L"Site 1", L"Area 1.1", L"Pump 1");
+  CVroModelNode* valve2 = s.node(L"Site 1", L"Area 1.1", L"Valve 2");
+  CVroModelNode* motor3 = s.node(L"Site 1", L"Area 1.1", L"Motor 3");
+  HTREEITEM pumpItem = item_of(tree, pump1);
+  s.model.rename(pump1, L"Feed pump 1");
+  s.model.set_state(valve2, kStateFault);
+  offer_equipment_commands(valve2);
+  s.model.set_overlay(motor3, kOverlayLocked);
+  offer_equipment_commands(motor3);
+  u.pump_until_idle();
+  print_tree(tree);
+  s.report.check(tree.GetItemText(item_of(tree, pump1)) == L"Feed pump 1", "the new name is shown");
+  s.report.check(s.state_of(valve2) == kStateFault, "Valve 2 shows its fault");
+  s.report.check(tree.GetSelectedItem() == item_of(tree, pump1), "the selection stayed");
+  s.report.check(item_of(tree, pump1) == pumpItem, "the changes were made to the items in place");
+  s.advance(u);
+}
+
+void step_insert_delete_move(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n3. A compressor is added to Area 1.1, Motor 3 is removed, Tank 4 moves to Area 1.2\n");
+  CPlantTree& tree = s.tree;
+  CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
+  CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
+  CVroModelNode* tank4 = child_named(area11, L"Tank 4");
+  CVroModelNode* compressor = s.model.insert_node(area11, VroNodeDesc{.name = L"Compressor 21",
+                                                                      .state = kStateRunning,
+                                                                      .kind_mask = kKindEquipment,
+                                                                      .image = 8,
+                                                                      .open_image = 8});
+  equip(s.model, compressor);
+  s.model.delete_node(child_named(area11, L"Motor 3"));
+  s.model.move_node(tank4, area12);
+  u.pump_until_idle();
+  print_tree(tree);
+  s.report.check(item_of(tree, compressor) != nullptr, "the compressor has an item");
+  s.report.check(tree.GetParentItem(item_of(tree, tank4)) == item_of(tree, area12),
+                 "Tank 4 is under Area 1.2");
+  s.advance(u);
+}
+
+void step_refresh(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n4. The user opens Area 1.2 and asks for Refresh: the whole tree is built again\n");
+  CPlantTree& tree = s.tree;
+  tree.Expand(item_of(tree, s.area(L"Site 1", L"Area 1.2")), TVE_EXPAND);
+  const std::vector<IVroNode*> open = open_nodes(tree);
+  HTREEITEM before = tree.GetSelectedItem();
+  IVroNode* selected = tree.GetCurentUserObject(before);
+  tree.SendMessage(WM_COMMAND, ID_WEXREFRESH, 0);
+  u.pump_until_idle();
+  print_tree(tree);
+  s.report.check(tree.GetSelectedItem() != before, "every item is new");
+  s.report.check(open_nodes(tree) == open, "the same items are open");
+  s.report.check(tree.GetCurentUserObject(tree.GetSelectedItem()) == selected, "the same node is selected");
+  s.advance(u);
+}
+
+// A command of the menu bar's View menu, as the frame receives it.
+void choose_view(standin::SimulatedUser& u, Session& s, UINT id) {
+  ::SendMessageW(s.frame, WM_COMMAND, id, 0);
+  u.pump_until_idle();
+}
+
+void step_equipment_view(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n5. The user switches to the equipment view (View > Equipment only): the signals are left out\n");
+  CPlantTree& tree = s.tree;
+  const std::vector<IVroNode*> open = open_nodes(tree);
+  IVroNode* selected = tree.GetCurentUserObject(tree.GetSelectedItem());
+  const int equipment = items_of_kind(tree, kKindEquipment);
+  choose_view(u, s, ID_VIEW_EQUIPMENT);
+  print_tree(tree);
+  s.report.check(items_of_kind(tree, kKindSignal) == 0, "no signal is shown");
+  s.report.check(items_of_kind(tree, kKindEquipment) == equipment, "all the equipment is still there");
+  s.report.check(open_nodes(tree) == open, "the same items are open");
+  s.report.check(tree.GetCurentUserObject(tree.GetSelectedItem()) == selected, "the same node is selected");
+  s.advance(u);
+}
+
+void step_context_command(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n6. The user right-clicks Feed pump 1 (running) and chooses Stop from its context menu\n");
+  CVroModelNode* pump = s.node(L"Site 1", L"Area 1.1", L"Feed pump 1");
+  s.report.check(s.state_of(pump) == kStateRunning, "Feed pump 1 runs");
+  u.right_click(s.label_point(pump));
+  u.script([&s, pump](standin::SimulatedUser& v) {
+    const std::vector<standin::OpenMenu> menus = standin::open_menus();
+    s.report.check(menus.size() == 1, "a context menu is open");
+    if (menus.empty()) return s.advance(v);
+    const HMENU menu = menus[0].menu;
+    std::printf("  menu:");
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) std::printf(" [%s]", entry_text(menu, i).c_str());
+    std::printf("\n");
+    const int start = position_of(menu, kCmdStart), stop = position_of(menu, kCmdStop);
+    const int lock = position_of(menu, kCmdLock);
+    s.report.check(start >= 0 && (::GetMenuState(menu, start, MF_BYPOSITION) & MF_GRAYED) != 0,
+                   "Start is greyed while the pump runs");
+    s.report.check(stop >= 0 && (::GetMenuState(menu, stop, MF_BYPOSITION) & MF_GRAYED) == 0,
+                   "Stop is offered");
+    s.report.check(lock >= 0 && (::GetMenuState(menu, lock, MF_BYPOSITION) & MF_CHECKED) == 0,
+                   "Lock is not ticked");
+    s.report.check(::GetMenuDefaultItem(menu, FALSE, 0) == kCmdStop, "Stop is the default entry");
+    s.report.check(position_of(menu, kCmdAcknowledge) < 0, "no Acknowledge without a fault");
+    bool modes = false;
+    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+      if (HMENU sub = ::GetSubMenu(menu, i); sub != nullptr && position_of(sub, kCmdModeAuto) >= 0)
+        modes = true;
+    s.report.check(modes, "the operating modes are a sub-menu");
+    if (stop >= 0) v.click(entry_point(menus[0], stop));
+    v.script([&s, pump](standin::SimulatedUser& w) {
+      w.pump_until_idle();
+      print_tree(s.tree);
+      s.report.check(s.state_of(pump) == kStateStopped, "the tree shows Feed pump 1 stopped");
+      s.advance(w);
+    });
+  });
+}
+
+void step_accelerator(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n7. The user presses Ctrl+R on the selected pump: it starts again\n");
+  CVroModelNode* pump = s.node(L"Site 1", L"Area 1.1", L"Feed pump 1");
+  s.tree.SetFocus();
+  // The application's own loop takes the keys, so that its frames translate them.
+  u.press('R', standin::kCtrl);
+  u.script([&s, pump](standin::SimulatedUser& v) {
+    print_tree(s.tree);
+    s.report.check(s.state_of(pump) == kStateRunning, "the tree shows Feed pump 1 running");
+    s.advance(v);
+  });
+}
+
+void step_prompt(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n8. The user opens the context menu of Valve 2 (faulty) and points at Acknowledge\n");
+  u.right_click(s.label_point(s.node(L"Site 1", L"Area 1.1", L"Valve 2")));
+  u.script([&s](standin::SimulatedUser& v) {
+    const std::vector<standin::OpenMenu> menus = standin::open_menus();
+    const int ack = menus.empty() ? -1 : position_of(menus[0].menu, kCmdAcknowledge);
+    s.report.check(ack >= 0, "a faulty valve offers Acknowledge");
+    if (ack >= 0) v.mouse_move(entry_point(menus[0], ack));
+    v.script([&s](standin::SimulatedUser& w) {
+      std::printf("  status bar: \"%s\"\n", s.status_text().c_str());
+      s.report.check(s.status_text() == "Acknowledges the equipment's alarms",
+                     "the status bar shows its prompt");
+      w.press(VK_ESCAPE);
+      w.script([&s](standin::SimulatedUser& x) {
+        x.pump_until_idle();
+        std::printf("  status bar: \"%s\"\n", s.status_text().c_str());
+        s.report.check(s.status_text() == "Ready", "closing the menu puts the idle prompt back");
+        s.advance(x);
+      });
+    });
+  });
+}
+
+void step_screenshot(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n9. The user right-clicks Feed pump 1 again; the screenshot shows its menu\n");
+  ::RedrawWindow(s.frame, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+  u.pump_until_idle();
+  u.right_click(s.label_point(s.node(L"Site 1", L"Area 1.1", L"Feed pump 1")));
+  u.script([&s](standin::SimulatedUser& v) {
+    // Windows here do not clip each other: the menu is drawn again over the tree's last repaint.
+    for (const standin::OpenMenu& open : standin::open_menus())
+      ::RedrawWindow(open.window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+    const bool saved = standin::observe::save_window_png(s.frame, s.png.c_str());
+    std::printf("  screenshot: %s\n", std::string(s.png.begin(), s.png.end()).c_str());
+    s.report.check(!standin::open_menus().empty(), "the menu is open on the screenshot");
+    s.report.check(saved, "the screenshot was saved");
+    v.press(VK_ESCAPE);
+    s.advance(v);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,104 +525,31 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "wexui-demo: the frame could not be created\n");
     return 1;
   }
-  CPlantTree& tree = app.frame->tree;
-  HWND frame = app.frame->m_hWnd;
-  HWND bar = ::GetDlgItem(frame, AFX_IDW_STATUS_BAR);
   Report report;
+  Session session{model,
+                  app.frame->document->tree,
+                  app.frame->m_hWnd,
+                  ::GetDlgItem(app.frame->m_hWnd, AFX_IDW_STATUS_BAR),
+                  png,
+                  report,
+                  {},
+                  0};
+  CPlantTree& tree = session.tree;
 
   std::printf("The plant has %d nodes; building the tree...\n", nodes);
   tree.UpdateAllTree(true);
   report.check(tree.GetCount() > 0, "the tree shows the plant");
   std::printf("  %u items\n", tree.GetCount());
-
-  CVroModelNode* site1 = child_named(model.root(), L"Site 1");
-  CVroModelNode* area11 = child_named(site1, L"Area 1.1");
-  CVroModelNode* pump1 = child_named(area11, L"Pump 1");
-  CVroModelNode* valve2 = child_named(area11, L"Valve 2");
-  CVroModelNode* motor3 = child_named(area11, L"Motor 3");
-  CVroModelNode* tank4 = child_named(area11, L"Tank 4");
-  CVroModelNode* area12 = child_named(site1, L"Area 1.2");
+  report.check(::GetMenu(session.frame) != nullptr && ::GetMenuItemCount(::GetMenu(session.frame)) >= 5,
+               "the frame has its menu bar");
 
   standin::SimulatedUser user;
-  user.script([&](standin::SimulatedUser& u) {
-    std::printf("\n1. The user opens the plant, Site 1 and Area 1.1 from the keyboard and selects Pump 1\n");
-    CRect row;
-    tree.GetItemRect(tree.GetRootItem(), &row, TRUE);
-    POINT at = row.CenterPoint();
-    ::ClientToScreen(tree.m_hWnd, &at);
-    u.click(at);
-    for (WORD key : {VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN, VK_RIGHT, VK_DOWN}) u.press(key);
-    u.pump_until_idle();
-    print_tree(tree);
-    report.check(tree.GetSelectedItem() == item_of(tree, pump1), "Pump 1 is selected");
-    const std::string status = narrow(CString(standin::observe::status_text(bar).c_str()));
-    std::printf("  status bar: \"%s\"\n", status.c_str());
-    report.check(status == "Selected: Pump 1", "the status bar names the selection");
-  });
-  user.script([&](standin::SimulatedUser& u) {
-    std::printf("\n2. Pump 1 is renamed, Valve 2 fails and Motor 3 is locked\n");
-    HTREEITEM pumpItem = item_of(tree, pump1);
-    model.rename(pump1, L"Feed pump 1");
-    model.set_state(valve2, kStateFault);
-    model.set_overlay(motor3, kOverlayLocked);
-    u.pump_until_idle();
-    print_tree(tree);
-    report.check(tree.GetItemText(item_of(tree, pump1)) == L"Feed pump 1", "the new name is shown");
-    report.check(((tree.GetItemState(item_of(tree, valve2), TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12) ==
-                     kStateFault,
-                 "Valve 2 shows its fault");
-    report.check(tree.GetSelectedItem() == item_of(tree, pump1), "the selection stayed");
-    report.check(item_of(tree, pump1) == pumpItem, "the changes were made to the items in place");
-  });
-  user.script([&](standin::SimulatedUser& u) {
-    std::printf("\n3. A compressor is added to Area 1.1, Motor 3 is removed, Tank 4 moves to Area 1.2\n");
-    CVroModelNode* compressor = model.insert_node(
-        area11, VroNodeDesc{.name = L"Compressor 21", .state = kStateRunning, .kind_mask = kKindEquipment, .image = 8,
-                            .open_image = 8});
-    model.delete_node(motor3);
-    model.move_node(tank4, area12);
-    u.pump_until_idle();
-    print_tree(tree);
-    report.check(item_of(tree, compressor) != nullptr, "the compressor has an item");
-    report.check(tree.GetParentItem(item_of(tree, tank4)) == item_of(tree, area12), "Tank 4 is under Area 1.2");
-  });
-  user.script([&](standin::SimulatedUser& u) {
-    std::printf("\n4. The user opens Area 1.2 and asks for Refresh: the whole tree is built again\n");
-    tree.Expand(item_of(tree, area12), TVE_EXPAND);
-    const std::vector<IVroNode*> open = open_nodes(tree);
-    HTREEITEM before = tree.GetSelectedItem();
-    IVroNode* selected = tree.GetCurentUserObject(before);
-    tree.SendMessage(WM_COMMAND, ID_WEXREFRESH, 0);
-    u.pump_until_idle();
-    print_tree(tree);
-    report.check(tree.GetSelectedItem() != before, "every item is new");
-    report.check(open_nodes(tree) == open, "the same items are open");
-    report.check(tree.GetCurentUserObject(tree.GetSelectedItem()) == selected, "the same node is selected");
-  });
-  user.script([&](standin::SimulatedUser& u) {
-    std::printf("\n5. The user switches to the equipment view: the signals are left out\n");
-    const std::vector<IVroNode*> open = open_nodes(tree);
-    IVroNode* selected = tree.GetCurentUserObject(tree.GetSelectedItem());
-    const int equipment = items_of_kind(tree, kKindEquipment);
-    tree.SetMode(kEquipmentView);
-    u.pump_until_idle();
-    print_tree(tree);
-    report.check(items_of_kind(tree, kKindSignal) == 0, "no signal is shown");
-    report.check(items_of_kind(tree, kKindEquipment) == equipment, "all the equipment is still there");
-    report.check(open_nodes(tree) == open, "the same items are open");
-    report.check(tree.GetCurentUserObject(tree.GetSelectedItem()) == selected, "the same node is selected");
-  });
-  user.script([&](standin::SimulatedUser& u) {
-    ::RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
-    u.pump_until_idle();
-    const bool saved = standin::observe::save_window_png(frame, png.c_str());
-    std::printf("\n6. Screenshot: %s\n", std::string(png.begin(), png.end()).c_str());
-    report.check(saved, "the screenshot was saved");
-    ::PostMessageW(frame, WM_CLOSE, 0, 0);
-  });
-
+  session.steps = {step_open_and_select, step_model_changes,  step_insert_delete_move,
+                   step_refresh,         step_equipment_view, step_context_command,
+                   step_accelerator,     step_prompt,         step_screenshot};
+  session.advance(user);
   const int exit_code = app.Run();
-  report.check(!::IsWindow(frame), "the frame is closed");
+  report.check(!::IsWindow(session.frame), "the frame is closed");
   std::printf("The application ended with %d; %d check(s) failed.\n", exit_code, report.failures);
   CoUninitialize();
   return report.failures == 0 ? 0 : 1;

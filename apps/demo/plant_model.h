@@ -16,11 +16,35 @@ enum PlantKind : DWORD {
 };
 
 // State images (index into the state list) and overlays of the sample.
-enum PlantState : WORD { kStateNone = 0, kStateRunning = 1, kStateStopped = 2, kStateFault = 3, kStateMaintenance = 4 };
-enum PlantOverlay : WORD { kOverlayNone = 0, kOverlayWarning = 1, kOverlayLocked = 2, kOverlayOutOfService = 3 };
+enum PlantState : WORD {
+  kStateNone = 0,
+  kStateRunning = 1,
+  kStateStopped = 2,
+  kStateFault = 3,
+  kStateMaintenance = 4
+};
+enum PlantOverlay : WORD {
+  kOverlayNone = 0,
+  kOverlayWarning = 1,
+  kOverlayLocked = 2,
+  kOverlayOutOfService = 3
+};
 
-// Command ids the equipment offers (string resources of the demo).
-enum PlantCommand : WORD { kCmdStart = 0x6100, kCmdStop = 0x6101, kCmdAcknowledge = 0x6102 };
+// Command ids the equipment offers; the string of each id is its prompt, the menu texts are the
+// strings 0x6140 on (demo_resource.h).
+enum PlantCommand : WORD {
+  kCmdStart = 0x6100,
+  kCmdStop = 0x6101,
+  kCmdAcknowledge = 0x6102,
+  kCmdLock = 0x6103,
+  kCmdModes = 0x6104,  // the sub-menu of operating modes
+  kCmdModeAuto = 0x6105,
+  kCmdModeManual = 0x6106,
+  kCmdModeMaintenance = 0x6107,
+};
+
+// Where the equipment's commands go in the menu bar: the Equipment menu.
+constexpr WORD kEquipmentMenuPosition = 2;
 
 struct PlantShape {
   int sites = 3;
@@ -31,3 +55,10 @@ struct PlantShape {
 
 // Builds the plant under the model's root and returns how many nodes it made.
 int build_plant(CVroModel& model, const PlantShape& shape);
+
+// Gives a piece of equipment the commands its state allows: Start and Stop greyed when they do not
+// apply, Lock ticked while locked, the operating modes with the current one ticked, Acknowledge only
+// on a fault. Runs again after each command and whenever the state is changed from outside.
+void offer_equipment_commands(CVroModelNode* equipment);
+// Commands, their handler and the node's keys (Ctrl+R start, Ctrl+T stop, Ctrl+L lock) for new equipment.
+void equip(CVroModel& model, CVroModelNode* equipment);

@@ -485,4 +485,87 @@ TEST_F(TraitMenusTest, HighlightedEntryShowsTheHostsPromptButSubMenusAndSeparato
   frame->DestroyWindow();
 }
 
+// Shift+F10 and the menu key send WM_CONTEXTMENU with (-1, -1): the selected item's menu opens at the
+// item, wherever the mouse is.
+TEST_F(TraitMenusTest, KeyboardContextMenuOpensTheSelectedItemsMenuAtTheItem) {
+  tree_->SelectItem(ItemOf(pump_));
+  tree_->SetFocus();
+  user_->mouse_move(POINT{390, 480});
+  user_->pump_until_idle();
+  CRect row;
+  tree_->GetItemRect(ItemOf(pump_), &row, FALSE);
+  tree_->ClientToScreen(&row);
+  for (bool shift_f10 : {false, true}) {
+    RECT shown{};
+    std::vector<UINT> ids;
+    const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+      ADD_FAILURE() << "a modal loop outlived its watchdog";
+      PostQuitMessage(1);
+    });
+    user_->script([&](standin::SimulatedUser& u) {
+      const std::vector<standin::OpenMenu> open = standin::open_menus();
+      if (!open.empty()) {
+        GetWindowRect(open.front().window, &shown);
+        for (const Entry& e : Snapshot(open.front().menu)) ids.push_back(e.id);
+      }
+      u.press(VK_ESCAPE);
+    });
+    if (shift_f10)
+      user_->press(VK_F10, standin::kShift);
+    else
+      user_->press(VK_APPS);
+    user_->pump_until_idle();
+    KillTimer(nullptr, watchdog);
+    user_->clear_script();
+    ASSERT_FALSE(ids.empty()) << (shift_f10 ? "Shift+F10" : "menu key");
+    EXPECT_EQ(ids.front(), 101u) << "the pump's Start";
+    EXPECT_TRUE(PtInRect(&row, POINT{shown.left, shown.top})) << "the menu opens at the item";
+  }
+}
+
+// The framework's help command opens the application's help for the entry last pointed at, only while
+// the focus is inside the tree's parent; a query finds the command the tree's only without such an id.
+TEST_F(TraitMenusTest, HelpCommandOpensHelpForTheEntryLastPointedAt) {
+  CWinApp app(L"HelpHost");
+  auto* frame = new CHostFrame;
+  ASSERT_TRUE(frame->Create(nullptr, L"Host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(0, 0, 400, 500)));
+  app.m_pMainWnd = frame;
+  CMenuTree tree;
+  tree.root = N(model_->root());
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 0, 300, 400),
+                          frame, AFX_IDW_PANE_FIRST));
+  tree.UpdateAllTree(false);
+  tree.SetFocus();
+  user_->pump_until_idle();
+  const size_t before = standin::help_calls().size();
+
+  EXPECT_EQ(tree.SendMessage(WM_WEXSETHELPID, 0x12345, 0), 0);
+  EXPECT_EQ(tree.HelpId(), 0x2345);
+  AFX_CMDHANDLERINFO info{};
+  EXPECT_FALSE(tree.OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, &info)) << "a query with an id pending";
+  EXPECT_TRUE(tree.OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, nullptr));
+  ASSERT_EQ(standin::help_calls().size(), before + 1);
+  EXPECT_EQ(standin::help_calls().back().data, 0x2345u);
+  EXPECT_EQ(standin::help_calls().back().command, static_cast<UINT>(HELP_CONTEXT));
+
+  // No id pointed at and no context help id: nothing is opened.
+  tree.SendMessage(WM_WEXSETHELPID, 0, 0);
+  EXPECT_TRUE(tree.OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, &info));
+  EXPECT_FALSE(tree.OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(standin::help_calls().size(), before + 1);
+
+  // The focus elsewhere: the command does nothing.
+  CWnd other;
+  ASSERT_TRUE(other.CreateEx(0, AfxRegisterWndClass(0), L"Other", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                             CRect(500, 0, 600, 100), nullptr, 0));
+  other.SetFocus();
+  tree.SendMessage(WM_WEXSETHELPID, 77, 0);
+  EXPECT_FALSE(tree.OnCmdMsg(ID_HELP, CN_COMMAND, nullptr, nullptr));
+  EXPECT_EQ(standin::help_calls().size(), before + 1);
+  other.DestroyWindow();
+  tree.DestroyWindow();
+  app.m_pMainWnd = nullptr;
+  frame->DestroyWindow();
+}
+
 }  // namespace

@@ -3,12 +3,14 @@
 // hand-drawn tick, checked pixel by pixel; and the owner window handing the requests to the object.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <optional>
 
 #include "module_fixture.h"
 #include "simulated_user.h"
+#include "standin_gdi.h"
 #include "wexmenu.h"
 
 namespace {
@@ -410,6 +412,55 @@ TEST_F(WexMenuDrawTest, TheOwnerWindowHandsOwnerDrawnRequestsToTheMenuObject) {
   SendMessageW(parent_.m_hWnd, WM_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
   DestroyMenu(foreign);
   EXPECT_EQ(menu.drawn[0], before);
+}
+
+// Pixels of a screen rectangle that differ from the menu colour, and the lowest row they reach.
+struct ScreenInk {
+  explicit ScreenInk(const RECT& r) {
+    const COLORREF menu = GetSysColor(COLOR_MENU);
+    const DWORD back = (GetRValue(menu) << 16) | (GetGValue(menu) << 8) | GetBValue(menu);
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (standin::screen_pixel(x, y) != back) {
+          ++count;
+          bottom = std::max<int>(bottom, y + 1);
+        }
+  }
+  int count = 0, bottom = 0;
+};
+
+TEST_F(WexMenuDrawTest, AShownMenuHasItsDefaultItemBoldAndItsLastUnderlineInside) {
+  CreateHostWindow(300, 200);
+  CWEXMenu menu(&parent_);
+  ASSERT_TRUE(menu.CreatePopupMenu());
+  menu.AppendMenu(MF_STRING, 1, L"&Acknowledge");
+  menu.AppendMenu(MF_STRING, kId, L"&Acknowledge");
+  menu.SetDefaultItem(kId);
+  ScreenInk plain(RECT{}), bold(RECT{}), below(RECT{});
+  RECT item{};
+  std::optional<standin::SimulatedUser> user;
+  user.emplace();
+  const UINT_PTR watchdog = SetTimer(nullptr, 0, 10000, [](HWND, UINT, UINT_PTR, DWORD) {
+    ADD_FAILURE() << "a modal loop outlived its watchdog";
+    PostQuitMessage(1);
+  });
+  user->script([&](standin::SimulatedUser& u) {
+    RECT first{};
+    GetMenuItemRect(nullptr, menu.m_hMenu, 0, &first);
+    GetMenuItemRect(nullptr, menu.m_hMenu, 1, &item);
+    plain = ScreenInk(first);
+    bold = ScreenInk(item);
+    below = ScreenInk(RECT{item.left, item.bottom, item.right, item.bottom + 1});
+    u.press(VK_ESCAPE);
+  });
+  menu.TrackPopupMenu(TPM_LEFTALIGN, 20, 20, &parent_);
+  KillTimer(nullptr, watchdog);
+  user.reset();
+  EXPECT_GT(plain.count, 0);
+  EXPECT_GT(bold.count, plain.count * 5 / 4) << "the default item stands out in bold";
+  EXPECT_GT(bold.bottom, item.top);
+  EXPECT_LE(bold.bottom, item.bottom);
+  EXPECT_EQ(below.count, 0) << "the frame's menu-coloured row follows the last item";
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       Window* w = window_from_handle(hwnd);
       if (!w) return FALSE;
       w->text_ = lp ? reinterpret_cast<LPCWSTR>(lp) : L"";
+      if ((w->style_ & WS_CAPTION) == WS_CAPTION) invalidate_frame(w);  // the caption shows the text
       return TRUE;
     }
     case WM_GETTEXT: {
@@ -190,8 +191,22 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_ACTIVATE:
       if (LOWORD(wp) != WA_INACTIVE && !IsIconic(hwnd)) SetFocus(hwnd);
       return 0;
-    case WM_NCACTIVATE:
+    case WM_NCACTIVATE: {
+      // The caption takes the active or inactive look at once; lParam -1 keeps the frame as it is.
+      bool draw;
+      {
+        Lock lock(wm_mutex());
+        Window* w = window_from_handle(hwnd);
+        if (!w) return TRUE;
+        w->nc_active_ = wp != FALSE;
+        draw = lp != -1 && draws_nonclient(w) && visible_chain(w);
+      }
+      if (draw) paint_nonclient(hwnd);
       return TRUE;
+    }
+    case WM_NCPAINT:
+      paint_nonclient(hwnd);
+      return 0;
     case WM_WINDOWPOSCHANGED:
       window_pos_changed(hwnd, reinterpret_cast<const WINDOWPOS*>(lp));
       return 0;

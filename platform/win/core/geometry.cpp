@@ -325,7 +325,10 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND after, int x, int y, int cx, int cy, UI
                    !(flags & SWP_NOZORDER);
     if (!(flags & SWP_NOREDRAW) && changed && parent_visible) {
       if (was_visible && parent && !is_desktop(parent)) invalidate_window(parent, &old_rect, true, true);
-      if (now_visible) invalidate_window(w, nullptr, true, true);
+      if (now_visible) {
+        invalidate_window(w, nullptr, true, true);
+        invalidate_frame(w);
+      }
     }
     bool top_level = parent && is_desktop(parent) && !w->message_only_;
     activate = top_level && now_visible && !(flags & SWP_NOACTIVATE) && desk().active_ != hwnd;

@@ -82,10 +82,13 @@ void insert_sysmenu(MdiClient* s, HWND client) {
   DrawMenuBar(GetParent(client));
 }
 
+// A maximized document's client area fills the MDI client; its frame and caption lie outside, hidden.
 void fill_client(HWND client, HWND child) {
   RECT rc;
   GetClientRect(client, &rc);
-  MoveWindow(child, 0, 0, rc.right - rc.left, rc.bottom - rc.top, TRUE);
+  AdjustWindowRectEx(&rc, static_cast<DWORD>(GetWindowLongW(child, GWL_STYLE)) & ~(WS_VSCROLL | WS_HSCROLL),
+                     FALSE, static_cast<DWORD>(GetWindowLongW(child, GWL_EXSTYLE)));
+  MoveWindow(child, rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, TRUE);
 }
 
 void restore(MdiClient* s, HWND client, HWND child) {

@@ -313,9 +313,8 @@ BOOL WINAPI DrawMenuBar(HWND hwnd) {
   Lock lock(wm_mutex());
   Window* w = checked_window(hwnd);
   if (!w) return FALSE;
-  // The bar lives in the non-client area, which this system does not paint;
-  // the client area is refreshed so owners redraw anything that mirrors it.
-  invalidate_window(w, nullptr, true, false);
+  // The bar lives in the non-client area: it is drawn with the window's next paint.
+  invalidate_frame(w);
   return TRUE;
 }
 
@@ -542,8 +541,8 @@ BOOL WINAPI GetMenuItemInfoW(HMENU menu, UINT item, BOOL by_position, LPMENUITEM
       mii->cch = 0;
     }
   }
-  bool wants_text =
-      (mask & MIIM_STRING) || ((mask & MIIM_TYPE) && !(it.type_ & (MFT_BITMAP | MFT_SEPARATOR | MFT_OWNERDRAW)));
+  bool wants_text = (mask & MIIM_STRING) ||
+                    ((mask & MIIM_TYPE) && !(it.type_ & (MFT_BITMAP | MFT_SEPARATOR | MFT_OWNERDRAW)));
   if (wants_text) {
     if (!mii->dwTypeData || mii->cch == 0)
       mii->cch = static_cast<UINT>(it.text_.size());

@@ -102,6 +102,25 @@ SIZE text_size(HDC dc, const std::wstring& s) {
   return SIZE{r.right - r.left, r.bottom - r.top};
 }
 
+// A context for measuring menu texts, with the menu font selected; given back by its destructor.
+class MenuTextContext {
+ public:
+  MenuTextContext() : dc_(GetDC(nullptr)), font_(create_menu_font(false)), old_(SelectObject(dc_, font_)) {}
+  ~MenuTextContext() {
+    SelectObject(dc_, old_);
+    DeleteObject(font_);
+    ReleaseDC(nullptr, dc_);
+  }
+  MenuTextContext(const MenuTextContext&) = delete;
+  MenuTextContext& operator=(const MenuTextContext&) = delete;
+  HDC dc() const { return dc_; }
+
+ private:
+  HDC dc_;
+  HFONT font_;
+  HGDIOBJ old_;
+};
+
 bool selectable(const MenuItem& it) {
   return !it.separator();
 }
@@ -119,7 +138,9 @@ UINT select_flags(const MenuItem& it, bool by_mouse) {
 // starts a new column to the right; each column is as wide as its widest item.
 // Gives the client size.
 SIZE layout(HWND owner, const std::vector<MenuItem>& items, std::vector<RECT>* rects) {
-  HDC dc = GetDC(nullptr);
+  MenuTextContext context;
+  HDC dc = context.dc();
+  HFONT bold = create_menu_font(true);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   int text_h = std::max<int>(tm.tmHeight, 8) + 6;
@@ -147,13 +168,16 @@ SIZE layout(HWND owner, const std::vector<MenuItem>& items, std::vector<RECT>* r
     } else {
       std::wstring label, accel;
       split_text(it.text_, &label, &accel);
+      // The default item is drawn in bold and measured so.
+      HGDIOBJ old = (it.state_ & MFS_DEFAULT) ? SelectObject(dc, bold) : nullptr;
       col.label_w = std::max<int>(col.label_w, text_size(dc, label).cx);
       col.accel_w = std::max<int>(col.accel_w, text_size(dc, accel).cx);
+      if (old) SelectObject(dc, old);
     }
     heights.push_back(h);
   }
   columns.back().end = items.size();
-  ReleaseDC(nullptr, dc);
+  DeleteObject(bold);
   rects->assign(items.size(), RECT{});
   int x = 0, height = 0;
   for (const Column& col : columns) {
@@ -212,6 +236,9 @@ void draw_item(HDC dc, HWND owner, HMENU menu, const MenuItem& it, const RECT& r
     if (it.state_ & MF_DISABLED) state |= ODS_DISABLED;
     if (it.state_ & MF_CHECKED) state |= ODS_CHECKED;
     if (it.state_ & MFS_DEFAULT) state |= ODS_DEFAULT;
+    // The owner draws on the menu's colours with the menu font selected.
+    SetBkColor(dc, GetSysColor(hilite ? COLOR_HIGHLIGHT : COLOR_MENU));
+    SetTextColor(dc, GetSysColor(hilite ? COLOR_HIGHLIGHTTEXT : COLOR_MENUTEXT));
     DRAWITEMSTRUCT dis{ODT_MENU, 0,
                        it.id_,   static_cast<UINT>(redraw ? ODA_SELECT : ODA_DRAWENTIRE),
                        state,    reinterpret_cast<HWND>(menu),
@@ -238,7 +265,13 @@ void draw_item(HDC dc, HWND owner, HMENU menu, const MenuItem& it, const RECT& r
   std::wstring label, accel;
   split_text(it.text_, &label, &accel);
   RECT text{r.left + check_column(), r.top, r.right - kArrowColumn, r.bottom};
+  HFONT bold = (it.state_ & MFS_DEFAULT) ? create_menu_font(true) : nullptr;
+  HGDIOBJ old_font = bold ? SelectObject(dc, bold) : nullptr;
   DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &text, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+  if (bold) {
+    SelectObject(dc, old_font);
+    DeleteObject(bold);
+  }
   if (!accel.empty())
     DrawTextW(dc, accel.c_str(), static_cast<int>(accel.size()), &text,
               DT_RIGHT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
@@ -268,6 +301,8 @@ void paint_menu_window(HWND hwnd) {
   RECT client;
   GetClientRect(hwnd, &client);
   if (ps.fErase || !menu) FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+  HFONT font = create_menu_font(false);
+  HGDIOBJ old_font = SelectObject(dc, font);
   std::vector<MenuItem> items = items_of(menu);
   for (size_t i = 0; i < items.size() && i < rects.size(); ++i) {
     RECT clip;
@@ -275,6 +310,8 @@ void paint_menu_window(HWND hwnd) {
     draw_item(dc, owner, menu, items[i], rects[i], static_cast<int>(i) == hilite,
               i < painted.size() && painted[i]);
   }
+  SelectObject(dc, old_font);
+  DeleteObject(font);
   EndPaint(hwnd, &ps);
 }
 
@@ -334,7 +371,8 @@ std::vector<RECT> bar_item_rects(HWND hwnd, HMENU bar) {
   std::vector<RECT> out;
   RECT row;
   if (!bar_row(hwnd, &row)) return out;
-  HDC dc = GetDC(nullptr);
+  MenuTextContext context;
+  HDC dc = context.dc();
   int x = row.left;
   for (const MenuItem& it : items_of(bar)) {
     std::wstring label, accel;
@@ -344,8 +382,15 @@ std::vector<RECT> bar_item_rects(HWND hwnd, HMENU bar) {
     out.push_back(RECT{x, row.top, x + w, row.bottom});
     x += w;
   }
-  ReleaseDC(nullptr, dc);
   return out;
+}
+
+// Draws a window's bar at once, as the system does when its highlight moves.
+void redraw_bar(HWND hwnd) {
+  HDC dc = GetWindowDC(hwnd);
+  if (!dc) return;
+  draw_menu_bar(hwnd, dc);
+  ReleaseDC(hwnd, dc);
 }
 
 int bar_item_at(HWND hwnd, HMENU bar, POINT screen) {
@@ -377,7 +422,8 @@ class Tracker {
     }
     std::vector<RECT> rects;
     SIZE size = layout(loop_->owner_, items, &rects);
-    DWORD style = WS_POPUP | WS_BORDER, ex = WS_EX_TOPMOST | WS_EX_TOOLWINDOW;
+    // A raised three-pixel frame keeps the items clear of the menu's edge.
+    DWORD style = WS_POPUP | WS_BORDER, ex = WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_DLGMODALFRAME;
     RECT wr{0, 0, size.cx, size.cy};
     AdjustWindowRectEx(&wr, style, FALSE, ex);
     int cx = wr.right - wr.left, cy = wr.bottom - wr.top;
@@ -679,6 +725,7 @@ class BarTracker {
       Lock lock(wm_mutex());
       loop_->bar_item_ = item;
     }
+    redraw_bar(loop_->owner_);
     std::vector<MenuItem> items = items_of(loop_->bar_);
     if (item < 0 || static_cast<size_t>(item) >= items.size()) return;
     const MenuItem& it = items[item];
@@ -928,6 +975,13 @@ void finish(Loop& loop, Tracker& t, bool quit, WPARAM quit_code) {
   bool owner_alive = IsWindow(loop.owner_);
   if (loop.notify() && owner_alive) SendMessageW(loop.owner_, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
   t.close_to(0);
+  if (loop.bar_ && owner_alive) {
+    {
+      Lock lock(wm_mutex());
+      loop.bar_item_ = -1;
+    }
+    redraw_bar(loop.owner_);
+  }
   if (loop.notify() && owner_alive) SendMessageW(loop.owner_, WM_EXITMENULOOP, loop.bar_ ? FALSE : TRUE, 0);
   if (quit) PostQuitMessage(static_cast<int>(quit_code));
 }
@@ -1012,6 +1066,48 @@ class Running {
 };
 
 }  // namespace
+
+HFONT create_menu_font(bool bold) {
+  NONCLIENTMETRICSW metrics = nonclient_metrics();
+  if (bold) metrics.lfMenuFont.lfWeight = FW_BOLD;
+  return CreateFontIndirectW(&metrics.lfMenuFont);
+}
+
+void draw_menu_bar(HWND hwnd, HDC dc) {
+  HMENU bar = GetMenu(hwnd);
+  RECT row, window;
+  if (!bar || !bar_row(hwnd, &row) || !GetWindowRect(hwnd, &window)) return;
+  std::vector<RECT> places = bar_item_rects(hwnd, bar);
+  std::vector<MenuItem> items = items_of(bar);
+  int hilite = -1;
+  {
+    Lock lock(wm_mutex());
+    for (Loop* loop : loops())
+      if (loop->bar_ == bar && loop->owner_ == hwnd) hilite = loop->bar_item_;
+  }
+  OffsetRect(&row, -window.left, -window.top);
+  FillRect(dc, &row, GetSysColorBrush(COLOR_MENU));
+  HFONT font = create_menu_font(false);
+  HGDIOBJ old = SelectObject(dc, font);
+  SetBkMode(dc, TRANSPARENT);
+  for (size_t i = 0; i < items.size() && i < places.size(); ++i) {
+    const MenuItem& it = items[i];
+    RECT r = places[i];
+    OffsetRect(&r, -window.left, -window.top);
+    const bool lit = static_cast<int>(i) == hilite;
+    if (lit) FillRect(dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+    // Bitmap, owner-drawn and separator entries are left blank.
+    if (it.type_ & (MFT_SEPARATOR | MFT_OWNERDRAW | MFT_BITMAP)) continue;
+    std::wstring label, accel;
+    split_text(it.text_, &label, &accel);
+    SetTextColor(dc, GetSysColor(lit             ? COLOR_HIGHLIGHTTEXT
+                                 : it.disabled() ? COLOR_GRAYTEXT
+                                                 : COLOR_MENUTEXT));
+    DrawTextW(dc, label.c_str(), static_cast<int>(label.size()), &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
 
 HWND menu_loop_window() {
   auto& v = loops();

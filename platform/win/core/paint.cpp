@@ -79,7 +79,8 @@ void collect_paint_order(Window* w, std::vector<HWND>& out) {
 Window* find_paint_in(Window* w, DWORD tid, Window* filter) {
   if (!(w->style_ & WS_VISIBLE) || w->redraw_off_) return nullptr;
   bool in_filter = !filter || w == filter || is_descendant(filter, w);
-  if (in_filter && w->thread_ == tid && ((w->has_update_ && !IsRectEmpty(&w->update_)) || w->internal_paint_))
+  if (in_filter && w->thread_ == tid &&
+      ((w->has_update_ && !IsRectEmpty(&w->update_)) || w->internal_paint_ || w->nc_update_))
     return w;
   for (Window* c : w->children_)
     if (Window* found = find_paint_in(c, tid, filter)) return found;
@@ -107,6 +108,19 @@ void invalidate_window(Window* w, const RECT* rect, bool erase, bool children) {
     OffsetRect(&cr, -(c->rect_.left + c->client_.left), -(c->rect_.top + c->client_.top));
     invalidate_window(c, &cr, erase, true);
   }
+}
+
+bool draws_nonclient(const Window* w) {
+  if (!w || is_desktop(w) || w->message_only_ || !w->parent_) return false;
+  if (!is_desktop(w->parent_) && (w->style_ & WS_CAPTION) != WS_CAPTION) return false;
+  const int width = w->rect_.right - w->rect_.left, height = w->rect_.bottom - w->rect_.top;
+  return w->client_.left > 0 || w->client_.top > 0 || w->client_.right < width || w->client_.bottom < height;
+}
+
+void invalidate_frame(Window* w) {
+  if (!draws_nonclient(w) || !visible_chain(w) || redraw_suppressed(w)) return;
+  w->nc_update_ = true;
+  wake_queue(w->thread_);
 }
 
 void invalidate_parent_area(Window* w, const RECT& rect_in_parent) {
@@ -165,6 +179,12 @@ BOOL WINAPI ValidateRect(HWND hwnd, const RECT* rect) {
     w->has_update_ = false;
     w->erase_ = false;
     SetRectEmpty(&w->update_);
+    // A window that validates instead of painting still gets its frame, so that no WM_PAINT stays due.
+    if (w->nc_update_) {
+      w->nc_update_ = false;
+      lock.unlock();
+      SendMessageW(hwnd, WM_NCPAINT, 1, 0);
+    }
     return TRUE;
   }
   if (w->has_update_) {
@@ -215,7 +235,7 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
       Lock lock(wm_mutex());
       Window* w = window_from_handle(h);
       paint = w && visible_chain(w) && !redraw_suppressed(w) &&
-              ((w->has_update_ && !IsRectEmpty(&w->update_)) || w->internal_paint_);
+              ((w->has_update_ && !IsRectEmpty(&w->update_)) || w->internal_paint_ || w->nc_update_);
       if (paint) w->internal_paint_ = false;
     }
     if (paint) SendMessageW(h, WM_PAINT, 0, 0);
@@ -249,6 +269,7 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
           invalidate_window(w, r, erase, !(flags & RDW_NOCHILDREN));
         }
       }
+      if ((flags & (RDW_INVALIDATE | RDW_FRAME)) == (RDW_INVALIDATE | RDW_FRAME)) invalidate_frame(w);
       if (flags & RDW_INTERNALPAINT) {
         w->internal_paint_ = true;
         wake_queue(w->thread_);
@@ -268,11 +289,13 @@ BOOL WINAPI RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
 HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
   if (!ps) return nullptr;
   RECT area{};
-  bool erase;
+  bool erase, frame;
   {
     Lock lock(wm_mutex());
     Window* w = checked_window(hwnd);
     if (!w) return nullptr;
+    frame = w->nc_update_;
+    w->nc_update_ = false;
     if (w->has_update_) area = w->update_;
     erase = w->erase_;
     w->has_update_ = false;
@@ -280,6 +303,8 @@ HDC WINAPI BeginPaint(HWND hwnd, LPPAINTSTRUCT ps) {
     w->internal_paint_ = false;
     SetRectEmpty(&w->update_);
   }
+  // The frame is drawn first, as the system does when a window's frame is part of its update.
+  if (frame) SendMessageW(hwnd, WM_NCPAINT, 1, 0);
   HideCaret(hwnd);
   HDC dc = make_dc(hwnd, false, &area);
   memset(ps, 0, sizeof(*ps));

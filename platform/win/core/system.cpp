@@ -200,6 +200,42 @@ DWORD WINAPI GetSysColor(int index) {
   return kSysColors[index];
 }
 
+}  // extern "C"
+
+namespace standin {
+
+// The interface fonts of the non-client area: the caption's in bold, the menus', the status bar's and
+// message boxes' at the interface size. They resolve to DejaVu Sans.
+NONCLIENTMETRICSW nonclient_metrics() {
+  NONCLIENTMETRICSW m{};
+  m.cbSize = sizeof(m);
+  auto font = [](LONG weight) {
+    LOGFONTW lf{};
+    lf.lfHeight = -11;
+    lf.lfWeight = weight;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+    wcscpy(lf.lfFaceName, L"Segoe UI");
+    return lf;
+  };
+  m.iBorderWidth = 1;
+  m.iScrollWidth = GetSystemMetrics(SM_CXVSCROLL);
+  m.iScrollHeight = GetSystemMetrics(SM_CYHSCROLL);
+  m.iCaptionWidth = m.iCaptionHeight = GetSystemMetrics(SM_CYCAPTION) - 1;
+  m.lfCaptionFont = font(FW_BOLD);
+  m.iSmCaptionWidth = m.iSmCaptionHeight = GetSystemMetrics(SM_CYSMCAPTION) - 1;
+  m.lfSmCaptionFont = font(FW_BOLD);
+  m.iMenuWidth = m.iMenuHeight = GetSystemMetrics(SM_CYMENU) - 1;
+  m.lfMenuFont = font(FW_NORMAL);
+  m.lfStatusFont = font(FW_NORMAL);
+  m.lfMessageFont = font(FW_NORMAL);
+  return m;
+}
+
+}  // namespace standin
+
+extern "C" {
+
 BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT) {
   auto put_uint = [&](UINT v) {
     if (!pv) return FALSE;
@@ -222,6 +258,15 @@ BOOL WINAPI SystemParametersInfoW(UINT action, UINT param, PVOID pv, UINT) {
       if (!pv) return FALSE;
       SIZE s = screen_size();
       *static_cast<RECT*>(pv) = RECT{0, 0, s.cx, s.cy};
+      return TRUE;
+    }
+    case SPI_GETNONCLIENTMETRICS: {
+      auto* m = static_cast<NONCLIENTMETRICSW*>(pv);
+      if (!m || m->cbSize != sizeof(NONCLIENTMETRICSW)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+      }
+      *m = nonclient_metrics();
       return TRUE;
     }
     case SPI_GETKEYBOARDDELAY:

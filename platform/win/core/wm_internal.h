@@ -79,6 +79,8 @@ struct Window {
   bool erase_ = false;
   bool internal_paint_ = false;
   bool redraw_off_ = false;  // WM_SETREDRAW FALSE
+  bool nc_update_ = false;   // the non-client area waits to be drawn (WM_NCPAINT from BeginPaint)
+  bool nc_active_ = false;   // the caption shows the active look (WM_NCACTIVATE)
 
   bool destroying_ = false;
   bool message_only_ = false;
@@ -249,6 +251,13 @@ void invalidate_window(Window* w, const RECT* client_rect, bool erase, bool chil
 void invalidate_parent_area(Window* w, const RECT& rect_in_parent);
 Window* find_paint_window(DWORD tid, HWND filter);  // lock held
 void drop_window_dcs(HWND hwnd);
+// Marks the non-client area of a window that draws one for drawing with its next WM_PAINT. Lock held.
+void invalidate_frame(Window* w);
+// Whether a window's non-client area is drawn by the system: top-level windows and captioned
+// children (documents) with a frame, caption or menu bar. Lock held.
+bool draws_nonclient(const Window* w);
+// DefWindowProcW's WM_NCPAINT: border, caption and menu bar. No lock held.
+void paint_nonclient(HWND hwnd);
 
 // --- Timers -----------------------------------------------------------------------
 void kill_window_timers(HWND hwnd);                                  // lock held
@@ -299,6 +308,14 @@ void cancel_menu_loops_of(HWND hwnd);
 // Runs the menu-bar loop of a top-level window (WM_SYSCOMMAND SC_KEYMENU with
 // the mnemonic typed or 0, SC_MOUSEMENU with the point clicked). No lock held.
 void track_menu_bar(HWND hwnd, WCHAR key, const POINT* click);
+// Draws the menu bar of a top-level window into a context on its whole window (GetWindowDC), the
+// item a running bar loop highlights included. No lock held.
+void draw_menu_bar(HWND hwnd, HDC window_dc);
+// The menu font of the non-client metrics, bold for default items; the caller deletes it.
+HFONT create_menu_font(bool bold);
+
+// --- System ----------------------------------------------------------------------------
+NONCLIENTMETRICSW nonclient_metrics();
 
 // --- Misc ----------------------------------------------------------------------------
 bool message_matches(const MSG& m, HWND filter, UINT min, UINT max);

@@ -400,11 +400,15 @@ TEST_F(MdiTest, MaximizedDocumentPutsItsMenuAtTheFrontOfTheBar) {
   EXPECT_NE(::GetMenuState(front, SC_CLOSE, MF_BYCOMMAND), static_cast<UINT>(-1));
   EXPECT_EQ(bar_text(1), L"&File");
   EXPECT_EQ(bar_text(3), L"&Window");
-  CRect client, doc;
+  // Its client area fills the MDI client; its caption and frame lie outside, hidden.
+  CRect client, doc, frame;
   ::GetClientRect(main_->m_hWndMDIClient, &client);
-  second_->GetWindowRect(&doc);
-  ::ScreenToClient(main_->m_hWndMDIClient, reinterpret_cast<POINT*>(&doc));
-  EXPECT_EQ(doc.TopLeft(), client.TopLeft());
+  second_->GetClientRect(&doc);
+  ::MapWindowPoints(second_->m_hWnd, main_->m_hWndMDIClient, reinterpret_cast<POINT*>(&doc), 2);
+  EXPECT_EQ(doc, client);
+  second_->GetWindowRect(&frame);
+  ::ScreenToClient(main_->m_hWndMDIClient, reinterpret_cast<POINT*>(&frame));
+  EXPECT_LT(frame.top, client.top);
 
   // Activating the other document hands the maximized state over.
   main_->MDIActivate(first_);

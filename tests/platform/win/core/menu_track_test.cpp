@@ -2,7 +2,9 @@
 // accelerator tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <optional>
 #include <set>
 #include <vector>
@@ -566,3 +568,123 @@ TEST_F(AcceleratorTest, TablesLoadFromCompiledResources) {
 }
 
 }  // namespace
+
+// Pixels of a screen rectangle that differ from the menu colour, and how wide they spread.
+struct Ink {
+  explicit Ink(const RECT& r) {
+    const DWORD back = screen_rgb(GetSysColor(COLOR_MENU));
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (standin::screen_pixel(x, y) != back) {
+          ++count;
+          left = std::min<int>(left, x);
+          right = std::max<int>(right, x + 1);
+          bottom = std::max<int>(bottom, y + 1);
+        }
+  }
+  int count = 0, left = 1 << 20, right = 0, bottom = 0;
+};
+
+TEST_F(MenuLoopTest, ItemsUseTheMenuFontAndTheDefaultItemIsBold) {
+  HMENU m = CreatePopupMenu();
+  AppendMenuW(m, MF_STRING, 1, L"Acknowledge");
+  AppendMenuW(m, MF_STRING, 2, L"Acknowledge");
+  SetMenuDefaultItem(m, 2, FALSE);
+  Ink plain(RECT{}), bold(RECT{});
+  user_->script([&](standin::SimulatedUser& u) {
+    RECT a{}, b{};
+    GetMenuItemRect(nullptr, m, 0, &a);
+    GetMenuItemRect(nullptr, m, 1, &b);
+    plain = Ink(a);
+    bold = Ink(b);
+    u.press(VK_ESCAPE);
+  });
+  TrackPopupMenu(m, TPM_RETURNCMD, 10, 10, 0, owner_, nullptr);
+  DestroyMenu(m);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+  HDC dc = GetDC(nullptr);
+  HFONT font = CreateFontIndirectW(&metrics.lfMenuFont);
+  HGDIOBJ old = SelectObject(dc, font);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, L"Acknowledge", 11, &extent);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  ReleaseDC(nullptr, dc);
+  // The plain text spreads as the menu font measures it; the default one is heavier and wider.
+  EXPECT_LE(plain.right - plain.left, extent.cx + 1);
+  EXPECT_GE(plain.right - plain.left, extent.cx - 3);
+  EXPECT_GT(bold.count, plain.count * 5 / 4);
+  EXPECT_GT(bold.right - bold.left, plain.right - plain.left);
+}
+
+TEST_F(MenuLoopTest, OwnerDrawnItemsAreDrawnWithTheMenuFontAndColours) {
+  HMENU od = CreatePopupMenu();
+  AppendMenuW(od, MF_STRING, 401, L"Plain");
+  AppendMenuW(od, MF_OWNERDRAW, 400, reinterpret_cast<LPCWSTR>(0x1234));
+  struct Context {
+    LOGFONTW font;
+    COLORREF back, text;
+    bool selected;
+  };
+  std::vector<Context> contexts;
+  g_answer = [&](UINT msg, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (msg == WM_MEASUREITEM) {
+      auto* mis = reinterpret_cast<MEASUREITEMSTRUCT*>(lp);
+      mis->itemWidth = 80;
+      mis->itemHeight = 20;
+      return TRUE;
+    }
+    if (msg != WM_DRAWITEM) return std::nullopt;
+    auto* dis = reinterpret_cast<DRAWITEMSTRUCT*>(lp);
+    Context c{};
+    GetObjectW(GetCurrentObject(dis->hDC, OBJ_FONT), sizeof(c.font), &c.font);
+    c.back = GetBkColor(dis->hDC);
+    c.text = GetTextColor(dis->hDC);
+    c.selected = (dis->itemState & ODS_SELECTED) != 0;
+    contexts.push_back(c);
+    return TRUE;
+  };
+  user_->script([](standin::SimulatedUser& u) { u.press(VK_UP); });
+  user_->script([](standin::SimulatedUser& u) { u.press(VK_ESCAPE); });
+  TrackPopupMenu(od, TPM_RETURNCMD, 10, 10, 0, owner_, nullptr);
+  DestroyMenu(od);
+  NONCLIENTMETRICSW metrics{};
+  metrics.cbSize = sizeof(metrics);
+  ASSERT_TRUE(SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+  ASSERT_GE(contexts.size(), 2u);
+  EXPECT_EQ(contexts[0].font.lfHeight, metrics.lfMenuFont.lfHeight);
+  EXPECT_EQ(contexts[0].font.lfWeight, metrics.lfMenuFont.lfWeight);
+  EXPECT_EQ(std::wstring(contexts[0].font.lfFaceName), std::wstring(metrics.lfMenuFont.lfFaceName));
+  EXPECT_FALSE(contexts[0].selected);
+  EXPECT_EQ(contexts[0].back, GetSysColor(COLOR_MENU));
+  EXPECT_EQ(contexts[0].text, GetSysColor(COLOR_MENUTEXT));
+  EXPECT_TRUE(contexts.back().selected);
+  EXPECT_EQ(contexts.back().back, GetSysColor(COLOR_HIGHLIGHT));
+  EXPECT_EQ(contexts.back().text, GetSysColor(COLOR_HIGHLIGHTTEXT));
+}
+
+// The items fill the popup's client area to its last row, so the frame around it must be drawn and
+// keep the last item's mnemonic underline apart from the menu's edge.
+TEST_F(MenuLoopTest, ARaisedFrameSurroundsTheItemsBelowTheLastUnderline) {
+  RECT window{}, last{};
+  Ink exit_ink(RECT{});
+  std::vector<DWORD> inner_row, edge_row;
+  user_->script([&](standin::SimulatedUser& u) {
+    GetWindowRect(standin::open_menus().at(0).window, &window);
+    GetMenuItemRect(nullptr, menu_, 5, &last);
+    exit_ink = Ink(last);
+    for (int x = window.left + 3; x < window.right - 3; ++x) {
+      inner_row.push_back(standin::screen_pixel(x, window.bottom - 3));
+      edge_row.push_back(standin::screen_pixel(x, window.bottom - 1));
+    }
+    u.press(VK_ESCAPE);
+  });
+  EXPECT_EQ(track(TPM_RETURNCMD), 0);
+  EXPECT_EQ(last.bottom, window.bottom - 3);
+  EXPECT_GT(exit_ink.count, 0);
+  EXPECT_LE(exit_ink.bottom, last.bottom);
+  for (DWORD p : inner_row) EXPECT_EQ(p, screen_rgb(GetSysColor(COLOR_MENU)));
+  for (DWORD p : edge_row) EXPECT_EQ(p, screen_rgb(GetSysColor(COLOR_3DDKSHADOW)));
+}
