@@ -19,6 +19,7 @@
 
 #include "demo_resource.h"
 #include "plant_model.h"
+#include "window_mode.h"
 
 namespace {
 
@@ -170,6 +171,8 @@ void usage() {
       "  --png FILE       where to save the screenshot (default demo-screen.png)\n"
       "  --large          a generated plant of about 50,000 nodes instead of about 3,000\n"
       "  --hide-signals   the view hides the signals below the equipment\n");
+  if (window_mode_available())
+    std::printf("  --window         a person uses the browser in a real window (F12 saves the screen as the PNG)\n");
 }
 
 // The nodes of the open items, in the order of the tree.
@@ -188,6 +191,7 @@ int main(int argc, char** argv) {
   std::wstring png = L"demo-screen.png";
   PlantShape shape;
   DWORD hidden = 0;
+  bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       usage();
@@ -199,6 +203,9 @@ int main(int argc, char** argv) {
       shape = PlantShape{.sites = 10, .areas = 10, .equipment = 50, .signals = 9};
     } else if (!std::strcmp(argv[i], "--hide-signals")) {
       hidden = kKindSignal;
+    } else if (!std::strcmp(argv[i], "--window")) {
+      if (!window_mode_available()) return run_interactive(nullptr, nullptr, png);
+      window = true;
     } else {
       std::fprintf(stderr, "wexui-demo: unknown option %s\n", argv[i]);
       usage();
@@ -229,6 +236,11 @@ int main(int argc, char** argv) {
   tree.UpdateAllTree(true);
   report.check(tree.GetCount() > 0, "the tree shows the plant");
   std::printf("  %u items\n", tree.GetCount());
+  if (window) {
+    const int code = run_interactive(frame, [&app] { return app.Run(); }, png);
+    CoUninitialize();
+    return code;
+  }
 
   CVroModelNode* site1 = child_named(model.root(), L"Site 1");
   CVroModelNode* area11 = child_named(site1, L"Area 1.1");
