@@ -373,6 +373,10 @@ struct ScreenWindow::State {
 };
 
 std::unique_ptr<ScreenWindow> ScreenWindow::open(Options options, std::string* error) {
+  // The window's surface in the display's own memory (X11 shared memory) rather than a texture
+  // of a renderer: areas go straight to the screen, with no copy of the whole frame each time and
+  // no software OpenGL where the display has none. The environment may still choose otherwise.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (error) *error = std::string("no display to open a window on (") + SDL_GetError() + ")";
     return nullptr;
