@@ -138,6 +138,10 @@ def click(window, point):
 
 
 def case_open(demo, window, ready):
+    screen = demo.seen[-1].split()[1]
+    geometry = re.search(r"Geometry: (\d+x\d+)", xdotool("getwindowgeometry", window))
+    if not geometry or geometry.group(1) != screen:
+        raise Failure(f"the window is not the size of the virtual screen ({screen}): {geometry}")
     root = row_named(ready, "North Plant")
     if root["mark"] != "+" or root["button"] is None:
         raise Failure(f"the plant should start closed with a button: {root}")
