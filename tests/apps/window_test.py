@@ -145,12 +145,29 @@ def case_open(demo, window, ready):
     root = row_named(ready, "North Plant")
     if root["mark"] != "+" or root["button"] is None:
         raise Failure(f"the plant should start closed with a button: {root}")
-    click(window, root["button"])
-    demo.handled("the button press", "button-down left")
-    state = demo.handled("the button release", "button-up left")
+    # The virtual clock follows real time: two clicks on the label 0.8 s apart are two clicks,
+    # two quick ones a double click, which opens the item.
+    click(window, root["at"])
+    demo.handled("the first click", "button-up left")
+    time.sleep(0.8)  # longer than the double-click time, on purpose
+    click(window, root["at"])
+    state = demo.handled("the second click", "button-up left")
+    if row_named(state, "North Plant")["mark"] != "+":
+        raise Failure("two clicks 0.8 s apart made a double click: the clock does not follow real time")
+    xdotool("click", "--repeat", "2", "--delay", "60", "1")
+    demo.handled("the double click", "button-down left")
+    state = demo.handled("the double click", "button-down left")
+    if row_named(state, "North Plant")["mark"] != "-":
+        raise Failure("a double click on the plant did not open it")
+    demo.handled("the double click's release", "button-up left")
+    # The item's button closes it and opens it again.
+    for mark in "+-":
+        click(window, root["button"])
+        demo.handled("the button press", "button-down left")
+        state = demo.handled("the button release", "button-up left")
+        if row_named(state, "North Plant")["mark"] != mark:
+            raise Failure(f"a click on the plant's button did not {'close' if mark == '+' else 'open'} it")
     root = row_named(state, "North Plant")
-    if root["mark"] != "-":
-        raise Failure("a click on the plant's button did not open it")
     site = row_named(state, "Site 1")
     if site["at"][1] <= root["at"][1]:
         raise Failure("Site 1 is not shown below the plant")
