@@ -199,8 +199,9 @@ def case_rename(demo, window, ready):
     state = demo.handled("F2", "key-down 113")
     if state["editing"] is None:
         raise Failure("F2 did not open the label editor")
-    name = "Usine Écluse 2"
-    xdotool("key", "ctrl+a")
+    # The editor starts with the whole label selected: typing replaces it. (Lower-case accents:
+    # xdotool types an upper-case one it has no key for as its lower case.)
+    name = "Usine écluse 2"
     xdotool("type", "--delay", "30", name)
     demo.wait_for("the typed name", lambda l: parse_state(l)["editing"] == name if l.startswith("handled") else False)
     xdotool("key", "Return")
