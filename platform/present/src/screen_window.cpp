@@ -262,7 +262,9 @@ struct ScreenWindow::State {
         for (wchar_t ch : in.text) type_char(ch);
         return in;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present_all();
+        // Uncovered, or grown to the screen's new size: the whole screen again.
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+          present_all();
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) request_close();
         return std::nullopt;
       case SDL_QUIT:
