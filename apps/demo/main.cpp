@@ -22,6 +22,7 @@
 
 #include "demo_resource.h"
 #include "plant_model.h"
+#include "window_mode.h"
 
 namespace {
 
@@ -213,6 +214,8 @@ void usage() {
       "  --png FILE       where to save the screenshot (default demo-screen.png)\n"
       "  --large          a generated plant of about 50,000 nodes instead of about 3,000\n"
       "  --hide-signals   the view hides the signals below the equipment\n");
+  if (window_mode_available())
+    std::printf("  --window         a person uses the browser in a real window (F12 saves the screen as the PNG)\n");
 }
 
 // The nodes of the open items, in the order of the tree.
@@ -493,6 +496,7 @@ int main(int argc, char** argv) {
   std::wstring png = L"demo-screen.png";
   PlantShape shape;
   DWORD hidden = 0;
+  bool window = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       usage();
@@ -504,6 +508,9 @@ int main(int argc, char** argv) {
       shape = PlantShape{.sites = 10, .areas = 10, .equipment = 50, .signals = 9};
     } else if (!std::strcmp(argv[i], "--hide-signals")) {
       hidden = kKindSignal;
+    } else if (!std::strcmp(argv[i], "--window")) {
+      if (!window_mode_available()) return run_interactive(nullptr, nullptr, png);
+      window = true;
     } else {
       std::fprintf(stderr, "wexui-demo: unknown option %s\n", argv[i]);
       usage();
@@ -542,6 +549,11 @@ int main(int argc, char** argv) {
   std::printf("  %u items\n", tree.GetCount());
   report.check(::GetMenu(session.frame) != nullptr && ::GetMenuItemCount(::GetMenu(session.frame)) >= 5,
                "the frame has its menu bar");
+  if (window) {
+    const int code = run_interactive(session.frame, [&app] { return app.Run(); }, png);
+    CoUninitialize();
+    return code;
+  }
 
   standin::SimulatedUser user;
   session.steps = {step_open_and_select, step_model_changes,  step_insert_delete_move,

@@ -2,6 +2,9 @@
 // screen that every window paints into. Not part of the real platform's API;
 // the windowing system and the test harness use it.
 #pragma once
+#include <cstddef>
+#include <vector>
+
 #include "windef.h"
 
 namespace standin {
@@ -19,6 +22,15 @@ void delete_screen_dc(HDC hdc);
 
 // Pixels of the screen surface, 0x00RRGGBB, row-major.
 DWORD screen_pixel(int x, int y);
+
+// What changed on the screen, for whoever shows it: the areas drawn on since the last call (screen
+// coordinates; they may overlap, none lies inside another). Every output through a screen DC adds
+// the part of the DC's clip it may have touched; resizing the screen adds all of it. Taking them
+// empties the list, so one presenter reads them.
+std::vector<RECT> take_screen_damage();
+// Copies a part of the screen (clipped to it) into an image the size of the screen: screen pixel
+// (x, y) goes to image[y * stride + x]. False when nothing of the area is on the screen.
+bool copy_screen_area(const RECT& area, DWORD* image, ptrdiff_t stride);
 
 // Save a part of the screen (screen coordinates) as a PNG file. Returns false
 // if the file cannot be written.

@@ -13,7 +13,7 @@
 namespace standin::gdi {
 
 void fill_surface_rect(DeviceContext& dc, const RECT& r, GdiObject* brush, uint8_t rop) {
-  Surface* s = dc_surface(dc);
+  Surface* s = dc_output(dc);
   if (!s) return;
   bool uses_pattern = ((rop >> 4) & 0x0F) != (rop & 0x0F);
   // A solid brush is one colour everywhere: resolved once, and a plain copy of it fills whole rows.
@@ -58,7 +58,7 @@ struct PenDraw {
   bool null_ = false;
   int step_ = 0;
 
-  explicit PenDraw(DeviceContext& dc) : dc_(dc), s_(dc_surface(dc)), clips_(clip_rects(dc)) {
+  explicit PenDraw(DeviceContext& dc) : dc_(dc), s_(dc_output(dc)), clips_(clip_rects(dc)) {
     GdiObject* pen = find_object(dc.state_.pen_, OBJ_PEN);
     if (!pen || !s_) {
       null_ = true;
@@ -183,7 +183,7 @@ BOOL stretch_blt(HDC hdst, int xd, int yd, int wd, int hd, HDC hsrc, int xs, int
   if (!dst) return FALSE;
   uint8_t r3 = static_cast<uint8_t>((rop >> 16) & 0xFF);
   bool uses_source = keyed || (((r3 >> 2) & 0x33) != (r3 & 0x33));
-  Surface* ds = dc_surface(*dst);
+  Surface* ds = dc_output(*dst);
   if (!ds) return FALSE;
   if (!uses_source) {
     POINT a = to_surface(*dst, xd, yd);
@@ -260,7 +260,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
   Lock lock(gdi_mutex());
   DeviceContext* dc = find_dc(hdc);
   if (!dc) return CLR_INVALID;
-  Surface* s = dc_surface(*dc);
+  Surface* s = dc_output(*dc);
   POINT p = to_surface(*dc, x, y);
   if (!s || !dc_point_visible(*dc, p.x, p.y)) return CLR_INVALID;
   s->set(p.x, p.y, to_pixel(color));
@@ -491,7 +491,7 @@ BOOL WINAPI DrawFocusRect(HDC hdc, const RECT* rc) {
   Lock lock(gdi_mutex());
   DeviceContext* dc = find_dc(hdc);
   if (!dc || !rc) return FALSE;
-  Surface* s = dc_surface(*dc);
+  Surface* s = dc_output(*dc);
   if (!s) return FALSE;
   RECT r = to_surface(*dc, *rc);
   if (r.right <= r.left || r.bottom <= r.top) return TRUE;
@@ -517,7 +517,7 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
   if (!dc || !qrc) return FALSE;
   if (flags & BF_DIAGONAL) return FALSE;
   RECT r = *qrc;
-  Surface* s = dc_surface(*dc);
+  Surface* s = dc_output(*dc);
   if (!s) return FALSE;
   std::vector<RECT> clips = clip_rects(*dc);
   auto hline = [&](int x0, int x1, int y, uint32_t c) {

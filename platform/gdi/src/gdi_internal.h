@@ -147,6 +147,9 @@ HBITMAP default_bitmap();
 Surface& screen();
 // The surface a DC draws on (the screen or its selected bitmap).
 Surface* dc_surface(DeviceContext& dc);
+// The same for output: on the screen, the part of the DC's clip that output may touch is
+// recorded as damaged for whoever shows the screen. Every drawing path takes its surface here.
+Surface* dc_output(DeviceContext& dc);
 // Logical to surface coordinates.
 POINT to_surface(const DeviceContext& dc, int x, int y);
 RECT to_surface(const DeviceContext& dc, const RECT& logical);

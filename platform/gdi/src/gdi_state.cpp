@@ -185,6 +185,48 @@ Surface* dc_surface(DeviceContext& dc) {
   return bm ? bm->bitmap_.surface_.get() : nullptr;
 }
 
+namespace {
+
+// The screen areas drawn on since the presenter last took them: disjoint from containment (no
+// rectangle lies inside another), at most kMaxDamage of them, beyond which they merge into one.
+std::vector<RECT>& screen_damage() {
+  static std::vector<RECT> damage;
+  return damage;
+}
+constexpr size_t kMaxDamage = 64;
+
+void add_damage(const RECT& r) {
+  if (r.right <= r.left || r.bottom <= r.top) return;
+  std::vector<RECT>& damage = screen_damage();
+  auto inside = [](const RECT& a, const RECT& b) {
+    return a.left >= b.left && a.top >= b.top && a.right <= b.right && a.bottom <= b.bottom;
+  };
+  for (const RECT& d : damage)
+    if (inside(r, d)) return;
+  std::erase_if(damage, [&](const RECT& d) { return inside(d, r); });
+  damage.push_back(r);
+  if (damage.size() <= kMaxDamage) return;
+  RECT all = damage.front();
+  for (const RECT& d : damage) UnionRect(&all, &all, &d);
+  damage.assign(1, all);
+}
+
+}  // namespace
+
+Surface* dc_output(DeviceContext& dc) {
+  if (!dc.screen_) return dc_surface(dc);
+  Surface& s = screen();
+  RECT bounds{0, 0, s.width_, s.height_}, area;
+  if (!IntersectRect(&area, &dc.base_clip_, &bounds)) return &s;
+  if (dc.state_.has_clip_) {
+    RECT box = dc.state_.clip_.box();
+    OffsetRect(&box, dc.origin_.x, dc.origin_.y);
+    if (!IntersectRect(&area, &area, &box)) return &s;
+  }
+  add_damage(area);
+  return &s;
+}
+
 }  // namespace standin::gdi
 
 namespace standin {
@@ -199,7 +241,9 @@ SIZE screen_size() {
 
 void set_screen_size(int cx, int cy) {
   Lock lock(gdi_mutex());
-  screen().allocate(std::max(cx, 1), std::max(cy, 1), to_pixel(GetSysColor(COLOR_DESKTOP)));
+  Surface& s = screen();
+  s.allocate(std::max(cx, 1), std::max(cy, 1), to_pixel(GetSysColor(COLOR_DESKTOP)));
+  screen_damage().assign(1, RECT{0, 0, s.width_, s.height_});
 }
 
 HDC create_screen_dc(POINT origin, const RECT& clip) {
@@ -223,6 +267,23 @@ DWORD screen_pixel(int x, int y) {
   Lock lock(gdi_mutex());
   Surface& s = screen();
   return s.contains(x, y) ? s.get(x, y) : 0;
+}
+
+std::vector<RECT> take_screen_damage() {
+  Lock lock(gdi_mutex());
+  std::vector<RECT> out;
+  out.swap(screen_damage());
+  return out;
+}
+
+bool copy_screen_area(const RECT& area, DWORD* image, ptrdiff_t stride) {
+  Lock lock(gdi_mutex());
+  Surface& s = screen();
+  RECT bounds{0, 0, s.width_, s.height_}, r;
+  if (!image || !IntersectRect(&r, &area, &bounds)) return false;
+  const size_t n = static_cast<size_t>(r.right - r.left) * sizeof(DWORD);
+  for (int y = r.top; y < r.bottom; ++y) memcpy(image + stride * y + r.left, s.row(y) + r.left, n);
+  return true;
 }
 
 }  // namespace standin

@@ -32,7 +32,9 @@ FT_Library library() {
   return lib;
 }
 
-std::string narrow(const wchar_t* w) { return standin::to_utf8(w); }
+std::string narrow(const wchar_t* w) {
+  return standin::to_utf8(w);
+}
 
 bool face_mentions(const LOGFONTW& lf, const char* word) {
   std::string face = narrow(lf.lfFaceName);
@@ -262,7 +264,7 @@ int text_width(DeviceContext& dc, const wchar_t* s, int n) {
 
 void draw_text_run(DeviceContext& dc, int x, int y, const wchar_t* s, int n, const RECT* clip_logical,
                    const INT* dx, const std::vector<int>& underline) {
-  Surface* surf = dc_surface(dc);
+  Surface* surf = dc_output(dc);
   if (!surf) return;
   RealFont& f = dc_font(dc);
   const TEXTMETRICW& tm = f.metrics_;

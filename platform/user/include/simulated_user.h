@@ -34,6 +34,10 @@ class SimulatedUser {
   // Types text on a US keyboard; characters it has no key for are typed as
   // Unicode packets.
   void type_text(const std::wstring& text);
+  // Types one character as a Unicode packet (VK_PACKET), whatever key a
+  // keyboard would make it with: how text from another layout or an input
+  // method arrives.
+  void type_packet(WCHAR ch);
 
   // Mouse, at screen points. Separate clicks do not move the clock, so two
   // clicks at one place in a row make a double click, as they would for a

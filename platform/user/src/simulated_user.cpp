@@ -92,8 +92,7 @@ void SimulatedUser::type_text(const std::wstring& text) {
   for (wchar_t ch : text) {
     SHORT scan = ch < 0x80 ? VkKeyScanW(ch) : -1;
     if (scan == -1) {
-      send_unicode(ch, false);
-      send_unicode(ch, true);
+      type_packet(ch);
       continue;
     }
     unsigned mods = kNoModifier;
@@ -102,6 +101,11 @@ void SimulatedUser::type_text(const std::wstring& text) {
     if (scan & 0x400) mods |= kAlt;
     press(static_cast<WORD>(scan & 0xFF), mods);
   }
+}
+
+void SimulatedUser::type_packet(WCHAR ch) {
+  send_unicode(ch, false);
+  send_unicode(ch, true);
 }
 
 void SimulatedUser::mouse_move(POINT screen) {

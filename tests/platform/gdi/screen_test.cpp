@@ -135,3 +135,98 @@ TEST_F(GdiScreen, SnapshotIsClippedToTheScreenAndFailsWhenNothingIsLeft) {
   EXPECT_FALSE(standin::save_screen_png(wpath().c_str(), RECT{400, 400, 500, 500}));
   EXPECT_FALSE(standin::save_screen_png(L"/nonexistent-dir/x.png", RECT{0, 0, 10, 10}));
 }
+
+namespace {
+
+bool same_rect(const RECT& a, const RECT& b) {
+  return EqualRect(&a, &b) != FALSE;
+}
+
+}  // namespace
+
+// What a presenter reads to show the screen: the areas drawn on, and their pixels.
+TEST_F(GdiScreen, DamageNamesTheClippedAreasOutputTouchedAndEmptiesWhenTaken) {
+  auto damage = standin::take_screen_damage();
+  ASSERT_EQ(damage.size(), 1u) << "resizing the screen damages all of it";
+  EXPECT_TRUE(same_rect(damage[0], RECT{0, 0, 320, 240}));
+  EXPECT_TRUE(standin::take_screen_damage().empty());
+
+  // A DC whose owner allows 100,50-200,150 and which clips itself further: its output damages the
+  // clipped part only, whatever the call drew.
+  HDC dc = standin::create_screen_dc(POINT{100, 50}, RECT{100, 50, 200, 150});
+  IntersectClipRect(dc, 10, 10, 30, 20);
+  RECT all{0, 0, 100, 100};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  damage = standin::take_screen_damage();
+  ASSERT_EQ(damage.size(), 1u);
+  EXPECT_TRUE(same_rect(damage[0], RECT{110, 60, 130, 70}));
+  EXPECT_EQ(standin::screen_pixel(115, 65), 0u);
+
+  // Reading the screen damages nothing; text, lines and pixels damage their DC's area.
+  GetPixel(dc, 15, 15);
+  HDC mem = CreateCompatibleDC(dc);
+  HBITMAP bm = CreateCompatibleBitmap(dc, 10, 10);
+  HGDIOBJ old = SelectObject(mem, bm);
+  BitBlt(mem, 0, 0, 10, 10, dc, 10, 10, SRCCOPY);
+  EXPECT_TRUE(standin::take_screen_damage().empty());
+  HDC other = standin::create_screen_dc(POINT{0, 200}, RECT{0, 200, 50, 240});
+  TextOutW(other, 0, 0, L"Pump", 4);
+  MoveToEx(dc, 12, 12, nullptr);
+  LineTo(dc, 20, 12);
+  SetPixel(dc, 11, 11, RGB(255, 0, 0));
+  damage = standin::take_screen_damage();
+  ASSERT_EQ(damage.size(), 2u) << "the same area again adds nothing";
+  EXPECT_TRUE(same_rect(damage[0], RECT{0, 200, 50, 240}));
+  EXPECT_TRUE(same_rect(damage[1], RECT{110, 60, 130, 70}));
+  // Memory DCs draw off the screen.
+  FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  EXPECT_TRUE(standin::take_screen_damage().empty());
+
+  SelectObject(mem, old);
+  DeleteObject(bm);
+  DeleteDC(mem);
+  standin::delete_screen_dc(other);
+  standin::delete_screen_dc(dc);
+}
+
+TEST_F(GdiScreen, DamageStaysBoundedAndCoversEveryAreaDrawn) {
+  standin::take_screen_damage();
+  HDC dc = standin::create_screen_dc(POINT{0, 0}, RECT{0, 0, 320, 240});
+  std::vector<RECT> drawn;
+  for (int i = 0; i < 100; ++i) {
+    RECT r{(i * 37) % 300, (i * 53) % 220, (i * 37) % 300 + 3, (i * 53) % 220 + 3};
+    SaveDC(dc);
+    IntersectClipRect(dc, r.left, r.top, r.right, r.bottom);
+    PatBlt(dc, r.left, r.top, 3, 3, WHITENESS);
+    RestoreDC(dc, -1);
+    drawn.push_back(r);
+  }
+  const auto damage = standin::take_screen_damage();
+  EXPECT_LE(damage.size(), 64u);
+  for (const RECT& r : drawn) {
+    bool covered = false;
+    for (const RECT& d : damage)
+      covered |= r.left >= d.left && r.top >= d.top && r.right <= d.right && r.bottom <= d.bottom;
+    EXPECT_TRUE(covered) << r.left << "," << r.top;
+  }
+  standin::delete_screen_dc(dc);
+}
+
+TEST_F(GdiScreen, CopyOfAnAreaPutsEachPixelAtItsScreenPlace) {
+  HDC dc = standin::create_screen_dc(POINT{0, 0}, RECT{0, 0, 320, 240});
+  HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
+  RECT r{300, 230, 320, 240};
+  FillRect(dc, &r, brush);
+  std::vector<DWORD> image(320 * 240, 0xABCDEFu);
+  ASSERT_TRUE(standin::copy_screen_area(RECT{290, 220, 400, 400}, image.data(), 320));
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const bool inside = x >= 290 && y >= 220;
+      ASSERT_EQ(image[static_cast<size_t>(y * 320 + x)], inside ? standin::screen_pixel(x, y) : 0xABCDEFu)
+          << x << "," << y;
+    }
+  EXPECT_EQ(image[235 * 320 + 310], 0x123456u);
+  EXPECT_FALSE(standin::copy_screen_area(RECT{400, 0, 500, 10}, image.data(), 320));
+  DeleteObject(brush);
+  standin::delete_screen_dc(dc);
+}
