@@ -57,6 +57,7 @@ struct ListBox {
   int item_height_ = 0;
   bool focused_ = false;
   bool tracking_ = false;  // left button held since a press on the list
+  bool vscroll_ = false;   // created with WS_VSCROLL (the style bit goes while the bar is hidden)
 };
 
 ListBox* state(HWND hwnd) {
@@ -142,7 +143,7 @@ int max_top(ListBox& lb) {
 }
 
 void update_scroll_bar(ListBox& lb) {
-  if (!(style_of(lb.hwnd_) & WS_VSCROLL)) return;
+  if (!lb.vscroll_) return;
   SCROLLINFO si{};
   si.cbSize = sizeof(si);
   si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -499,6 +500,7 @@ LRESULT item_rect(ListBox& lb, WPARAM wp, LPARAM lp) {
 LRESULT handle(ListBox& lb, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
+      lb.vscroll_ = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_VSCROLL) != 0;
       if (owner_drawn(hwnd)) measure_owner_drawn(lb);
       update_scroll_bar(lb);
       return 0;
