@@ -683,9 +683,12 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(lb));
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
+  if (msg == WM_DESTROY) {
+    // The parent of an owner-drawn list hears of every line going while both still stand.
+    reset(*lb);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
   if (msg == WM_NCDESTROY) {
-    // The parent of an owner-drawn list hears of every line going.
-    if (IsWindow(hwnd)) reset(*lb);
     SetWindowLongPtrW(hwnd, 0, 0);
     delete lb;
     return DefWindowProcW(hwnd, msg, wp, lp);
