@@ -249,7 +249,11 @@ void CFormView::OnDraw(CDC* /*pDC*/) {}
 BOOL CFormView::PreTranslateMessage(MSG* pMsg) {
   if (CScrollView::PreTranslateMessage(pMsg)) return TRUE;
   if (m_hWnd == nullptr || pMsg->message < WM_KEYFIRST || pMsg->message > WM_KEYLAST) return FALSE;
-  // Tab, Shift+Tab and the arrows among the form's controls; Return and Escape stay the frame's.
+  // The dialog manager would eat the frames' accelerators: the frames see the key first.
+  for (CFrameWnd* pFrame = GetParentFrame(); pFrame != nullptr; pFrame = pFrame->GetParentFrame())
+    if (pFrame->PreTranslateMessage(pMsg)) return TRUE;
+  // Tab, Shift+Tab and the arrows among the form's controls. Return and Escape are left to the
+  // focused control (a label being edited in a tree needs them), not turned into IDOK / IDCANCEL.
   if ((pMsg->message == WM_KEYDOWN || pMsg->message == WM_CHAR) &&
       (pMsg->wParam == VK_RETURN || pMsg->wParam == VK_ESCAPE || pMsg->wParam == L'\r' ||
        pMsg->wParam == 0x1B))
