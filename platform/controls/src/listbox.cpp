@@ -19,6 +19,7 @@
 // LBS_NODATA or horizontal scrolling.
 #include <algorithm>
 #include <clocale>
+#include <cwchar>
 #include <cwctype>
 #include <map>
 #include <memory>
@@ -298,17 +299,31 @@ void reset(ListBox& lb) {
 }
 
 // ---------------------------------------------------------------- search
-// Among the lines found, the first after `start` in list order, wrapping
-// around to the top; start -1 searches from the first line.
-template <typename It>
-LRESULT first_after(It first, It last, int start) {
+// Among the lines found (the index range [first, last), all of whose keys
+// satisfy `matches`), the first after `start` in list order, wrapping around
+// to the top; start -1 searches from the first line. Two walks run in
+// lockstep: through the matches, keeping the best position, and down the
+// list from the start line, stopping at the first line that matches. Which
+// ever ends first answers, so a rare text costs its few matches and a common
+// prefix the few lines before its first match.
+template <typename It, typename Matches>
+LRESULT first_after(const ListBox& lb, It first, It last, int start, Matches matches) {
+  if (first == last) return LB_ERR;
+  int n = count(lb);
   int best_after = -1, best_any = -1;
-  for (It it = first; it != last; ++it) {
-    int i = it->second->index;
-    if (i > start && (best_after < 0 || i < best_after)) best_after = i;
-    if (best_any < 0 || i < best_any) best_any = i;
+  It it = first;
+  for (int k = 1; k <= n; ++k) {
+    int i = (start + k) % n;
+    const Line& line = *lb.lines_[static_cast<size_t>(i)];
+    if (line.indexed && matches(line.key->first)) return i;
+    if (it != last) {
+      int j = it->second->index;
+      if (j > start && (best_after < 0 || j < best_after)) best_after = j;
+      if (best_any < 0 || j < best_any) best_any = j;
+      if (++it == last) return best_after >= 0 ? best_after : best_any;
+    }
   }
-  return best_after >= 0 ? best_after : best_any >= 0 ? best_any : LB_ERR;
+  return LB_ERR;
 }
 
 LRESULT find_exact(ListBox& lb, WPARAM wp, LPARAM lp) {
@@ -325,7 +340,9 @@ LRESULT find_exact(ListBox& lb, WPARAM wp, LPARAM lp) {
   const auto* text = reinterpret_cast<const wchar_t*>(lp);
   if (!text) return LB_ERR;
   auto range = lb.by_text_.equal_range(folded(text, wcslen(text)));
-  return first_after(range.first, range.second, start >= count(lb) ? -1 : start);
+  const std::wstring& key = range.first != range.second ? range.first->first : std::wstring();
+  return first_after(lb, range.first, range.second, start >= count(lb) || start < -1 ? -1 : start,
+                     [&key](const std::wstring& k) { return k == key; });
 }
 
 LRESULT find_prefix(ListBox& lb, WPARAM wp, LPARAM lp) {
@@ -336,10 +353,17 @@ LRESULT find_prefix(ListBox& lb, WPARAM wp, LPARAM lp) {
   if (!text || count(lb) == 0) return LB_ERR;
   std::wstring prefix = folded(text, wcslen(text));
   if (prefix.empty()) return (start + 1) % count(lb);  // every line begins with nothing
+  // The keys that begin with the prefix lie below the prefix's successor.
   auto first = lb.by_text_.lower_bound(prefix);
-  auto last = first;
-  while (last != lb.by_text_.end() && last->first.compare(0, prefix.size(), prefix) == 0) ++last;
-  return first_after(first, last, start);
+  std::wstring beyond = prefix;
+  while (!beyond.empty() && beyond.back() == WCHAR_MAX) beyond.pop_back();
+  auto last = lb.by_text_.end();
+  if (!beyond.empty()) {
+    ++beyond.back();
+    last = lb.by_text_.lower_bound(beyond);
+  }
+  return first_after(lb, first, last, start < -1 ? -1 : start,
+                     [&prefix](const std::wstring& k) { return k.compare(0, prefix.size(), prefix) == 0; });
 }
 
 // ----------------------------------------------------------------- painting

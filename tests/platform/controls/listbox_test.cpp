@@ -149,6 +149,14 @@ TEST_F(ListBoxTest, LookupsIgnoreCaseAndWrapFromTheStartLine) {
   EXPECT_EQ(exact(lb, -1, L"Pump"), 1) << "positions in answers follow deletes";
   SendMessageW(lb, LB_INSERTSTRING, 0, reinterpret_cast<LPARAM>(L"pump"));
   EXPECT_EQ(exact(lb, -1, L"Pump"), 0);
+  // Many matches on both sides of the start line: the next one after it, then wrapping.
+  SendMessageW(lb, LB_RESETCONTENT, 0, 0);
+  for (int i = 0; i < 60; ++i) add(lb, i % 3 == 0 ? L"Tank" : (L"Pump " + std::to_wstring(i)).c_str());
+  EXPECT_EQ(prefix(lb, 30, L"pump"), 31);
+  EXPECT_EQ(prefix(lb, 59, L"PUMP"), 1);
+  EXPECT_EQ(exact(lb, 30, L"tank"), 33);
+  EXPECT_EQ(exact(lb, 58, L"tank"), 0);
+  EXPECT_EQ(prefix(lb, 57, L"pump 5"), 58) << "the line after the start, though line 5 sorts first";
 }
 
 TEST_F(ListBoxTest, SortedListPlacesLinesIgnoringCase) {
