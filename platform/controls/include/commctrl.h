@@ -808,6 +808,14 @@ typedef NMTTDISPINFOW NMTTDISPINFO;
 #define WC_STATICW L"Static"
 #define WC_STATIC WC_STATICW
 
+// ---------------------------------------------------------------------------
+// Button and ListBox (windowing-system classes; messages and styles in winuser.h)
+// ---------------------------------------------------------------------------
+#define WC_BUTTONW L"Button"
+#define WC_BUTTON WC_BUTTONW
+#define WC_LISTBOXW L"ListBox"
+#define WC_LISTBOX WC_LISTBOXW
+
 #ifdef __cplusplus
 }
 #endif

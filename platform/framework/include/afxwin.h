@@ -28,6 +28,7 @@ class CFrameWnd;
 class CWinThread;
 class CWinApp;
 class CStatusBar;
+class CDataExchange;
 struct IUnknown;
 struct IDispatch;
 typedef IDispatch* LPDISPATCH;
@@ -480,6 +481,10 @@ class CWnd : public CCmdTarget {
   CWnd* GetSafeOwner(CWnd* pParent = nullptr, HWND* pWndTop = nullptr);
   static CWnd* PASCAL GetSafeOwner_(HWND hParent, HWND* pWndTop);
   CWnd* GetDlgItem(int nID) const;
+  // Dialog data exchange: UpdateData runs DoDataExchange, copying control
+  // contents into members (TRUE) or members into controls (FALSE).
+  virtual void DoDataExchange(CDataExchange* pDX);
+  BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
   int GetDlgCtrlID() const;
   int SetDlgCtrlID(int nID);
   CWnd* GetWindow(UINT nCmd) const;
@@ -907,3 +912,5 @@ int temporary_window_count();
 }  // namespace standin
 
 #include "afxgdi.h"
+#include "afxdlg_.h"
+#include "afxview_.h"

@@ -215,8 +215,15 @@ void CFrameWnd::OnEnterIdle(UINT nWhy, CWnd* /*pWho*/) {
 }
 
 // --- Views and layout ------------------------------------------------------------------------------
-void CFrameWnd::SetActiveView(CWnd* pViewNew, BOOL /*bNotify*/) {
+void CFrameWnd::SetActiveView(CWnd* pViewNew, BOOL bNotify) {
+  CWnd* pViewOld = m_pViewActive;
+  if (pViewNew == pViewOld) return;
   m_pViewActive = pViewNew;
+  // Views hear of the change: the old one first, then the new one.
+  CView* pOld = DYNAMIC_DOWNCAST(CView, pViewOld);
+  CView* pNew = DYNAMIC_DOWNCAST(CView, pViewNew);
+  if (bNotify && pOld != nullptr && ::IsWindow(pOld->m_hWnd)) pOld->OnActivateView(FALSE, pNew, pOld);
+  if (bNotify && pNew != nullptr && m_pViewActive == pViewNew) pNew->OnActivateView(TRUE, pNew, pOld);
 }
 
 void CFrameWnd::InitialUpdateFrame(void* /*pDoc*/, BOOL bMakeVisible) {

@@ -219,6 +219,7 @@ LRESULT CMDIChildWnd::OnMDIActivateMessage(WPARAM wParam, LPARAM lParam) {
 }
 
 void CMDIChildWnd::OnMDIActivate(BOOL bActivate, CWnd* /*pActivateWnd*/, CWnd* /*pDeactivateWnd*/) {
+  AfxNotifyViewOfFrameActivation(this, bActivate);
   // The keyboard goes to the view of the document that became active.
   CWnd* pView = GetActiveView();
   if (bActivate && pView != nullptr && ::IsWindow(pView->m_hWnd)) {

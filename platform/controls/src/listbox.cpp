@@ -1,0 +1,739 @@
+// The list box control (class ListBox): a single-selection list of lines
+// with item data, kept in order or sorted (LBS_SORT), drawn by itself or by
+// its parent (LBS_OWNERDRAWFIXED through WM_MEASUREITEM / WM_DRAWITEM, with
+// the strings kept when LBS_HASSTRINGS), scrolled by its vertical scroll bar,
+// the wheel and the keyboard, and chosen with the mouse and the arrow, page,
+// Home and End keys or a typed first letter. With LBS_NOTIFY it tells its
+// parent through WM_COMMAND: LBN_SELCHANGE when the user changes the
+// selection (never for LB_SETCURSEL), LBN_DBLCLK, LBN_SETFOCUS, LBN_KILLFOCUS.
+//
+// The lines' texts are indexed case-folded (Unicode simple case mapping), so
+// LB_FINDSTRINGEXACT and LB_FINDSTRING are a lookup in that index rather than
+// a scan of the list; among several matching lines the one after the start
+// line (wrapping) is chosen from the matches only.
+//
+// Known gaps: no multiple or extended selection (LBS_MULTIPLESEL and
+// LBS_EXTENDEDSEL act as single selection), LBS_OWNERDRAWVARIABLE measures
+// like LBS_OWNERDRAWFIXED, no WM_COMPAREITEM (owner-drawn lists without
+// strings are not sorted), no multiple columns, tab stops, LBS_WANTKEYBOARDINPUT,
+// LBS_NODATA or horizontal scrolling.
+#include <algorithm>
+#include <clocale>
+#include <cwchar>
+#include <cwctype>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commctrl.h"
+#include "controls_internal.h"
+#include "standin_win.h"
+#include "wingdi.h"
+#include "winuser.h"
+
+namespace standin::controls {
+namespace {
+
+// ---------------------------------------------------------------- state
+struct Line;
+using TextIndex = std::multimap<std::wstring, Line*>;
+
+struct Line {
+  std::wstring text;
+  ULONG_PTR data = 0;
+  int index = 0;            // position in the list, kept current
+  TextIndex::iterator key;  // the line's entry in the text index (when it has text)
+  bool indexed = false;
+};
+
+struct ListBox {
+  HWND hwnd_ = nullptr;
+  HFONT font_ = nullptr;
+  std::vector<std::unique_ptr<Line>> lines_;
+  TextIndex by_text_;  // case-folded text -> line
+  int sel_ = -1;       // selected line
+  int caret_ = 0;      // line with the focus rectangle
+  int top_ = 0;        // first line shown
+  int item_height_ = 0;
+  bool focused_ = false;
+  bool tracking_ = false;  // left button held since a press on the list
+  bool vscroll_ = false;   // created with WS_VSCROLL (the style bit goes while the bar is hidden)
+};
+
+ListBox* state(HWND hwnd) {
+  return reinterpret_cast<ListBox*>(GetWindowLongPtrW(hwnd, 0));
+}
+
+LONG_PTR style_of(HWND hwnd) {
+  return GetWindowLongPtrW(hwnd, GWL_STYLE);
+}
+
+bool owner_drawn(HWND hwnd) {
+  return (style_of(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+}
+
+// Whether the lines carry strings (a list drawn by itself always does).
+bool has_strings(HWND hwnd) {
+  return !owner_drawn(hwnd) || (style_of(hwnd) & LBS_HASSTRINGS);
+}
+
+locale_t case_locale() {
+  static locale_t loc = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    return l ? l : newlocale(LC_CTYPE_MASK, "C", nullptr);
+  }();
+  return loc;
+}
+
+std::wstring folded(const wchar_t* s, size_t n) {
+  std::wstring out(s, n);
+  for (wchar_t& c : out) c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), case_locale()));
+  return out;
+}
+std::wstring folded(const std::wstring& s) {
+  return folded(s.data(), s.size());
+}
+
+// ------------------------------------------------------------ notifications
+void notify(HWND hwnd, WORD code) {
+  if (!(style_of(hwnd) & LBS_NOTIFY)) return;
+  HWND parent = GetParent(hwnd);
+  if (!parent) return;
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(GetDlgCtrlID(hwnd)), code),
+               reinterpret_cast<LPARAM>(hwnd));
+}
+
+// ------------------------------------------------------------------ metrics
+int item_height(ListBox& lb) {
+  if (lb.item_height_ > 0) return lb.item_height_;
+  HDC dc = GetDC(lb.hwnd_);
+  HGDIOBJ old = SelectObject(dc, lb.font_ ? lb.font_ : GetStockObject(DEFAULT_GUI_FONT));
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(lb.hwnd_, dc);
+  lb.item_height_ = tm.tmHeight > 0 ? tm.tmHeight : 16;
+  return lb.item_height_;
+}
+
+// An owner-drawn list asks its parent for the height of its lines once.
+void measure_owner_drawn(ListBox& lb) {
+  HWND parent = GetParent(lb.hwnd_);
+  MEASUREITEMSTRUCT mis{};
+  mis.CtlType = ODT_LISTBOX;
+  mis.CtlID = static_cast<UINT>(GetDlgCtrlID(lb.hwnd_));
+  mis.itemID = 0;
+  mis.itemHeight = static_cast<UINT>(item_height(lb));
+  if (parent) SendMessageW(parent, WM_MEASUREITEM, mis.CtlID, reinterpret_cast<LPARAM>(&mis));
+  if (mis.itemHeight > 0) lb.item_height_ = static_cast<int>(mis.itemHeight);
+}
+
+int rows_shown(ListBox& lb) {
+  RECT rc;
+  GetClientRect(lb.hwnd_, &rc);
+  return std::max(1, static_cast<int>(rc.bottom - rc.top) / item_height(lb));
+}
+
+int count(const ListBox& lb) {
+  return static_cast<int>(lb.lines_.size());
+}
+
+int max_top(ListBox& lb) {
+  return std::max(0, count(lb) - rows_shown(lb));
+}
+
+void update_scroll_bar(ListBox& lb) {
+  if (!lb.vscroll_) return;
+  SCROLLINFO si{};
+  si.cbSize = sizeof(si);
+  si.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+  if (style_of(lb.hwnd_) & LBS_DISABLENOSCROLL) si.fMask |= SIF_DISABLENOSCROLL;
+  si.nMin = 0;
+  si.nMax = std::max(0, count(lb) - 1);
+  si.nPage = static_cast<UINT>(rows_shown(lb));
+  si.nPos = lb.top_;
+  SetScrollInfo(lb.hwnd_, SB_VERT, &si, TRUE);
+}
+
+RECT line_rect(ListBox& lb, int index) {
+  RECT rc;
+  GetClientRect(lb.hwnd_, &rc);
+  int h = item_height(lb);
+  rc.top = (index - lb.top_) * h;
+  rc.bottom = rc.top + h;
+  return rc;
+}
+
+void invalidate_line(ListBox& lb, int index) {
+  if (index < 0 || index >= count(lb)) return;
+  RECT rc = line_rect(lb, index);
+  InvalidateRect(lb.hwnd_, &rc, TRUE);
+}
+
+void set_top(ListBox& lb, int top) {
+  top = std::clamp(top, 0, max_top(lb));
+  if (top == lb.top_) return;
+  lb.top_ = top;
+  update_scroll_bar(lb);
+  InvalidateRect(lb.hwnd_, nullptr, TRUE);
+}
+
+void ensure_visible(ListBox& lb, int index) {
+  if (index < 0) return;
+  int rows = rows_shown(lb);
+  if (index < lb.top_)
+    set_top(lb, index);
+  else if (index >= lb.top_ + rows)
+    set_top(lb, index - rows + 1);
+}
+
+// ------------------------------------------------------------ selection
+// Gives whether the selection changed.
+bool select(ListBox& lb, int index) {
+  if (index < -1 || index >= count(lb)) index = -1;
+  if (style_of(lb.hwnd_) & LBS_NOSEL) index = -1;
+  if (index == lb.sel_) return false;
+  invalidate_line(lb, lb.sel_);
+  invalidate_line(lb, lb.caret_);
+  lb.sel_ = index;
+  if (index >= 0) lb.caret_ = index;
+  invalidate_line(lb, index);
+  ensure_visible(lb, index);
+  return true;
+}
+
+// A selection the user made: the parent hears of it.
+void user_select(ListBox& lb, int index) {
+  if (select(lb, index)) notify(lb.hwnd_, LBN_SELCHANGE);
+}
+
+// ------------------------------------------------------------ insert/delete
+void renumber_from(ListBox& lb, int from) {
+  for (int i = from; i < count(lb); ++i) lb.lines_[static_cast<size_t>(i)]->index = i;
+}
+
+// Where a sorted list puts a new text: after the lines that compare lower or equal.
+int sorted_position(const ListBox& lb, const std::wstring& key) {
+  auto it = std::upper_bound(
+      lb.lines_.begin(), lb.lines_.end(), key,
+      [](const std::wstring& k, const std::unique_ptr<Line>& line) { return k < folded(line->text); });
+  return static_cast<int>(it - lb.lines_.begin());
+}
+
+LRESULT insert(ListBox& lb, int at, LPARAM lp) {
+  auto line = std::make_unique<Line>();
+  bool strings = has_strings(lb.hwnd_);
+  if (strings) {
+    const auto* text = reinterpret_cast<const wchar_t*>(lp);
+    line->text = text ? text : L"";
+  } else {
+    line->data = static_cast<ULONG_PTR>(lp);
+  }
+  if (at < 0 || at > count(lb)) at = count(lb);
+  Line* raw = line.get();
+  lb.lines_.insert(lb.lines_.begin() + at, std::move(line));
+  if (strings) {
+    raw->key = lb.by_text_.emplace(folded(raw->text), raw);
+    raw->indexed = true;
+  }
+  renumber_from(lb, at);
+  if (lb.sel_ >= at) ++lb.sel_;
+  if (lb.caret_ >= at && count(lb) > 1) ++lb.caret_;
+  update_scroll_bar(lb);
+  InvalidateRect(lb.hwnd_, nullptr, TRUE);
+  return at;
+}
+
+LRESULT add(ListBox& lb, LPARAM lp) {
+  int at = count(lb);
+  if ((style_of(lb.hwnd_) & LBS_SORT) && has_strings(lb.hwnd_)) {
+    const auto* text = reinterpret_cast<const wchar_t*>(lp);
+    std::wstring key = folded(text ? std::wstring(text) : std::wstring());
+    at = sorted_position(lb, key);
+  }
+  return insert(lb, at, lp);
+}
+
+// The one place a line leaves the list: the parent of an owner-drawn list
+// hears WM_DELETEITEM, and every position that pointed at it or beyond moves.
+void erase(ListBox& lb, int at) {
+  Line* line = lb.lines_[static_cast<size_t>(at)].get();
+  if (owner_drawn(lb.hwnd_)) {
+    DELETEITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTBOX;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(lb.hwnd_));
+    dis.itemID = static_cast<UINT>(at);
+    dis.hwndItem = lb.hwnd_;
+    dis.itemData = line->data;
+    HWND parent = GetParent(lb.hwnd_);
+    if (parent) SendMessageW(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+  }
+  if (line->indexed) lb.by_text_.erase(line->key);
+  lb.lines_.erase(lb.lines_.begin() + at);
+  renumber_from(lb, at);
+  if (lb.sel_ == at)
+    lb.sel_ = -1;
+  else if (lb.sel_ > at)
+    --lb.sel_;
+  if (lb.caret_ >= at && lb.caret_ > 0) --lb.caret_;
+  lb.top_ = std::clamp(lb.top_, 0, max_top(lb));
+}
+
+LRESULT delete_line(ListBox& lb, WPARAM wp) {
+  int at = static_cast<int>(wp);
+  if (at < 0 || at >= count(lb)) return LB_ERR;
+  erase(lb, at);
+  update_scroll_bar(lb);
+  InvalidateRect(lb.hwnd_, nullptr, TRUE);
+  return count(lb);
+}
+
+void reset(ListBox& lb) {
+  while (!lb.lines_.empty()) erase(lb, count(lb) - 1);
+  lb.sel_ = -1;
+  lb.caret_ = 0;
+  lb.top_ = 0;
+  update_scroll_bar(lb);
+  InvalidateRect(lb.hwnd_, nullptr, TRUE);
+}
+
+// ---------------------------------------------------------------- search
+// Among the lines found (the index range [first, last), all of whose keys
+// satisfy `matches`), the first after `start` in list order, wrapping around
+// to the top; start -1 searches from the first line. Two walks run in
+// lockstep: through the matches, keeping the best position, and down the
+// list from the start line, stopping at the first line that matches. Which
+// ever ends first answers, so a rare text costs its few matches and a common
+// prefix the few lines before its first match.
+template <typename It, typename Matches>
+LRESULT first_after(const ListBox& lb, It first, It last, int start, Matches matches) {
+  if (first == last) return LB_ERR;
+  int n = count(lb);
+  int best_after = -1, best_any = -1;
+  It it = first;
+  for (int k = 1; k <= n; ++k) {
+    int i = (start + k) % n;
+    const Line& line = *lb.lines_[static_cast<size_t>(i)];
+    if (line.indexed && matches(line.key->first)) return i;
+    if (it != last) {
+      int j = it->second->index;
+      if (j > start && (best_after < 0 || j < best_after)) best_after = j;
+      if (best_any < 0 || j < best_any) best_any = j;
+      if (++it == last) return best_after >= 0 ? best_after : best_any;
+    }
+  }
+  return LB_ERR;
+}
+
+LRESULT find_exact(ListBox& lb, WPARAM wp, LPARAM lp) {
+  int start = static_cast<int>(wp);
+  if (!has_strings(lb.hwnd_)) {
+    // Without strings a list compares item data.
+    int n = count(lb);
+    for (int k = 1; k <= n; ++k) {
+      int i = ((start < 0 ? -1 : start) + k) % n;
+      if (lb.lines_[static_cast<size_t>(i)]->data == static_cast<ULONG_PTR>(lp)) return i;
+    }
+    return LB_ERR;
+  }
+  const auto* text = reinterpret_cast<const wchar_t*>(lp);
+  if (!text) return LB_ERR;
+  auto range = lb.by_text_.equal_range(folded(text, wcslen(text)));
+  const std::wstring& key = range.first != range.second ? range.first->first : std::wstring();
+  return first_after(lb, range.first, range.second, start >= count(lb) || start < -1 ? -1 : start,
+                     [&key](const std::wstring& k) { return k == key; });
+}
+
+LRESULT find_prefix(ListBox& lb, WPARAM wp, LPARAM lp) {
+  if (!has_strings(lb.hwnd_)) return find_exact(lb, wp, lp);
+  int start = static_cast<int>(wp);
+  if (start >= count(lb)) start = -1;
+  const auto* text = reinterpret_cast<const wchar_t*>(lp);
+  if (!text || count(lb) == 0) return LB_ERR;
+  std::wstring prefix = folded(text, wcslen(text));
+  if (prefix.empty()) return (start + 1) % count(lb);  // every line begins with nothing
+  // The keys that begin with the prefix lie below the prefix's successor.
+  auto first = lb.by_text_.lower_bound(prefix);
+  std::wstring beyond = prefix;
+  while (!beyond.empty() && beyond.back() == WCHAR_MAX) beyond.pop_back();
+  auto last = lb.by_text_.end();
+  if (!beyond.empty()) {
+    ++beyond.back();
+    last = lb.by_text_.lower_bound(beyond);
+  }
+  return first_after(lb, first, last, start < -1 ? -1 : start,
+                     [&prefix](const std::wstring& k) { return k.compare(0, prefix.size(), prefix) == 0; });
+}
+
+// ----------------------------------------------------------------- painting
+void paint_line(ListBox& lb, HDC dc, int index, const RECT& rc) {
+  const Line& line = *lb.lines_[static_cast<size_t>(index)];
+  bool selected = index == lb.sel_;
+  bool focus = lb.focused_ && index == lb.caret_;
+  bool enabled = IsWindowEnabled(lb.hwnd_) != FALSE;
+  if (owner_drawn(lb.hwnd_)) {
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_LISTBOX;
+    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(lb.hwnd_));
+    dis.itemID = static_cast<UINT>(index);
+    dis.itemAction = ODA_DRAWENTIRE;
+    dis.itemState = (selected ? ODS_SELECTED : 0) | (focus ? ODS_FOCUS : 0) | (enabled ? 0 : ODS_DISABLED);
+    dis.hwndItem = lb.hwnd_;
+    dis.hDC = dc;
+    dis.rcItem = rc;
+    dis.itemData = line.data;
+    HWND parent = GetParent(lb.hwnd_);
+    if (parent) SendMessageW(parent, WM_DRAWITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+    return;
+  }
+  if (selected) FillRect(dc, &rc, GetSysColorBrush(COLOR_HIGHLIGHT));
+  SetTextColor(dc, GetSysColor(!enabled   ? COLOR_GRAYTEXT
+                               : selected ? COLOR_HIGHLIGHTTEXT
+                                          : COLOR_WINDOWTEXT));
+  SetBkMode(dc, TRANSPARENT);
+  RECT text = rc;
+  text.left += 2;
+  DrawTextW(dc, line.text.c_str(), static_cast<int>(line.text.size()), &text,
+            DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+  if (focus) DrawFocusRect(dc, &rc);
+}
+
+void paint(ListBox& lb, HDC dc) {
+  RECT client;
+  GetClientRect(lb.hwnd_, &client);
+  HWND parent = GetParent(lb.hwnd_);
+  HBRUSH brush =
+      parent ? reinterpret_cast<HBRUSH>(SendMessageW(parent, WM_CTLCOLORLISTBOX, reinterpret_cast<WPARAM>(dc),
+                                                     reinterpret_cast<LPARAM>(lb.hwnd_)))
+             : nullptr;
+  FillRect(dc, &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
+  HGDIOBJ old = SelectObject(dc, lb.font_ ? lb.font_ : GetStockObject(DEFAULT_GUI_FONT));
+  int h = item_height(lb);
+  for (int i = lb.top_; i < count(lb); ++i) {
+    RECT rc = line_rect(lb, i);
+    if (rc.top >= client.bottom) break;
+    (void)h;
+    paint_line(lb, dc, i, rc);
+  }
+  SelectObject(dc, old);
+}
+
+// ----------------------------------------------------------------- input
+int line_at(ListBox& lb, LPARAM lp) {
+  int y = static_cast<short>(HIWORD(lp));
+  if (count(lb) == 0) return -1;
+  int i = lb.top_ + (y < 0 ? -1 : y / item_height(lb));
+  return std::clamp(i, 0, count(lb) - 1);
+}
+
+void on_key(ListBox& lb, WPARAM vk) {
+  int n = count(lb);
+  if (n == 0) return;
+  int from = lb.sel_ >= 0 ? lb.sel_ : lb.caret_;
+  int page = std::max(1, rows_shown(lb) - 1);
+  int to = from;
+  switch (vk) {
+    case VK_UP:
+    case VK_LEFT:
+      to = lb.sel_ < 0 ? 0 : from - 1;
+      break;
+    case VK_DOWN:
+    case VK_RIGHT:
+      to = lb.sel_ < 0 ? 0 : from + 1;
+      break;
+    case VK_PRIOR:
+      to = from - page;
+      break;
+    case VK_NEXT:
+      to = from + page;
+      break;
+    case VK_HOME:
+      to = 0;
+      break;
+    case VK_END:
+      to = n - 1;
+      break;
+    default:
+      return;
+  }
+  user_select(lb, std::clamp(to, 0, n - 1));
+}
+
+// A typed letter chooses the next line that begins with it.
+void on_char(ListBox& lb, wchar_t c) {
+  if (!has_strings(lb.hwnd_) || c < L' ') return;
+  wchar_t text[2] = {c, 0};
+  LRESULT found = find_prefix(lb, static_cast<WPARAM>(lb.sel_), reinterpret_cast<LPARAM>(text));
+  if (found != LB_ERR) user_select(lb, static_cast<int>(found));
+}
+
+void on_vscroll(ListBox& lb, WPARAM wp) {
+  int rows = rows_shown(lb);
+  switch (LOWORD(wp)) {
+    case SB_LINEUP:
+      set_top(lb, lb.top_ - 1);
+      break;
+    case SB_LINEDOWN:
+      set_top(lb, lb.top_ + 1);
+      break;
+    case SB_PAGEUP:
+      set_top(lb, lb.top_ - std::max(1, rows - 1));
+      break;
+    case SB_PAGEDOWN:
+      set_top(lb, lb.top_ + std::max(1, rows - 1));
+      break;
+    case SB_TOP:
+      set_top(lb, 0);
+      break;
+    case SB_BOTTOM:
+      set_top(lb, max_top(lb));
+      break;
+    case SB_THUMBTRACK:
+    case SB_THUMBPOSITION:
+      set_top(lb, static_cast<short>(HIWORD(wp)));
+      break;
+    default:
+      break;
+  }
+}
+
+// ------------------------------------------------------------ get/set
+LRESULT get_text(ListBox& lb, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(wp);
+  if (i < 0 || i >= count(lb) || !lp) return LB_ERR;
+  const Line& line = *lb.lines_[static_cast<size_t>(i)];
+  if (!has_strings(lb.hwnd_)) {
+    *reinterpret_cast<ULONG_PTR*>(lp) = line.data;
+    return sizeof(ULONG_PTR);
+  }
+  auto* out = reinterpret_cast<wchar_t*>(lp);
+  std::copy(line.text.begin(), line.text.end(), out);
+  out[line.text.size()] = 0;
+  return static_cast<LRESULT>(line.text.size());
+}
+
+LRESULT item_rect(ListBox& lb, WPARAM wp, LPARAM lp) {
+  int i = static_cast<int>(wp);
+  if (i < 0 || i >= count(lb) || !lp) return LB_ERR;
+  *reinterpret_cast<RECT*>(lp) = line_rect(lb, i);
+  return LB_OKAY;
+}
+
+// ------------------------------------------------------------ window procedure
+LRESULT handle(ListBox& lb, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_CREATE:
+      lb.vscroll_ = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_VSCROLL) != 0;
+      if (owner_drawn(hwnd)) measure_owner_drawn(lb);
+      update_scroll_bar(lb);
+      return 0;
+    case WM_GETDLGCODE:
+      return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_SETFONT:
+      lb.font_ = reinterpret_cast<HFONT>(wp);
+      if (!owner_drawn(hwnd)) lb.item_height_ = 0;
+      update_scroll_bar(lb);
+      if (LOWORD(lp)) InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_GETFONT:
+      return reinterpret_cast<LRESULT>(lb.font_);
+    case WM_SIZE:
+      lb.top_ = std::clamp(lb.top_, 0, max_top(lb));
+      update_scroll_bar(lb);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_SETFOCUS:
+      lb.focused_ = true;
+      invalidate_line(lb, lb.caret_);
+      notify(hwnd, LBN_SETFOCUS);
+      return 0;
+    case WM_KILLFOCUS:
+      lb.focused_ = false;
+      lb.tracking_ = false;
+      invalidate_line(lb, lb.caret_);
+      notify(hwnd, LBN_KILLFOCUS);
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return 0;
+    case WM_LBUTTONDOWN:
+      SetFocus(hwnd);
+      if (!IsWindow(hwnd)) return 0;
+      SetCapture(hwnd);
+      lb.tracking_ = true;
+      user_select(lb, line_at(lb, lp));
+      return 0;
+    case WM_MOUSEMOVE:
+      if (lb.tracking_ && (wp & MK_LBUTTON)) user_select(lb, line_at(lb, lp));
+      return 0;
+    case WM_LBUTTONUP:
+      lb.tracking_ = false;
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    case WM_LBUTTONDBLCLK:
+      SetFocus(hwnd);
+      if (!IsWindow(hwnd)) return 0;
+      user_select(lb, line_at(lb, lp));
+      if (line_at(lb, lp) >= 0 && static_cast<short>(HIWORD(lp)) < count(lb) * item_height(lb))
+        notify(hwnd, LBN_DBLCLK);
+      return 0;
+    case WM_KEYDOWN:
+      on_key(lb, wp);
+      return 0;
+    case WM_CHAR:
+      on_char(lb, static_cast<wchar_t>(wp));
+      return 0;
+    case WM_VSCROLL:
+      on_vscroll(lb, wp);
+      return 0;
+    case WM_MOUSEWHEEL: {
+      int notches = static_cast<short>(HIWORD(wp)) / WHEEL_DELTA;
+      set_top(lb, lb.top_ - notches * 3);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;  // WM_PAINT fills the whole list
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      if (dc) paint(lb, dc);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case LB_ADDSTRING:
+      return add(lb, lp);
+    case LB_INSERTSTRING:
+      return insert(lb, static_cast<int>(wp), lp);
+    case LB_DELETESTRING:
+      return delete_line(lb, wp);
+    case LB_RESETCONTENT:
+      reset(lb);
+      return 0;
+    case LB_GETCOUNT:
+      return count(lb);
+    case LB_INITSTORAGE:
+      lb.lines_.reserve(lb.lines_.size() + static_cast<size_t>(wp));
+      return static_cast<LRESULT>(lb.lines_.capacity());
+    case LB_FINDSTRINGEXACT:
+      return find_exact(lb, wp, lp);
+    case LB_FINDSTRING:
+      return find_prefix(lb, wp, lp);
+    case LB_SELECTSTRING: {
+      LRESULT found = find_prefix(lb, wp, lp);
+      if (found != LB_ERR) select(lb, static_cast<int>(found));
+      return found;
+    }
+    case LB_GETTEXT:
+      return get_text(lb, wp, lp);
+    case LB_GETTEXTLEN: {
+      int i = static_cast<int>(wp);
+      if (i < 0 || i >= count(lb)) return LB_ERR;
+      return has_strings(hwnd) ? static_cast<LRESULT>(lb.lines_[static_cast<size_t>(i)]->text.size())
+                               : static_cast<LRESULT>(sizeof(ULONG_PTR));
+    }
+    case LB_GETITEMDATA: {
+      int i = static_cast<int>(wp);
+      if (i < 0 || i >= count(lb)) return LB_ERR;
+      return static_cast<LRESULT>(lb.lines_[static_cast<size_t>(i)]->data);
+    }
+    case LB_SETITEMDATA: {
+      int i = static_cast<int>(wp);
+      if (i < 0 || i >= count(lb)) return LB_ERR;
+      lb.lines_[static_cast<size_t>(i)]->data = static_cast<ULONG_PTR>(lp);
+      return LB_OKAY;
+    }
+    case LB_GETCURSEL:
+      return lb.sel_;
+    case LB_SETCURSEL: {
+      int i = static_cast<int>(wp);
+      select(lb, i);
+      return i >= 0 && i < count(lb) ? i : LB_ERR;
+    }
+    case LB_GETSEL: {
+      int i = static_cast<int>(wp);
+      if (i < 0 || i >= count(lb)) return LB_ERR;
+      return i == lb.sel_ ? 1 : 0;
+    }
+    case LB_GETSELCOUNT:
+    case LB_GETSELITEMS:
+      return LB_ERR;  // single-selection list
+    case LB_GETTOPINDEX:
+      return lb.top_;
+    case LB_SETTOPINDEX: {
+      int i = static_cast<int>(wp);
+      if (i < 0 || (i >= count(lb) && count(lb) > 0)) return LB_ERR;
+      set_top(lb, i);
+      return LB_OKAY;
+    }
+    case LB_GETCARETINDEX:
+      return lb.caret_;
+    case LB_SETCARETINDEX: {
+      int i = static_cast<int>(wp);
+      if (i < 0 || i >= count(lb)) return LB_ERR;
+      invalidate_line(lb, lb.caret_);
+      lb.caret_ = i;
+      invalidate_line(lb, i);
+      ensure_visible(lb, i);
+      return LB_OKAY;
+    }
+    case LB_GETITEMHEIGHT:
+      return item_height(lb);
+    case LB_SETITEMHEIGHT:
+      if (LOWORD(lp) == 0 || LOWORD(lp) > 255) return LB_ERR;
+      lb.item_height_ = LOWORD(lp);
+      update_scroll_bar(lb);
+      InvalidateRect(hwnd, nullptr, TRUE);
+      return LB_OKAY;
+    case LB_GETITEMRECT:
+      return item_rect(lb, wp, lp);
+    case LB_ITEMFROMPOINT: {
+      int y = static_cast<short>(HIWORD(lp));
+      int i = lb.top_ + (y < 0 ? -1 : y / item_height(lb));
+      bool outside = i < 0 || i >= count(lb);
+      return MAKELONG(std::clamp(i, 0, std::max(0, count(lb) - 1)), outside ? 1 : 0);
+    }
+    default:
+      return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  ListBox* lb = state(hwnd);
+  if (!lb) {
+    if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
+    lb = new ListBox;
+    lb->hwnd_ = hwnd;
+    SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(lb));
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  if (msg == WM_DESTROY) {
+    // The parent of an owner-drawn list hears of every line going while both still stand.
+    reset(*lb);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  if (msg == WM_NCDESTROY) {
+    SetWindowLongPtrW(hwnd, 0, 0);
+    delete lb;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+  return handle(*lb, hwnd, msg, wp, lp);
+}
+
+bool register_listbox_class() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.style = CS_GLOBALCLASS | CS_DBLCLKS | CS_PARENTDC;
+  wc.lpfnWndProc = listbox_proc;
+  wc.cbWndExtra = sizeof(ListBox*);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = WC_LISTBOXW;
+  if (RegisterClassExW(&wc)) return true;
+  return GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+const bool g_registered_at_load [[maybe_unused]] =
+    register_class_on_demand(WC_LISTBOXW, register_listbox_class);
+
+}  // namespace
+}  // namespace standin::controls
