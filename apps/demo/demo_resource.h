@@ -9,6 +9,13 @@
 #define ID_VIEW_PLANT 0x6021
 #define ID_HELP_ABOUT 0x6022
 #define ID_FILE_EXIT 0xE141
+// The clipboard commands of the label editor's context menu (13285), run by the frame on the editor.
+#define IDR_LABEL_EDIT_MENU 13285
+#define ID_EDIT_COPY 0xE122
+#define ID_EDIT_CUT 0xE123
+#define ID_EDIT_PASTE 0xE125
+// The context help id of the plant's tree (F1 with the focus in the tree).
+#define HID_PLANT_TREE 0x26001
 // The strings of the equipment's command ids (plant_model.h) are their prompts; their menu texts follow
 // 0x40 further on.
 #define IDS_CMD_START 0x6140

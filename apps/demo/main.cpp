@@ -57,6 +57,12 @@ class CPlantTree : public CWEXTreeCtrl {
     SetDefaultImageList();
     return 1;
   }
+  // Every node but the plant itself may be renamed in place: the plant's name is the document's.
+  int OnEnterModifText(CWEXDataLink* pLink) override {
+    CComPtr<IVroNode> node = pLink != nullptr ? pLink->GetVroNode() : CComPtr<IVroNode>();
+    DWORD mask = 0;
+    return node != nullptr && SUCCEEDED(node->GetKindMask(&mask)) && (mask & kKindPlant) == 0;
+  }
   // Faulty equipment stands out.
   void OnCreateItem(HTREEITEM hItem, CWEXDataLink*) override {
     if (((GetItemState(hItem, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12) == kStateFault)
@@ -71,11 +77,12 @@ class CPlantDocument : public CMDIChildWnd {
 
   afx_msg int OnCreate(LPCREATESTRUCTW cs) {
     if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
-    if (!tree.Create(
-            WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_SHOWSELALWAYS,
-            CRect(0, 0, 1, 1), this, AFX_IDW_PANE_FIRST))
+    if (!tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                         TVS_SHOWSELALWAYS | TVS_EDITLABELS,
+                     CRect(0, 0, 1, 1), this, AFX_IDW_PANE_FIRST))
       return -1;
     SetActiveView(&tree);
+    tree.SetWindowContextHelpId(HID_PLANT_TREE);
     LoadAccelTable(MAKEINTRESOURCEW(23500));
     return 0;
   }
@@ -111,12 +118,30 @@ class CPlantFrame : public CMDIFrameWnd {
     return 0;
   }
   afx_msg void OnFileExit() { PostMessage(WM_CLOSE, 0, 0); }
+  // Cut, Copy and Paste of the label editor's menu act on the edit control that has the focus.
+  static HWND FocusedEdit() {
+    const HWND focus = ::GetFocus();
+    wchar_t name[16] = {};
+    return focus != nullptr && ::GetClassNameW(focus, name, 16) > 0 && ::lstrcmpiW(name, L"Edit") == 0
+               ? focus
+               : nullptr;
+  }
+  afx_msg void OnEditCut() { ::SendMessageW(FocusedEdit(), WM_CUT, 0, 0); }
+  afx_msg void OnEditCopy() { ::SendMessageW(FocusedEdit(), WM_COPY, 0, 0); }
+  afx_msg void OnEditPaste() { ::SendMessageW(FocusedEdit(), WM_PASTE, 0, 0); }
+  afx_msg void OnUpdateEditCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(FocusedEdit() != nullptr); }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CPlantFrame, CMDIFrameWnd)
   ON_WM_CREATE()
   ON_COMMAND(ID_FILE_EXIT, OnFileExit)
+  ON_COMMAND(ID_EDIT_CUT, OnEditCut)
+  ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
+  ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCommand)
+  ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditCommand)
 END_MESSAGE_MAP()
 
 class CDemoApp : public CWinApp {
@@ -215,7 +240,8 @@ void usage() {
       "  --large          a generated plant of about 50,000 nodes instead of about 3,000\n"
       "  --hide-signals   the view hides the signals below the equipment\n");
   if (window_mode_available())
-    std::printf("  --window         a person uses the browser in a real window (F12 saves the screen as the PNG)\n");
+    std::printf(
+        "  --window         a person uses the browser in a real window (F12 saves the screen as the PNG)\n");
 }
 
 // The nodes of the open items, in the order of the tree.
@@ -292,9 +318,54 @@ POINT entry_point(const standin::OpenMenu& open, int pos) {
   return POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2};
 }
 
+// An entry's text; the bold default entry, which its menu draws itself, has it in its item data.
 std::string entry_text(HMENU menu, int pos) {
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask = MIIM_FTYPE | MIIM_DATA;
+  if (::GetMenuItemInfoW(menu, static_cast<UINT>(pos), TRUE, &info) && (info.fType & MFT_OWNERDRAW) != 0 &&
+      info.dwItemData != 0)
+    return narrow(CString(reinterpret_cast<const wchar_t*>(info.dwItemData)));
   wchar_t text[128] = {};
   ::GetMenuStringW(menu, static_cast<UINT>(pos), text, 128, MF_BYPOSITION);
+  return narrow(CString(text));
+}
+
+// A menu's entries on one line: "[S&top (default)] [-] [&Lock] [Operating &mode >]", with "(greyed)",
+// "(ticked)" and "(default)" after the entries so shown.
+std::string menu_line(HMENU menu) {
+  std::string line;
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i) {
+    const UINT state = ::GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+    std::string entry = (state & MF_SEPARATOR) != 0 && (state & MF_POPUP) == 0 ? "-" : entry_text(menu, i);
+    if ((state & MF_POPUP) != 0) entry += " >";
+    if ((state & MF_GRAYED) != 0) entry += " (greyed)";
+    if ((state & MF_CHECKED) != 0) entry += " (ticked)";
+    if (::GetMenuDefaultItem(menu, TRUE, 0) == static_cast<UINT>(i)) entry += " (default)";
+    line += " [" + entry + "]";
+  }
+  return line;
+}
+
+bool greyed(HMENU menu, int pos) {
+  return pos >= 0 && (::GetMenuState(menu, static_cast<UINT>(pos), MF_BYPOSITION) & MF_GRAYED) != 0;
+}
+
+// Whether one of the menu's sub-menus holds the operating modes.
+bool has_modes(HMENU menu) {
+  for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
+    if (HMENU sub = ::GetSubMenu(menu, i); sub != nullptr && position_of(sub, kCmdModeAuto) >= 0) return true;
+  return false;
+}
+
+// The label editor the tree shows, or null.
+HWND label_editor(CTreeCtrl& tree) {
+  return reinterpret_cast<HWND>(tree.SendMessage(TVM_GETEDITCONTROL, 0, 0));
+}
+
+std::string window_text(HWND window) {
+  wchar_t text[260] = {};
+  ::GetWindowTextW(window, text, 260);
   return narrow(CString(text));
 }
 
@@ -407,24 +478,16 @@ void step_context_command(standin::SimulatedUser& u, Session& s) {
     s.report.check(menus.size() == 1, "a context menu is open");
     if (menus.empty()) return s.advance(v);
     const HMENU menu = menus[0].menu;
-    std::printf("  menu:");
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i) std::printf(" [%s]", entry_text(menu, i).c_str());
-    std::printf("\n");
+    std::printf("  menu:%s\n", menu_line(menu).c_str());
     const int start = position_of(menu, kCmdStart), stop = position_of(menu, kCmdStop);
     const int lock = position_of(menu, kCmdLock);
-    s.report.check(start >= 0 && (::GetMenuState(menu, start, MF_BYPOSITION) & MF_GRAYED) != 0,
-                   "Start is greyed while the pump runs");
-    s.report.check(stop >= 0 && (::GetMenuState(menu, stop, MF_BYPOSITION) & MF_GRAYED) == 0,
-                   "Stop is offered");
+    s.report.check(greyed(menu, start), "Start is greyed while the pump runs");
+    s.report.check(stop >= 0 && !greyed(menu, stop), "Stop is offered");
     s.report.check(lock >= 0 && (::GetMenuState(menu, lock, MF_BYPOSITION) & MF_CHECKED) == 0,
                    "Lock is not ticked");
     s.report.check(::GetMenuDefaultItem(menu, FALSE, 0) == kCmdStop, "Stop is the default entry");
     s.report.check(position_of(menu, kCmdAcknowledge) < 0, "no Acknowledge without a fault");
-    bool modes = false;
-    for (int i = 0; i < ::GetMenuItemCount(menu); ++i)
-      if (HMENU sub = ::GetSubMenu(menu, i); sub != nullptr && position_of(sub, kCmdModeAuto) >= 0)
-        modes = true;
-    s.report.check(modes, "the operating modes are a sub-menu");
+    s.report.check(has_modes(menu), "the operating modes are a sub-menu");
     if (stop >= 0) v.click(entry_point(menus[0], stop));
     v.script([&s, pump](standin::SimulatedUser& w) {
       w.pump_until_idle();
@@ -471,22 +534,286 @@ void step_prompt(standin::SimulatedUser& u, Session& s) {
   });
 }
 
-void step_screenshot(standin::SimulatedUser& u, Session& s) {
-  std::printf("\n9. The user right-clicks Feed pump 1 again; the screenshot shows its menu\n");
-  ::RedrawWindow(s.frame, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
-  u.pump_until_idle();
-  u.right_click(s.label_point(s.node(L"Site 1", L"Area 1.1", L"Feed pump 1")));
+// The position of the Equipment entry in the menu bar (one place on while the document is maximized).
+int equipment_position(HWND frame) {
+  const HMENU bar = ::GetMenu(frame);
+  for (int i = 0; i < ::GetMenuItemCount(bar); ++i)
+    if (entry_text(bar, i) == "E&quipment") return i;
+  return -1;
+}
+
+// The open menu when it is the Equipment pop-up of the menu bar, else null.
+HMENU open_equipment_menu(HWND frame) {
+  const std::vector<standin::OpenMenu> menus = standin::open_menus();
+  const int pos = equipment_position(frame);
+  if (menus.empty() || pos < 0 || menus[0].menu != ::GetSubMenu(::GetMenu(frame), pos)) return nullptr;
+  return menus[0].menu;
+}
+
+void step_menu_bar(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n9. The Equipment menu of the menu bar follows the selection: on Valve 2, which the right click "
+      "selected, the user opens it with Alt+Q and acknowledges the alarms; moves up to Feed pump 1 with the "
+      "keyboard and opens it with a click\n");
+  CVroModelNode* valve = s.node(L"Site 1", L"Area 1.1", L"Valve 2");
+  s.report.check(s.tree.GetSelectedItem() == item_of(s.tree, valve), "Valve 2 is selected");
+  s.tree.SetFocus();
+  u.press('Q', standin::kAlt);
+  u.script([&s, valve](standin::SimulatedUser& v) {
+    const HMENU menu = open_equipment_menu(s.frame);
+    s.report.check(menu != nullptr, "Alt+Q opens the Equipment menu of the bar");
+    const int ack = menu != nullptr ? position_of(menu, kCmdAcknowledge) : -1;
+    if (menu != nullptr) {
+      std::printf("  Equipment:%s\n", menu_line(menu).c_str());
+      s.report.check(ack >= 0 && !greyed(menu, ack), "it holds the valve's Acknowledge");
+      s.report.check(greyed(menu, position_of(menu, kCmdStart)) && greyed(menu, position_of(menu, kCmdStop)),
+                     "Start and Stop are greyed on the faulty valve");
+    }
+    if (ack >= 0) {
+      RECT rc{};
+      ::GetMenuItemRect(standin::open_menus()[0].window, menu, static_cast<UINT>(ack), &rc);
+      v.click(POINT{(rc.left + rc.right) / 2, (rc.top + rc.bottom) / 2});
+    } else {
+      // The first Escape closes the pop-up, the second leaves the bar.
+      v.press(VK_ESCAPE);
+      v.press(VK_ESCAPE);
+    }
+    v.script([&s, valve](standin::SimulatedUser& w) {
+      print_tree(s.tree);
+      s.report.check(s.state_of(valve) == kStateStopped, "the tree shows Valve 2 acknowledged (stopped)");
+      w.press(VK_UP);
+      w.script([&s](standin::SimulatedUser& x) {
+        CVroModelNode* pump = s.node(L"Site 1", L"Area 1.1", L"Feed pump 1");
+        s.report.check(s.tree.GetSelectedItem() == item_of(s.tree, pump), "Up selects Feed pump 1");
+        RECT entry{};
+        ::GetMenuItemRect(s.frame, ::GetMenu(s.frame), static_cast<UINT>(equipment_position(s.frame)),
+                          &entry);
+        x.click(POINT{(entry.left + entry.right) / 2, (entry.top + entry.bottom) / 2});
+        x.script([&s](standin::SimulatedUser& y) {
+          const HMENU menu = open_equipment_menu(s.frame);
+          s.report.check(menu != nullptr, "a click on Equipment in the bar opens its menu");
+          if (menu != nullptr) {
+            std::printf("  Equipment:%s\n", menu_line(menu).c_str());
+            const int start = position_of(menu, kCmdStart), stop = position_of(menu, kCmdStop);
+            s.report.check(greyed(menu, start) && stop >= 0 && !greyed(menu, stop),
+                           "it now holds the pump's commands: Start greyed, Stop offered");
+            s.report.check(position_of(menu, kCmdLock) >= 0 && has_modes(menu),
+                           "Lock and the modes' sub-menu too");
+            s.report.check(position_of(menu, kCmdAcknowledge) < 0, "the valve's Acknowledge is gone");
+          }
+          y.press(VK_ESCAPE);
+          y.press(VK_ESCAPE);
+          y.script([&s](standin::SimulatedUser& z) {
+            s.report.check(standin::open_menus().empty(), "Escape closes the menu");
+            s.advance(z);
+          });
+        });
+      });
+    });
+  });
+}
+
+void step_rename(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n10. The user renames Pump 5 in place: Down twice, F2, Copy from the editor's menu (Shift+F10), "
+      "types \"Booster \", Paste, Return\n");
+  u.press(VK_DOWN);
+  u.press(VK_DOWN);
+  u.press(VK_F2);
   u.script([&s](standin::SimulatedUser& v) {
-    // Windows here do not clip each other: the menu is drawn again over the tree's last repaint.
-    for (const standin::OpenMenu& open : standin::open_menus())
-      ::RedrawWindow(open.window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
-    const bool saved = standin::observe::save_window_png(s.frame, s.png.c_str());
-    std::printf("  screenshot: %s\n", std::string(s.png.begin(), s.png.end()).c_str());
-    s.report.check(!standin::open_menus().empty(), "the menu is open on the screenshot");
-    s.report.check(saved, "the screenshot was saved");
+    const HWND editor = label_editor(s.tree);
+    s.report.check(editor != nullptr && window_text(editor) == "Pump 5",
+                   "F2 opens the label editor on Pump 5");
+    if (editor == nullptr) return s.advance(v);
+    v.press(VK_F10, standin::kShift);
+    v.script([&s](standin::SimulatedUser& w) {
+      const std::vector<standin::OpenMenu> menus = standin::open_menus();
+      const HMENU menu = menus.empty() ? nullptr : menus[0].menu;
+      if (menu != nullptr) std::printf("  editor's menu:%s\n", menu_line(menu).c_str());
+      const int copy = menu != nullptr ? position_of(menu, ID_EDIT_COPY) : -1;
+      s.report.check(menu != nullptr && position_of(menu, ID_EDIT_CUT) >= 0 && copy >= 0 &&
+                         !greyed(menu, copy) && position_of(menu, ID_EDIT_PASTE) >= 0,
+                     "Shift+F10 opens the editor's menu: Cut, Copy, Paste");
+      if (copy >= 0)
+        w.click(entry_point(menus[0], copy));
+      else
+        w.press(VK_ESCAPE);
+      // Typing replaces the selected name; the copied one is pasted after it.
+      w.type_text(L"Booster ");
+      w.press(VK_F10, standin::kShift);
+      w.script([&s](standin::SimulatedUser& x) {
+        const std::vector<standin::OpenMenu> menus = standin::open_menus();
+        const int paste = menus.empty() ? -1 : position_of(menus[0].menu, ID_EDIT_PASTE);
+        if (paste >= 0)
+          x.click(entry_point(menus[0], paste));
+        else
+          x.press(VK_ESCAPE);
+        x.script([&s](standin::SimulatedUser& y) {
+          const std::string typed = window_text(label_editor(s.tree));
+          std::printf("  editor: \"%s\"\n", typed.c_str());
+          s.report.check(typed == "Booster Pump 5", "the editor shows the typed and the pasted text");
+          y.press(VK_RETURN);
+          y.script([&s](standin::SimulatedUser& z) {
+            CVroModelNode* pump = s.node(L"Site 1", L"Area 1.1", L"Booster Pump 5");
+            s.report.check(label_editor(s.tree) == nullptr, "Return ends the edit");
+            s.report.check(pump != nullptr, "the node is renamed");
+            s.report.check(pump != nullptr && s.tree.GetSelectedItem() == item_of(s.tree, pump) &&
+                               s.tree.GetItemText(item_of(s.tree, pump)) == L"Booster Pump 5",
+                           "the selected label shows the new name");
+            s.advance(z);
+          });
+        });
+      });
+    });
+  });
+}
+
+void step_rename_cancelled(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n11. The user starts renaming Valve 6 (Down, F2, types \"Gate valve 6\") and cancels with Escape\n");
+  u.press(VK_DOWN);
+  u.press(VK_F2);
+  u.type_text(L"Gate valve 6");
+  u.script([&s](standin::SimulatedUser& v) {
+    const std::string typed = window_text(label_editor(s.tree));
+    std::printf("  editor: \"%s\"\n", typed.c_str());
+    s.report.check(typed == "Gate valve 6", "the editor shows the typed name");
     v.press(VK_ESCAPE);
+    v.script([&s](standin::SimulatedUser& w) {
+      CVroModelNode* valve = s.node(L"Site 1", L"Area 1.1", L"Valve 6");
+      s.report.check(label_editor(s.tree) == nullptr, "Escape ends the edit");
+      s.report.check(valve != nullptr && s.tree.GetSelectedItem() == item_of(s.tree, valve) &&
+                         s.tree.GetItemText(item_of(s.tree, valve)) == L"Valve 6",
+                     "the node and its label keep the name Valve 6");
+      s.advance(w);
+    });
+  });
+}
+
+void step_rename_refused(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n12. The user selects the plant (Home) and presses F2: the plant is not renamed, with a beep\n");
+  const size_t beeps = standin::observe::beep_count();
+  u.press(VK_HOME);
+  u.press(VK_F2);
+  u.script([&s, beeps](standin::SimulatedUser& v) {
+    s.report.check(s.tree.GetSelectedItem() == s.tree.GetRootItem(), "Home selects North Plant");
+    s.report.check(label_editor(s.tree) == nullptr, "no editor opens");
+    const size_t heard = standin::observe::beep_count() - beeps;
+    std::printf("  beeps heard: %zu\n", heard);
+    s.report.check(heard >= 1 && standin::observe::beeps().back() == 0xFFFFFFFF, "the refusal beeps");
     s.advance(v);
+  });
+}
+
+void step_keyboard_menu(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n13. The user selects Tank 8, turns the wheel until it is out of view and presses the menu key: its "
+      "menu opens at the item, scrolled back into view; the user chooses Lock\n");
+  CVroModelNode* tank = s.node(L"Site 1", L"Area 1.1", L"Tank 8");
+  const POINT at = s.label_point(tank);
+  u.wait(1000);  // no double click with an earlier click
+  u.click(at);
+  u.wheel(-4 * WHEEL_DELTA, at);
+  u.script([&s, tank](standin::SimulatedUser& v) {
+    const HTREEITEM item = item_of(s.tree, tank);
+    s.report.check(s.tree.GetSelectedItem() == item, "Tank 8 is selected");
+    s.report.check(!s.tree.IsItemVisible(item), "Tank 8 is scrolled out of view");
+    v.press(VK_APPS);
+    v.script([&s, tank](standin::SimulatedUser& w) {
+      const HTREEITEM item = item_of(s.tree, tank);
+      const std::vector<standin::OpenMenu> menus = standin::open_menus();
+      s.report.check(menus.size() == 1, "the menu key opens a context menu");
+      if (menus.empty()) return s.advance(w);
+      const HMENU menu = menus[0].menu;
+      std::printf("  menu:%s\n", menu_line(menu).c_str());
+      s.report.check(::GetMenuDefaultItem(menu, FALSE, 0) == kCmdStop, "it is the running tank's menu");
+      s.report.check(s.tree.IsItemVisible(item) != 0, "Tank 8 is in view again");
+      CRect row, shown;
+      s.tree.GetItemRect(item, &row, FALSE);
+      s.tree.ClientToScreen(&row);
+      ::GetWindowRect(menus[0].window, &shown);
+      s.report.check(shown.top >= row.top && shown.top < row.bottom, "the menu opens at the item's row");
+      const int lock = position_of(menu, kCmdLock);
+      if (lock >= 0)
+        w.click(entry_point(menus[0], lock));
+      else
+        w.press(VK_ESCAPE);
+      w.script([&s, tank](standin::SimulatedUser& x) {
+        const HTREEITEM item = item_of(s.tree, tank);
+        const UINT overlay = (s.tree.GetItemState(item, TVIS_OVERLAYMASK) & TVIS_OVERLAYMASK) >> 8;
+        s.report.check(overlay == kOverlayLocked, "the tree shows Tank 8 locked");
+        s.advance(x);
+      });
+    });
+  });
+}
+
+void step_double_click(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n14. The user double-clicks Pump 9 (stopped): its default command, Start, runs\n");
+  CVroModelNode* pump = s.node(L"Site 1", L"Area 1.1", L"Pump 9");
+  s.report.check(s.tree.IsItemVisible(item_of(s.tree, pump)) != 0 && s.state_of(pump) == kStateStopped,
+                 "Pump 9 is in view and stopped");
+  u.wait(1000);
+  u.double_click(s.label_point(pump));
+  u.script([&s, pump](standin::SimulatedUser& v) {
+    print_tree(s.tree);
+    s.report.check(s.tree.GetSelectedItem() == item_of(s.tree, pump), "the double click selects Pump 9");
+    s.report.check(s.state_of(pump) == kStateRunning, "the tree shows Pump 9 running");
+    s.advance(v);
+  });
+}
+
+void step_help(standin::SimulatedUser& u, Session& s) {
+  std::printf("\n15. The user asks for help with F1 in the tree\n");
+  const size_t before = standin::help_calls().size();
+  u.press(VK_F1);
+  u.script([&s, before](standin::SimulatedUser& v) {
+    const std::vector<standin::WinHelpCall>& calls = standin::help_calls();
+    s.report.check(calls.size() == before + 1, "help is opened once");
+    if (calls.size() > before) {
+      std::printf("  help: command %u, context 0x%lx\n", calls.back().command,
+                  static_cast<unsigned long>(calls.back().data));
+      s.report.check(calls.back().command == HELP_CONTEXT && calls.back().data == HID_PLANT_TREE,
+                     "the help of the plant's tree (HELP_CONTEXT with its context id)");
+    }
+    s.advance(v);
+  });
+}
+
+void step_screenshot(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n16. The user scrolls back up, selects Feed pump 1 and right-clicks it; the screenshot shows its "
+      "menu\n");
+  CRect client;
+  s.tree.GetClientRect(&client);
+  POINT middle = client.CenterPoint();
+  ::ClientToScreen(s.tree.m_hWnd, &middle);
+  u.wheel(8 * WHEEL_DELTA, middle);
+  u.script([&s](standin::SimulatedUser& v) {
+    CVroModelNode* pump = s.node(L"Site 1", L"Area 1.1", L"Feed pump 1");
+    s.report.check(s.tree.GetFirstVisibleItem() == s.tree.GetRootItem(), "the wheel scrolls back to the top");
+    v.wait(1000);
+    v.click(s.label_point(pump));
+    v.script([&s, pump](standin::SimulatedUser& w) {
+      ::RedrawWindow(s.frame, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      w.pump_until_idle();
+      w.right_click(s.label_point(pump));
+      w.script([&s](standin::SimulatedUser& x) {
+        // Windows here do not clip each other: the menu is drawn again over the tree's last repaint.
+        for (const standin::OpenMenu& open : standin::open_menus())
+          ::RedrawWindow(open.window, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW);
+        const bool saved = standin::observe::save_window_png(s.frame, s.png.c_str());
+        std::printf("  screenshot: %s\n", std::string(s.png.begin(), s.png.end()).c_str());
+        const std::vector<standin::OpenMenu> menus = standin::open_menus();
+        s.report.check(!menus.empty() && ::GetMenuDefaultItem(menus[0].menu, FALSE, 0) == kCmdStop,
+                       "the menu is open on the screenshot, Stop its default (bold) entry");
+        s.report.check(saved, "the screenshot was saved");
+        x.press(VK_ESCAPE);
+        s.advance(x);
+      });
+    });
   });
 }
 
@@ -550,15 +877,19 @@ int main(int argc, char** argv) {
   report.check(::GetMenu(session.frame) != nullptr && ::GetMenuItemCount(::GetMenu(session.frame)) >= 5,
                "the frame has its menu bar");
   if (window) {
-    const int code = run_interactive(session.frame, [&app] { return app.Run(); }, png);
+    const int code = run_interactive(
+        session.frame, [&app] { return app.Run(); }, png);
     CoUninitialize();
     return code;
   }
 
   standin::SimulatedUser user;
-  session.steps = {step_open_and_select, step_model_changes,  step_insert_delete_move,
-                   step_refresh,         step_equipment_view, step_context_command,
-                   step_accelerator,     step_prompt,         step_screenshot};
+  session.steps = {step_open_and_select, step_model_changes,    step_insert_delete_move,
+                   step_refresh,         step_equipment_view,   step_context_command,
+                   step_accelerator,     step_prompt,           step_menu_bar,
+                   step_rename,          step_rename_cancelled, step_rename_refused,
+                   step_keyboard_menu,   step_double_click,     step_help,
+                   step_screenshot};
   session.advance(user);
   const int exit_code = app.Run();
   report.check(!::IsWindow(session.frame), "the frame is closed");

@@ -106,10 +106,13 @@ void offer_equipment_commands(CVroModelNode* equipment) {
     equipment->set_cmd_state(mode, locked || state == kStateFault,
                              mode_of(state) == mode && state != kStateFault);
   equipment->set_cmd_state(kCmdAcknowledge, false, false);
-  // The default entry is what a double click would do: stop what runs, start the rest.
-  equipment->set_menu_id(state == kStateRunning ? kCmdStop
-                         : state == kStateFault ? kCmdAcknowledge
-                                                : kCmdStart);
+  // The default entry is what a double click or Return does (the key code 13): stop what runs,
+  // acknowledge a fault, start the rest.
+  const WORD default_command = state == kStateRunning ? kCmdStop
+                               : state == kStateFault ? kCmdAcknowledge
+                                                      : kCmdStart;
+  equipment->set_menu_id(default_command);
+  equipment->set_key(VK_RETURN, default_command);
 }
 
 void equip(CVroModel& model, CVroModelNode* equipment) {

@@ -58,7 +58,9 @@ int build_plant(CVroModel& model, const PlantShape& shape);
 
 // Gives a piece of equipment the commands its state allows: Start and Stop greyed when they do not
 // apply, Lock ticked while locked, the operating modes with the current one ticked, Acknowledge only
-// on a fault. Runs again after each command and whenever the state is changed from outside.
+// on a fault; the default command (Stop on running equipment, Acknowledge on a fault, Start otherwise)
+// is the bold entry and what a double click or Return runs. Runs again after each command and
+// whenever the state is changed from outside.
 void offer_equipment_commands(CVroModelNode* equipment);
 // Commands, their handler and the node's keys (Ctrl+R start, Ctrl+T stop, Ctrl+L lock) for new equipment.
 void equip(CVroModel& model, CVroModelNode* equipment);
