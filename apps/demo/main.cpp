@@ -613,6 +613,26 @@ void step_menu_bar(standin::SimulatedUser& u, Session& s) {
   });
 }
 
+// Checks that the label editor holds `typed`, ends the edit with Return or Escape, and checks that the
+// selected item's node in Area 1.1 and its label are then called `name`.
+void end_edit(standin::SimulatedUser& u, Session& s, const std::wstring& typed, WORD key,
+              const std::wstring& name) {
+  const std::string text = window_text(label_editor(s.tree));
+  std::printf("  editor: \"%s\"\n", text.c_str());
+  s.report.check(text == narrow(CString(typed.c_str())), "the editor shows the new name");
+  u.press(key);
+  u.script([&s, key, name](standin::SimulatedUser& v) {
+    CVroModelNode* node = s.node(L"Site 1", L"Area 1.1", name.c_str());
+    s.report.check(label_editor(s.tree) == nullptr,
+                   key == VK_RETURN ? "Return ends the edit" : "Escape ends the edit");
+    const std::string named = "the node and its selected label are called " + narrow(CString(name.c_str()));
+    s.report.check(node != nullptr && s.tree.GetSelectedItem() == item_of(s.tree, node) &&
+                       s.tree.GetItemText(item_of(s.tree, node)) == name.c_str(),
+                   named.c_str());
+    s.advance(v);
+  });
+}
+
 void step_rename(standin::SimulatedUser& u, Session& s) {
   std::printf(
       "\n10. The user renames Pump 5 in place: Down twice, F2, Copy from the editor's menu (Shift+F10), "
@@ -649,19 +669,7 @@ void step_rename(standin::SimulatedUser& u, Session& s) {
         else
           x.press(VK_ESCAPE);
         x.script([&s](standin::SimulatedUser& y) {
-          const std::string typed = window_text(label_editor(s.tree));
-          std::printf("  editor: \"%s\"\n", typed.c_str());
-          s.report.check(typed == "Booster Pump 5", "the editor shows the typed and the pasted text");
-          y.press(VK_RETURN);
-          y.script([&s](standin::SimulatedUser& z) {
-            CVroModelNode* pump = s.node(L"Site 1", L"Area 1.1", L"Booster Pump 5");
-            s.report.check(label_editor(s.tree) == nullptr, "Return ends the edit");
-            s.report.check(pump != nullptr, "the node is renamed");
-            s.report.check(pump != nullptr && s.tree.GetSelectedItem() == item_of(s.tree, pump) &&
-                               s.tree.GetItemText(item_of(s.tree, pump)) == L"Booster Pump 5",
-                           "the selected label shows the new name");
-            s.advance(z);
-          });
+          end_edit(y, s, L"Booster Pump 5", VK_RETURN, L"Booster Pump 5");
         });
       });
     });
@@ -674,20 +682,7 @@ void step_rename_cancelled(standin::SimulatedUser& u, Session& s) {
   u.press(VK_DOWN);
   u.press(VK_F2);
   u.type_text(L"Gate valve 6");
-  u.script([&s](standin::SimulatedUser& v) {
-    const std::string typed = window_text(label_editor(s.tree));
-    std::printf("  editor: \"%s\"\n", typed.c_str());
-    s.report.check(typed == "Gate valve 6", "the editor shows the typed name");
-    v.press(VK_ESCAPE);
-    v.script([&s](standin::SimulatedUser& w) {
-      CVroModelNode* valve = s.node(L"Site 1", L"Area 1.1", L"Valve 6");
-      s.report.check(label_editor(s.tree) == nullptr, "Escape ends the edit");
-      s.report.check(valve != nullptr && s.tree.GetSelectedItem() == item_of(s.tree, valve) &&
-                         s.tree.GetItemText(item_of(s.tree, valve)) == L"Valve 6",
-                     "the node and its label keep the name Valve 6");
-      s.advance(w);
-    });
-  });
+  u.script([&s](standin::SimulatedUser& v) { end_edit(v, s, L"Gate valve 6", VK_ESCAPE, L"Valve 6"); });
 }
 
 void step_rename_refused(standin::SimulatedUser& u, Session& s) {
