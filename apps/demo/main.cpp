@@ -3,9 +3,11 @@
 // user opens a few items and selects one, the model then changes step by step
 // (each change applied to its items in place), a refresh builds the whole tree
 // again with the open items and the selection kept, the view changes; then the
-// user acts on a piece of equipment through its context menu, an accelerator
-// key and the prompts of the menu's entries. After each step the program prints
-// the tree as text (state, overlay and selection shown) and checks the effects.
+// user acts on the equipment through its context menu, an accelerator key, the
+// prompts of the menu's entries and the Equipment menu of the bar, which follows
+// the selection; renames items in place (kept, cancelled, refused), opens a menu
+// from the keyboard, double-clicks and asks for help. The program prints the tree
+// as text (state, overlay and selection shown) and checks each step's effects.
 // It ends with a screenshot of the open context menu.
 #include <afxcmn.h>
 #include <afxext.h>
@@ -886,7 +888,15 @@ int main(int argc, char** argv) {
                    step_keyboard_menu,   step_double_click,     step_help,
                    step_screenshot};
   session.advance(user);
+  // A session that outlives ten minutes of the virtual clock is stuck in some loop: it fails and ends.
+  static Report* watched = nullptr;
+  watched = &report;
+  const UINT_PTR watchdog = ::SetTimer(nullptr, 0, 600000, [](HWND, UINT, UINT_PTR, DWORD) {
+    watched->check(false, "the session ends before its watchdog");
+    ::PostQuitMessage(1);
+  });
   const int exit_code = app.Run();
+  ::KillTimer(nullptr, watchdog);
   report.check(!::IsWindow(session.frame), "the frame is closed");
   std::printf("The application ended with %d; %d check(s) failed.\n", exit_code, report.failures);
   CoUninitialize();
