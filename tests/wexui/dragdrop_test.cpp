@@ -15,6 +15,7 @@
 #include "standin_controls.h"
 #include "vromodel.h"
 #include "wexdragdrop.h"
+#include "wextree.h"
 
 namespace {
 
@@ -146,6 +147,15 @@ TEST_F(DragDataTest, ThePayloadIsASerialisableClassKnownByNameAndExtractedFromAn
   ASSERT_NE(pRead, nullptr);
   EXPECT_EQ(pRead->m_spNode.p, N(pump_));
   delete pRead;
+}
+
+TEST_F(DragDataTest, TreesMadeOneAfterTheOtherShareTheTreeFormat) {
+  auto first = std::make_unique<CWEXTreeCtrl>();
+  auto second = std::make_unique<CWEXTreeCtrl>();
+  EXPECT_EQ(first->GetClipboardStringFormat(), CString(L"_WEXTREE_"));
+  EXPECT_NE(first->GetTreeClipboardFormat(), 0u);
+  EXPECT_EQ(first->GetTreeClipboardFormat(), second->GetTreeClipboardFormat());
+  EXPECT_EQ(first->GetTreeClipboardFormat(), format_);
 }
 
 // Accepts a copy of any dragged node and keeps the one dropped.
