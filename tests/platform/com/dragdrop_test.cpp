@@ -3,6 +3,7 @@
 // source on every poll, and ends with a drop or a cancel.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,17 +16,12 @@ using standin::SimulatedUser;
 
 namespace {
 
-// A drop source as the platform documents the usual one: cancel on Escape,
-// drop when the left button is up. A watchdog on the virtual clock cancels a
-// loop that would never end.
-struct Source : IDropSource {
+// An object on the test's stack: it counts references but is never freed by them.
+template <class Interface>
+struct Counted : Interface {
   ULONG refs = 1;
-  uint64_t deadline = standin::now_ms() + 10000;
-  bool fired = false;
-  std::vector<DWORD> feedback;
-  std::vector<DWORD> keys;
   STDMETHODIMP QueryInterface(REFIID riid, void** pp) override {
-    if (riid == IID_IUnknown || riid == IID_IDropSource) {
+    if (riid == IID_IUnknown || riid == __uuidof(Interface)) {
       *pp = this;
       AddRef();
       return S_OK;
@@ -35,6 +31,16 @@ struct Source : IDropSource {
   }
   STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
   STDMETHODIMP_(ULONG) Release() override { return --refs; }
+};
+
+// A drop source as the platform documents the usual one: cancel on Escape,
+// drop when the left button is up. A watchdog on the virtual clock cancels a
+// loop that would never end.
+struct Source : Counted<IDropSource> {
+  uint64_t deadline = standin::now_ms() + 10000;
+  bool fired = false;
+  std::vector<DWORD> feedback;
+  std::vector<DWORD> keys;
   STDMETHODIMP QueryContinueDrag(BOOL escape, DWORD state) override {
     keys.push_back(state);
     if (standin::now_ms() > deadline) {
@@ -52,25 +58,13 @@ struct Source : IDropSource {
 
 // Records the events in order ("enter", "over", "leave", "drop") and answers
 // with `answer`.
-struct Target : IDropTarget {
-  ULONG refs = 1;
+struct Target : Counted<IDropTarget> {
   DWORD answer = DROPEFFECT_MOVE;
   std::vector<std::string> events;
   std::vector<DWORD> keys;
   std::vector<POINTL> points;
   IDataObject* dropped = nullptr;
   std::function<void()> on_over;
-  STDMETHODIMP QueryInterface(REFIID riid, void** pp) override {
-    if (riid == IID_IUnknown || riid == IID_IDropTarget) {
-      *pp = this;
-      AddRef();
-      return S_OK;
-    }
-    *pp = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
   void seen(const char* what, DWORD k, POINTL pt) {
     events.push_back(what);
     keys.push_back(k);
@@ -100,19 +94,7 @@ struct Target : IDropTarget {
 };
 
 // One format of global memory, as a data source of the framework offers it.
-struct Data : IDataObject {
-  ULONG refs = 1;
-  STDMETHODIMP QueryInterface(REFIID riid, void** pp) override {
-    if (riid == IID_IUnknown || riid == IID_IDataObject) {
-      *pp = this;
-      AddRef();
-      return S_OK;
-    }
-    *pp = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++refs; }
-  STDMETHODIMP_(ULONG) Release() override { return --refs; }
+struct Data : Counted<IDataObject> {
   STDMETHODIMP GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
   STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   STDMETHODIMP QueryGetData(FORMATETC*) override { return DV_E_FORMATETC; }
