@@ -4,6 +4,7 @@
 
 #include "objbase.h"
 #include "oleauto.h"
+#include "oleidl.h"
 
 #ifdef __cplusplus
 extern "C" {
