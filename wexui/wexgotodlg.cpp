@@ -158,6 +158,7 @@ void CWEXGotoDlg::GoToLink() {
 }
 
 void CWEXGotoDlg::OnChangeText() {
+  if (m_bShowingLine) return;  // the chosen line's name put into the field, not typed
   WEX_TRY {
     UpdateData(TRUE);
     int line = -1;
@@ -195,14 +196,19 @@ void CWEXGotoDlg::OnSelChangeList() {
       m_dwLink = 0;
       EnableNext(nullptr);
     }
+    // Showing the name must not search again: a longer name with the same beginning could come
+    // first in the list and take the choice away from the line.
+    m_bShowingLine = true;
     UpdateData(FALSE);
+    m_bShowingLine = false;
+    GoToLink();
   }
   WEX_CATCH(kUnit)
+  m_bShowingLine = false;
 }
 
 void CWEXGotoDlg::OnDblClkList() {
   OnSelChangeList();
-  GoToLink();
 }
 
 void CWEXGotoDlg::OnNextButton() {

@@ -151,4 +151,22 @@ TEST_F(FormViewTest, TreeCommandsAndHelpIdThroughTheView) {
   EXPECT_EQ(form_->SendMessage(WM_HELPHITTEST, 0, 0), 4711);
 }
 
+class PlainView : public CView {
+ public:
+  void OnDraw(CDC*) override {}
+};
+
+TEST_F(FormViewTest, LeavingTheViewTakesTheTreesCommandsOffTheMenuBar) {
+  frame_->SetActiveView(form_);
+  auto* other = new PlainView;
+  ASSERT_TRUE(other->Create(nullptr, nullptr, WS_CHILD, CRect(0, 0, 10, 10), frame_, AFX_IDW_PANE_FIRST + 1));
+  tree_->menu_clears = 0;
+  AfxNotifyViewOfFrameActivation(frame_, FALSE);
+  EXPECT_EQ(tree_->menu_clears, 0) << "only the frame's activation changed";
+  frame_->SetActiveView(other);
+  EXPECT_EQ(tree_->menu_clears, 1);
+  frame_->SetActiveView(form_);
+  EXPECT_EQ(tree_->menu_clears, 1) << "activation clears nothing";
+}
+
 }  // namespace

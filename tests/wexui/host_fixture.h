@@ -41,10 +41,12 @@ class CHostTree : public CWEXTreeCtrl {
  public:
   IVroNode* root = nullptr;
   int moves = 0;
+  int menu_clears = 0;  // menu-dispatch messages for no item
   CComPtr<IVroNode> GetStructApp() override { return CComPtr<IVroNode>(root); }
 
  protected:
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_WEXMENUDISPATCH && wParam == 0 && lParam == 0) ++menu_clears;
     if (message == WM_WINDOWPOSCHANGED) {
       const auto* pos = reinterpret_cast<const WINDOWPOS*>(lParam);
       if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE)) ++moves;
@@ -81,6 +83,9 @@ class HostTest : public ModuleFixture {
   // Builds the frame, the form and the tree; the tree's window starts at tree_top in the form.
   void Build(int tree_top = 0) {
     HandlebookReset();
+    // The host's resources are the test's own: nothing for the resource policy to switch.
+    WEXSETEnableResource([]() -> BOOL { return TRUE; });
+    WEXSETRestoreResource([]() -> BOOL { return TRUE; });
     live_before_ = CVroModel::live_objects();
     model_ = std::make_unique<CVroModel>();
     Populate();
@@ -119,6 +124,8 @@ class HostTest : public ModuleFixture {
     if (frame_ != nullptr && ::IsWindow(frame_->m_hWnd)) frame_->DestroyWindow();
     tree_.reset();
     model_.reset();
+    WEXSETEnableResource(nullptr);
+    WEXSETRestoreResource(nullptr);
     HandlebookReset();
     ModuleFixture::TearDown();
     EXPECT_EQ(CVroModel::live_objects(), live_before_);

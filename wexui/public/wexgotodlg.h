@@ -77,8 +77,9 @@ class WEXUI_API CWEXGotoDlg : public CDialog {
   CWEXTreeCtrl* m_pTree;
   HWND m_hTree;  // the tree's window when the dialog was made: a tree gone since is not touched
   DWORD_PTR m_dwLink;
-  CObArray m_arrItems;  // the line records, owned
-  int m_nChecked;       // line carrying the check mark; -1 for none
+  CObArray m_arrItems;          // the line records, owned
+  int m_nChecked;               // line carrying the check mark; -1 for none
+  bool m_bShowingLine = false;  // the field is being given the chosen line's name
 
   DECLARE_MESSAGE_MAP()
 };
