@@ -12,6 +12,18 @@ constexpr LPCWSTR kUnit = L"wexui/wexgotodlg";
 constexpr LPCWSTR kTreeUnit = L"wexui/wextree";
 constexpr UINT kBytesPerLine = 50;
 
+// Sets a flag for the life of the scope.
+class FlagScope {
+ public:
+  explicit FlagScope(bool& flag) : m_flag(flag) { m_flag = true; }
+  ~FlagScope() { m_flag = false; }
+  FlagScope(const FlagScope&) = delete;
+  FlagScope& operator=(const FlagScope&) = delete;
+
+ private:
+  bool& m_flag;
+};
+
 }  // namespace
 
 // --- CWEXItemStruct -----------------------------------------------------------------------------
@@ -82,15 +94,10 @@ BOOL CWEXGotoDlg::OnInitDialog() {
   WEX_TRY {
     CDialog::OnInitDialog();
     m_dwLink = 0;
+    m_nLongest = 0;
     FillList();
-    int longest = 0;
-    CString line;
-    for (int i = 0; i < m_list.GetCount(); ++i) {
-      const int length = m_list.GetTextLen(i);
-      if (length > longest) longest = length;
-    }
     if (CWnd* pText = GetDlgItem(IDC_WEXGOTO_TEXT))
-      if (longest >= 1) pText->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(longest), 0);
+      if (m_nLongest >= 1) pText->SendMessage(EM_LIMITTEXT, static_cast<WPARAM>(m_nLongest), 0);
     EnableNext(nullptr);
   }
   WEX_CATCH(kUnit)
@@ -116,23 +123,28 @@ void CWEXGotoDlg::FillList() {
   WEX_CATCH(kUnit)
 }
 
-void CWEXGotoDlg::AddItem(DWORD_PTR dwLink){
-    WEX_TRY{const CString name = m_pTree->GetStringNameForModif(reinterpret_cast<CWEXDataLink*>(dwLink));
-const int line = m_list.FindStringExact(-1, name);
-if (line == LB_ERR) {
-  auto* pRecord = new CWEXItemStruct;
-  pRecord->Add(dwLink);
-  const INT_PTR index = m_arrItems.Add(pRecord);
-  const int added = m_list.AddString(name);
-  if (added >= 0) m_list.SetItemData(added, static_cast<DWORD_PTR>(index));
-  return;
+// The formatter takes this guarded block for a braced initialiser.
+// clang-format off
+void CWEXGotoDlg::AddItem(DWORD_PTR dwLink) {
+  WEX_TRY {
+    const CString name = m_pTree->GetStringNameForModif(reinterpret_cast<CWEXDataLink*>(dwLink));
+    if (name.GetLength() > m_nLongest) m_nLongest = name.GetLength();
+    CWEXItemStruct* pRecord = nullptr;
+    const int line = m_list.FindStringExact(-1, name);
+    if (line != LB_ERR) {
+      pRecord = RecordOf(line);
+      WEX_CHECK_ARGUMENT(pRecord, kUnit);
+    } else {
+      pRecord = new CWEXItemStruct;
+      const INT_PTR index = m_arrItems.Add(pRecord);
+      const int added = m_list.AddString(name);
+      if (added >= 0) m_list.SetItemData(added, static_cast<DWORD_PTR>(index));
+    }
+    pRecord->Add(dwLink);
+  }
+  WEX_CATCH(kUnit)
 }
-CWEXItemStruct* pRecord = RecordOf(line);
-WEX_CHECK_ARGUMENT(pRecord, kUnit);
-pRecord->Add(dwLink);
-}
-WEX_CATCH(kUnit)
-}
+// clang-format on
 
 BOOL CWEXGotoDlg::FindPrefix(const CString& strText, int& nIndex) {
   nIndex = -1;
@@ -198,13 +210,13 @@ void CWEXGotoDlg::OnSelChangeList() {
     }
     // Showing the name must not search again: a longer name with the same beginning could come
     // first in the list and take the choice away from the line.
-    m_bShowingLine = true;
-    UpdateData(FALSE);
-    m_bShowingLine = false;
+    {
+      FlagScope showing(m_bShowingLine);
+      UpdateData(FALSE);
+    }
     GoToLink();
   }
   WEX_CATCH(kUnit)
-  m_bShowingLine = false;
 }
 
 void CWEXGotoDlg::OnDblClkList() {

@@ -80,6 +80,7 @@ class WEXUI_API CWEXGotoDlg : public CDialog {
   CObArray m_arrItems;          // the line records, owned
   int m_nChecked;               // line carrying the check mark; -1 for none
   bool m_bShowingLine = false;  // the field is being given the chosen line's name
+  int m_nLongest = 0;           // length of the longest name listed
 
   DECLARE_MESSAGE_MAP()
 };
