@@ -235,6 +235,14 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // Ends the editor's hold on the edit window and deletes it (later, if it is handling a message).
   void ReleaseItemEdit();
 
+ protected:
+  // --- The go-to command (wexgotodlg.cpp). ---
+  // Runs the go-to dialog; OK selects the chosen item, Cancel puts back the selection and the first
+  // visible item the tree had before the dialog.
+  afx_msg void OnItemAtteindre();
+  // Enabled while the tree has items.
+  afx_msg void OnUpdateItemAtteindre(CCmdUI* pCmdUI);
+
  public:
   // --- Other operations. ---
   void SetMode(int nMode);

@@ -1,0 +1,233 @@
+// The go-to dialog run by the tree's go-to command: typed, browsed in its list, stepping through
+// items whose names differ only in case, confirmed or cancelled; and a tree that changes or goes
+// away while the dialog is open.
+#include "host_fixture.h"
+
+namespace {
+
+using namespace wexhost;
+
+class GotoTest : public HostTest {
+ protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    Build();
+    tree_->SetFocus();
+  }
+  // The dialog's window while it is open.
+  static HWND Dialog() {
+    HWND active = ::GetActiveWindow();
+    return ::GetDlgItem(active, IDC_WEXGOTO_LIST) != nullptr ? active : nullptr;
+  }
+  static HWND Control(int id) { return ::GetDlgItem(Dialog(), id); }
+  static POINT Centre(HWND hwnd) {
+    RECT r;
+    ::GetWindowRect(hwnd, &r);
+    return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  }
+  static void ClickNext(standin::SimulatedUser& u) { u.click(Centre(Control(IDC_WEXGOTO_NEXT))); }
+  // Clicks into the edit field, the caret at the end of its text.
+  static void BackToField(standin::SimulatedUser& u) {
+    u.click(Centre(Control(IDC_WEXGOTO_TEXT)));
+    u.press(VK_END);
+  }
+  static bool NextEnabled() { return ::IsWindowEnabled(Control(IDC_WEXGOTO_NEXT)) != FALSE; }
+  static std::wstring Field() {
+    wchar_t text[64] = {};
+    ::GetWindowTextW(Control(IDC_WEXGOTO_TEXT), text, 64);
+    return text;
+  }
+  static std::vector<std::wstring> Lines() {
+    std::vector<std::wstring> lines;
+    HWND list = Control(IDC_WEXGOTO_LIST);
+    const int n = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+      wchar_t text[64] = {};
+      ::SendMessageW(list, LB_GETTEXT, i, reinterpret_cast<LPARAM>(text));
+      lines.emplace_back(text);
+    }
+    return lines;
+  }
+  static int CurSel() {
+    return static_cast<int>(::SendMessageW(Control(IDC_WEXGOTO_LIST), LB_GETCURSEL, 0, 0));
+  }
+  // Runs the go-to command as the frame's menu would.
+  void RunGoto() { Command(ID_WEXGOTOITEM); }
+  // The watchdog stops with the script's last step when the script is to run dry (cancel).
+  void ThenRunDry() {
+    user_->script([this](standin::SimulatedUser&) { ::KillTimer(nullptr, watchdog_); });
+  }
+  size_t ErrorBeeps() {
+    size_t n = 0;
+    for (UINT b : standin::beeps()) n += b == 0xFFFFFFFF ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(GotoTest, TypedPrefixStepsThroughNamesAlikeButForCaseAndConfirms) {
+  std::vector<std::wstring> lines;
+  std::vector<CVroModelNode*> seen;
+  std::vector<bool> next;
+  user_->script([&](standin::SimulatedUser& u) {
+    lines = Lines();
+    next.push_back(NextEnabled());
+    u.type_text(L"pu");
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    next.push_back(NextEnabled());
+    ClickNext(u);
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    ClickNext(u);  // past the last item of the name: back to the first
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    ClickNext(u);
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    BackToField(u);
+    u.type_text(L"\b\b");
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    u.type_text(L"Pu");  // the line remembers the item the button reached
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    u.type_text(L"mp");
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    lines.push_back(Field());
+    u.press(VK_RETURN);
+  });
+  tree_->SelectItem(ItemOf(tank_));
+  RunGoto();
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"root", L"Plant", L"Pump", L"Valve", L"Tank", L"Pump"}))
+      << "one line per name";
+  EXPECT_EQ(next, (std::vector<bool>{false, true}));
+  EXPECT_EQ(seen, (std::vector<CVroModelNode*>{pump_, pump2_, pump_, pump2_, plant_, pump2_}));
+  EXPECT_EQ(Selected(), pump2_) << "OK keeps the chosen item";
+  EXPECT_EQ(ErrorBeeps(), 0u);
+}
+
+TEST_F(GotoTest, BrowsingTheListMovesTheCheckAndTheTree) {
+  std::vector<CVroModelNode*> seen;
+  std::wstring field;
+  bool next = true;
+  std::vector<int> checks;
+  user_->script([&](standin::SimulatedUser& u) {
+    u.press(VK_TAB);  // into the list
+    for (int i = 0; i < 4; ++i) u.press(VK_DOWN);
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    field = Field();
+    next = NextEnabled();
+    HWND list = Control(IDC_WEXGOTO_LIST);
+    for (int i = 0; i < 5; ++i) {
+      CCheckListBox* box = static_cast<CCheckListBox*>(CWnd::FromHandle(list));
+      checks.push_back(box->GetCheck(i));
+    }
+    RECT r;
+    ::SendMessageW(list, LB_GETITEMRECT, 4, reinterpret_cast<LPARAM>(&r));
+    POINT p{(r.left + r.right) / 2 + 10, (r.top + r.bottom) / 2};
+    ::ClientToScreen(list, &p);
+    u.double_click(p);
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    u.press(VK_RETURN);
+  });
+  tree_->SelectItem(ItemOf(plant_));
+  RunGoto();
+  EXPECT_EQ(field, L"Valve") << "the chosen line's name in the field";
+  EXPECT_FALSE(next) << "one item of that name";
+  EXPECT_EQ(checks, (std::vector<int>{0, 0, 0, 1, 0}));
+  EXPECT_EQ(seen, (std::vector<CVroModelNode*>{valve_, tank_})) << "the tree follows the chosen line";
+  EXPECT_EQ(Selected(), tank_);
+}
+
+TEST_F(GotoTest, CancelPutsBackTheSelectionAndUnknownTextBeepsOnOk) {
+  bool still_open = false;
+  std::vector<CVroModelNode*> seen;
+  int cursel = 0;
+  user_->script([&](standin::SimulatedUser& u) { u.type_text(L"va"); });
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    u.type_text(L"z");  // no name begins with "vaz"
+  });
+  std::wstring limited;
+  user_->script([&](standin::SimulatedUser& u) {
+    cursel = CurSel();
+    u.type_text(L"xyzw");  // past the longest name's length
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    limited = Field();
+    u.press(VK_RETURN);
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    still_open = Dialog() != nullptr;
+    u.press(VK_ESCAPE);
+  });
+  tree_->SelectItem(ItemOf(tank_));
+  RunGoto();
+  EXPECT_EQ(seen, (std::vector<CVroModelNode*>{valve_}));
+  EXPECT_EQ(cursel, -1);
+  EXPECT_EQ(limited, L"vazxy") << "no more characters than the longest name has";
+  EXPECT_TRUE(still_open) << "OK with nothing chosen";
+  EXPECT_EQ(ErrorBeeps(), 1u);
+  EXPECT_EQ(Selected(), tank_) << "Cancel puts back what was selected before";
+}
+
+TEST_F(GotoTest, CommandIsDisabledOnAnEmptyTree) {
+  EXPECT_EQ(StateOf(ID_WEXGOTOITEM), true);
+  tree_->DeleteAllItems();
+  EXPECT_EQ(StateOf(ID_WEXGOTOITEM), false);
+}
+
+TEST_F(GotoTest, ItemsDeletedWhileOpenAreNeitherSelectedNorTouched) {
+  user_->script([&](standin::SimulatedUser& u) {
+    model_->delete_node(pump2_);
+    pump2_ = nullptr;
+    u.type_text(L"pu");
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    ClickNext(u);  // the second pump is gone: the tree keeps the first
+  });
+  std::vector<CVroModelNode*> seen;
+  user_->script([&](standin::SimulatedUser& u) {
+    seen.push_back(Selected());
+    model_->delete_node(pump_);
+    pump_ = nullptr;
+    ClickNext(u);
+  });
+  user_->script([&](standin::SimulatedUser& u) {
+    BackToField(u);
+    u.press(VK_RETURN);
+  });
+  tree_->SelectItem(ItemOf(tank_));
+  RunGoto();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_NE(seen[0], nullptr) << "the first pump stays selected";
+  EXPECT_EQ(tree_->GetCount(), 4u);
+  EXPECT_EQ(ZFaultLog().size(), 0u) << "nothing to report";
+}
+
+TEST_F(GotoTest, TreeDestroyedWhileOpen) {
+  user_->script([&](standin::SimulatedUser& u) { u.type_text(L"pu"); });
+  user_->script([&](standin::SimulatedUser& u) {
+    tree_->DestroyWindow();
+    ClickNext(u);
+    BackToField(u);
+    u.type_text(L"\bl");
+  });
+  user_->script([&](standin::SimulatedUser& u) { u.press(VK_RETURN); });
+  RunGoto();
+  EXPECT_FALSE(::IsWindow(tree_->m_hWnd));
+  EXPECT_EQ(ZFaultLog().size(), 0u);
+}
+
+}  // namespace
