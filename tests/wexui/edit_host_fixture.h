@@ -146,11 +146,15 @@ class ItemEditTest : public ModuleFixture {
     return out;
   }
 
-  // Selects the node's item and presses F2.
+  // Selects the node's item and presses F2, pumped as a host's loop does, so that the tree's key
+  // filter sees the key.
   void StartEdit(CVroModelNode* node) {
     tree_->SelectItem(ItemOf(node));
     user_->pump_until_idle();
     user_->press(VK_F2);
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT && AfxPumpMessage()) {
+    }
     user_->pump_until_idle();
   }
   void Type(const std::wstring& text) {

@@ -454,9 +454,6 @@ LRESULT on_key_down(Tree& t, WPARAM vk) {
     case VK_MULTIPLY:
       if (c != kNone) expand_all(t, c);
       break;
-    case VK_F2:
-      if (c != kNone && (style_of(t) & TVS_EDITLABELS)) begin_edit(t, c);
-      break;
     case VK_RETURN:
       notify_simple(t, NM_RETURN);
       break;

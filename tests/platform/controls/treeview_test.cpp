@@ -1054,13 +1054,16 @@ TEST_F(TreeViewTest, LabelEditRoundTrip) {
   EXPECT_EQ(TreeView_GetEditControl(tree_), nullptr);
 }
 
-TEST_F(TreeViewTest, F2StartsEditingAndFocusLossEndsIt) {
+TEST_F(TreeViewTest, F2IsLeftToTheApplicationAndFocusLossEndsAnEdit) {
   create(TVS_EDITLABELS);
   HTREEITEM a = insert(TVI_ROOT, L"name");
   TreeView_SelectItem(tree_, a);
   SetFocus(tree_);
+  // The control starts an edit on a click on the focused label or on TVM_EDITLABEL, never on F2.
   user_.press(VK_F2);
   user_.pump_until_idle();
+  EXPECT_EQ(TreeView_GetEditControl(tree_), nullptr);
+  TreeView_EditLabel(tree_, a);
   HWND edit = TreeView_GetEditControl(tree_);
   ASSERT_NE(edit, nullptr);
   SetWindowTextW(edit, L"kept");
