@@ -208,7 +208,7 @@ BOOL CWEXFormView::IsEdit(CWnd* pWnd) {
   // A longer name fills the buffer and so differs from "Edit".
   if (::GetClassNameW(pWnd->m_hWnd, name, 6) != 4) return FALSE;
   for (int i = 0; i < 4; ++i)
-    if (std::towlower(name[i]) != L"edit"[i]) return FALSE;
+    if (std::towlower(name[i]) != static_cast<wint_t>(L"edit"[i])) return FALSE;
   return TRUE;
 }
 

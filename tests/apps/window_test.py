@@ -137,6 +137,19 @@ def click(window, point):
     xdotool("click", "1")
 
 
+def first_click(demo, window, point, what):
+    """The first click of a case. Right after the window is mapped the X server may drop it (the
+    window's input is not selected yet): it is sent again, at most twice more, when no report of it
+    comes within a few seconds."""
+    for attempt in range(3):
+        click(window, point)
+        try:
+            return demo.handled(what, "button-up left", timeout=5)
+        except Failure:
+            if attempt == 2 or any(l.startswith("handled ") for l in demo.seen):
+                raise
+
+
 def case_open(demo, window, ready):
     screen = demo.seen[-1].split()[1]
     geometry = re.search(r"Geometry: (\d+x\d+)", xdotool("getwindowgeometry", window))
@@ -147,8 +160,7 @@ def case_open(demo, window, ready):
         raise Failure(f"the plant should start closed with a button: {root}")
     # The virtual clock follows real time: two clicks on the label 0.8 s apart are two clicks,
     # two quick ones a double click, which opens the item.
-    click(window, root["at"])
-    demo.handled("the first click", "button-up left")
+    first_click(demo, window, root["at"], "the first click")
     time.sleep(0.8)  # longer than the double-click time, on purpose
     click(window, root["at"])
     state = demo.handled("the second click", "button-up left")
@@ -189,8 +201,7 @@ def case_open(demo, window, ready):
 
 def case_rename(demo, window, ready):
     root = row_named(ready, "North Plant")
-    click(window, root["button"])
-    state = demo.handled("the button release", "button-up left")
+    state = first_click(demo, window, root["button"], "the button release")
     click(window, row_named(state, "Site 1")["at"])
     state = demo.handled("the click on Site 1", "button-up left")
     if state["selected"] != "Site 1":

@@ -96,8 +96,10 @@ class ListBoxTest : public ::testing::Test {
     return out;
   }
 
+  // Every test starts on an empty desktop and leaves one: its windows (and their controls' state) go.
   struct DesktopReset {
     DesktopReset() { standin::reset_desktop(); }
+    ~DesktopReset() { standin::reset_desktop(); }
   } reset_;
   standin::SimulatedUser user_;
   HWND parent_ = nullptr;
