@@ -548,6 +548,17 @@ namespace {
 constexpr int kMaxQueuedRounds = 8;
 }  // namespace
 
+void CWEXTreeCtrl::KeepSelectionOn(IVroNode* pNode) {
+  if (pNode == nullptr) return;
+  HTREEITEM hItem = FindTreeItem(KeyOf(pNode));
+  if (hItem == nullptr) {
+    // Shown nowhere now; a rebuild that waits may show it again.
+    if (m_bRebuildQueued) m_spKeptSelection = pNode;
+    return;
+  }
+  if (hItem != GetSelectedItem()) SelectItem(hItem);
+}
+
 void CWEXTreeCtrl::ApplyQueuedChanges() {
   if (m_bApplyingQueued) return;  // the running round takes what arrived
   struct Applying {
@@ -562,8 +573,13 @@ void CWEXTreeCtrl::ApplyQueuedChanges() {
       m_bRebuildQueued = false;
       std::vector<CQueuedChange> changes;
       changes.swap(m_aQueuedChanges);
+      CComPtr<IVroNode> spKept;
+      spKept.Attach(m_spKeptSelection.Detach());
       if (!::IsWindow(m_hWnd)) break;
-      if (rebuild) UpdateAllTree(true);
+      if (rebuild) {
+        UpdateAllTree(true);
+        KeepSelectionOn(spKept);
+      }
       for (CQueuedChange& change : changes) {
         // A rebuild shows every node as it is now; only what the user is shown to do remains.
         if (rebuild && change.nCode != UT_SHOW && change.nCode != UT_SELECT) continue;
@@ -577,6 +593,7 @@ void CWEXTreeCtrl::ApplyQueuedChanges() {
   // Whatever is still waiting after the last round is dropped with its references.
   m_bRebuildQueued = false;
   m_aQueuedChanges.clear();
+  m_spKeptSelection.Release();
 }
 
 // Remembers what the user sees before a rebuild and puts it back afterwards.
@@ -727,8 +744,7 @@ int CWEXTreeCtrl::UpdateTree(int nCode, UpdateTreeStruct* pRecord) {
     }
     if (restore && hSelected != nullptr && GetSelectedItem() != hSelected) {
       const bool stillThere = selectedLink != 0 && FindTreeItem(selectedLink) == hSelected;
-      if (!stillThere || !SelectItem(hSelected))
-        if (HTREEITEM hAgain = FindTreeItem(KeyOf(spSelected.p))) SelectItem(hAgain);
+      if (!stillThere || !SelectItem(hSelected)) KeepSelectionOn(spSelected);
     }
   }
   WEX_CATCH(kUnit)
@@ -767,10 +783,7 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
         UpdateAllTree(true);
         result = 0;
       }
-      if (spMovedSelection != nullptr)
-        if (HTREEITEM hMoved = FindTreeItem(KeyOf(spMovedSelection.p));
-            hMoved != nullptr && hMoved != GetSelectedItem())
-          SelectItem(hMoved);
+      KeepSelectionOn(spMovedSelection);
     } else {
       HTREEITEM hStart = nullptr;
       if (pRecord != nullptr && pRecord->pNode != nullptr) hStart = updater.FindItemForNode(pRecord->pParent);

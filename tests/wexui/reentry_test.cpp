@@ -198,6 +198,32 @@ TEST_F(ReentryTest, RestoringTheSelectionNeverHandsTheControlADeletedItem) {
   ExpectSound(tree, "selection kept");
 }
 
+// The selected node moves into a container the tree does not show; while its old item goes, the
+// host shows that container. The container has no item yet when the node is placed, so the node
+// comes back only with the rebuild that follows, and the selection comes back with it.
+TEST_F(ReentryTest, ASelectedNodeMovedIntoAContainerAHookShowsStaysSelected) {
+  BuildPlant();
+  CVroModelNode* store = model_->insert_node(site_, L"Store");
+  model_->set_kind_mask(store, 4);
+  CEngineTree& tree = MakeTree();
+  ASSERT_EQ(tree.ItemOf(store), nullptr);
+  tree.SelectItem(tree.ItemOf(pump_));
+  bool fired = false;
+  tree.on_prepare_delete = [&](CWEXDataLink* link) {
+    if (link->GetVroNode() != N(pump_) || fired) return;
+    fired = true;
+    model_->set_kind_mask(store, 1);
+  };
+  ASSERT_EQ(model_->move_node(pump_, store), S_OK);
+  Pump();
+  tree.on_prepare_delete = nullptr;
+  ASSERT_TRUE(fired);
+  ASSERT_NE(tree.ItemOf(store), nullptr);
+  EXPECT_EQ(tree.GetParentItem(tree.ItemOf(pump_)), tree.ItemOf(store));
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(pump_));
+  ExpectSound(tree, "moved into a container shown from OnPrepareDeleteLink");
+}
+
 TEST_F(ReentryTest, LinkPointersOfNoWorthGiveTheNeutralResults) {
   BuildPlant();
   CEngineTree& tree = MakeTree();

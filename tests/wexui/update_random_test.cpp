@@ -3,8 +3,17 @@
 // what the user had open and selected stays where it was when the change did not touch it.
 // A second run has a host that re-enters the tree: its hooks change the model while the tree
 // builds, refreshes, compares and deletes, it closes its other view from a hook, and another thread
-// notifies while the tree is rebuilt. WEX_RANDOM_STEPS sets the steps per seed for longer runs.
+// notifies while the tree is rebuilt.
+// Longer runs: WEX_RANDOM_STEPS=n runs n steps per seed and sixteen seeds per case; WEX_RANDOM_SEED=s
+// runs seed s alone (with the shape the case gives that seed); WEX_RANDOM_FROM=k compares the tree
+// only from step k on, so a late failing step is reached quickly (the earlier steps still run, the
+// same way); WEX_RANDOM_TRACE=k prints the tree and the model before step k, the hooks' changes
+// and the tree after it. For example, to run one seed of one case up to a failing step:
+//   WEX_RANDOM_STEPS=20000 WEX_RANDOM_SEED=101 WEX_RANDOM_FROM=10000 wexupdate_test
+//     --gtest_filter=RandomUpdateTest.HostsThatReenter*
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <set>
@@ -14,6 +23,30 @@
 
 namespace enginetest {
 namespace {
+
+// The seeds and the steps per seed of one case, from its defaults and the environment.
+struct Plan {
+  std::vector<unsigned> seeds;
+  int steps = 0;
+  int from = 0;    // the first step whose result is compared
+  int trace = -1;  // the step whose trees, model and hook changes are printed (-1: none)
+};
+Plan PlanFor(unsigned firstSeed, unsigned seedCount, int steps) {
+  Plan plan;
+  plan.steps = steps;
+  if (const char* more = std::getenv("WEX_RANDOM_STEPS")) {
+    plan.steps = std::max(1, std::atoi(more));
+    seedCount = 16;
+  }
+  if (const char* from = std::getenv("WEX_RANDOM_FROM")) plan.from = std::max(0, std::atoi(from));
+  if (const char* trace = std::getenv("WEX_RANDOM_TRACE")) plan.trace = std::atoi(trace);
+  if (const char* one = std::getenv("WEX_RANDOM_SEED")) {
+    plan.seeds.push_back(static_cast<unsigned>(std::strtoul(one, nullptr, 10)));
+  } else {
+    for (unsigned k = 0; k < seedCount; ++k) plan.seeds.push_back(firstSeed + k);
+  }
+  return plan;
+}
 
 // The shapes a host gives the tree: the root shown or not; drop parents that list their node
 // (an ancestor) or not (any other node), which the tree follows in mode 1.
@@ -28,6 +61,24 @@ class RandomUpdateTest : public EngineFixture {
   std::mt19937 rng_;
   std::vector<CVroModelNode*> nodes_;  // the model's nodes, the root first
   int counter_ = 0;
+  bool trace_ = false;  // the step running is printed as it goes
+
+  // The model as an indented outline, for a traced step.
+  std::string Outline() {
+    std::string out;
+    std::vector<std::pair<CVroModelNode*, int>> pending{{model_->root(), 0}};
+    while (!pending.empty()) {
+      auto [node, level] = pending.back();
+      pending.pop_back();
+      out += std::string(static_cast<size_t>(level) * 2, ' ') + Name(node) + "\n";
+      const std::vector<CVroModelNode*> children = node->children();
+      for (auto it = children.rbegin(); it != children.rend(); ++it) pending.emplace_back(*it, level + 1);
+    }
+    return out;
+  }
+  void Trace(const std::string& text) {
+    if (trace_) std::fprintf(stderr, "%s\n", text.c_str());
+  }
 
   int Pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
   CVroModelNode* AnyNode() { return nodes_[static_cast<size_t>(Pick(static_cast<int>(nodes_.size())))]; }
@@ -105,6 +156,7 @@ class RandomUpdateTest : public EngineFixture {
         break;
     }
     hook_changes_.push_back(what + " from " + hook);
+    Trace("hook: " + what + " of " + Name(node) + " from " + hook);
   }
   void InstallHooks(CEngineTree& tree) {
     tree.on_state = [this](IVroNode* n) { ChangeFromHook("StateToBmp", n); };
@@ -154,12 +206,21 @@ class RandomUpdateTest : public EngineFixture {
       const bool expanded = tree.Expanded(h);
       if (expanded) open.insert(tree.GetCurentUserObject(h));
       if (!expanded && !anywhere) continue;
-      for (HTREEITEM c = tree.GetChildItem(h); c != nullptr; c = tree.GetNextSiblingItem(c)) pending.push_back(c);
+      for (HTREEITEM c = tree.GetChildItem(h); c != nullptr; c = tree.GetNextSiblingItem(c))
+        pending.push_back(c);
     }
     return open;
   }
 
-  void Run(unsigned seed, int steps, Shape shape = {}) {
+  // A new model and no tree, for the next seed.
+  void StartAgain() {
+    tree_.reset();
+    model_ = std::make_unique<CVroModel>();
+    counter_ = 0;
+  }
+
+  void Run(unsigned seed, const Plan& plan, Shape shape = {}) {
+    const int steps = plan.steps;
     const bool reentrant = shape.reentrant;
     rng_.seed(seed);
     nodes_ = {model_->root()};
@@ -202,10 +263,13 @@ class RandomUpdateTest : public EngineFixture {
         if (HTREEITEM h = tree.ItemOf(AnyNode())) tree.SelectItem(h);
 
       IVroNode* selected = tree.GetCurentUserObject(tree.GetSelectedItem());
+      trace_ = step == plan.trace;
+      Trace("step " + std::to_string(step) + ", selected " + Name(static_cast<CVroModelNode*>(selected)) +
+            "\n--- tree\n" + Describe(tree) + "--- model\n" + Outline());
       const std::set<IVroNode*> open = OpenAndSeen();
       const std::set<IVroNode*> openAnywhere = OpenAndSeen(true);
       const int recalcsBefore = tree.recalcs;
-      bool insertion = false;  // items are only added (or, announced again, placed anew)
+      bool insertion = false;    // items are only added (or, announced again, placed anew)
       bool keepsView = true;     // the change leaves selection and open items alone
       std::set<IVroNode*> gone;  // the nodes of a subtree that leaves: they are excused
       std::string what;
@@ -335,8 +399,16 @@ class RandomUpdateTest : public EngineFixture {
       for (const std::string& change : hook_changes_) what += ", " + change;
       // A node the step inserted may have gone again from inside a hook.
       std::erase_if(nodes_, [this](CVroModelNode* n) { return n == nullptr || n->model() != model_.get(); });
+      if (step < plan.from) {
+        // The fresh build's view over the tree leaves the tree to repaint, and its hooks run then.
+        tree.Invalidate();
+        continue;
+      }
 
       const std::string shown = Describe(tree);
+      Trace("after " + what + ", selected " +
+            Name(static_cast<CVroModelNode*>(tree.GetCurentUserObject(tree.GetSelectedItem()))) +
+            "\n--- tree\n" + shown);
       const std::string fresh = FreshBuild();
       if (shown != fresh) {
         ADD_FAILURE() << "seed " << seed << " step " << step << " (" << what << (busy ? ", busy" : "")
@@ -357,8 +429,8 @@ class RandomUpdateTest : public EngineFixture {
         EXPECT_EQ(other_->live_links, other_->ItemCount()) << "seed " << seed << " step " << step;
       }
       for (const VroRefFault& fault : CVroModel::ref_faults()) {
-        ADD_FAILURE() << "seed " << seed << " step " << step << " (" << what << "): "
-                      << (fault.add_ref ? "AddRef after retirement" : "release past zero") << " of "
+        ADD_FAILURE() << "seed " << seed << " step " << step << " (" << what
+                      << "): " << (fault.add_ref ? "AddRef after retirement" : "release past zero") << " of "
                       << fault.kind << " " << std::string(fault.name.begin(), fault.name.end());
       }
       if (HasFailure()) return;
@@ -394,52 +466,42 @@ class RandomUpdateTest : public EngineFixture {
 };
 
 TEST_F(RandomUpdateTest, SeededSequencesOfChangesShowWhatAFreshBuildShows) {
-  for (unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
-    Run(seed, 160);
+  const Plan plan = PlanFor(1, 6, 160);
+  for (unsigned seed : plan.seeds) {
+    Run(seed, plan);
     if (HasFailure()) return;
-    tree_.reset();
-    model_ = std::make_unique<CVroModel>();
-    counter_ = 0;
+    StartAgain();
   }
 }
 
 // The root's children stand at the top level; changes there reach the tree as they do below a
 // shown item.
 TEST_F(RandomUpdateTest, UnderAnUnshownRootTheTopLevelFollowsTheModel) {
-  for (unsigned seed : {11u, 12u, 13u, 14u, 15u, 16u}) {
-    Run(seed, 160, Shape{.hiddenRoot = true});
+  const Plan plan = PlanFor(11, 6, 160);
+  for (unsigned seed : plan.seeds) {
+    Run(seed, plan, Shape{.hiddenRoot = true});
     if (HasFailure()) return;
-    tree_.reset();
-    model_ = std::make_unique<CVroModel>();
-    counter_ = 0;
+    StartAgain();
   }
 }
 
 // In mode 1 the tree finds parents through drop parents, whether or not they list their node.
 TEST_F(RandomUpdateTest, InModeOneDropParentsDoNotLoseChanges) {
-  for (unsigned seed : {21u, 22u, 23u, 24u, 25u, 26u}) {
-    Run(seed, 160, Shape{.hiddenRoot = seed % 2 == 0, .dropParents = true});
+  const Plan plan = PlanFor(21, 6, 160);
+  for (unsigned seed : plan.seeds) {
+    Run(seed, plan, Shape{.hiddenRoot = seed % 2 == 0, .dropParents = true});
     if (HasFailure()) return;
-    tree_.reset();
-    model_ = std::make_unique<CVroModel>();
-    counter_ = 0;
+    StartAgain();
   }
 }
 
 TEST_F(RandomUpdateTest, HostsThatReenterTheTreeLeaveItShowingWhatAFreshBuildShows) {
-  int steps = 90;
-  unsigned seeds = 4;
-  if (const char* more = std::getenv("WEX_RANDOM_STEPS")) {
-    steps = std::max(1, std::atoi(more));
-    seeds = 16;
-  }
-  for (unsigned seed = 101; seed < 101 + seeds; ++seed) {
-    Run(seed, steps, Shape{.hiddenRoot = seed % 3 == 0, .reentrant = true});
+  const Plan plan = PlanFor(101, 4, 90);
+  for (unsigned seed : plan.seeds) {
+    Run(seed, plan, Shape{.hiddenRoot = seed % 3 == 0, .reentrant = true});
     other_.reset();
     if (HasFailure()) return;
-    tree_.reset();
-    model_ = std::make_unique<CVroModel>();
-    counter_ = 0;
+    StartAgain();
   }
 }
 

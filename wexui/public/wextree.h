@@ -361,10 +361,15 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   void QueueChange(int nCode, const UpdateTreeStruct* pRecord);
   // Applies what waited, in rounds, once the outermost update has ended.
   void ApplyQueuedChanges();
+  // Selects the node's item; a node without item is selected by the rebuild that waits, if any.
+  void KeepSelectionOn(IVroNode* pNode);
   int m_nUpdateDepth = 0;                       // updates in progress, one inside the other
   bool m_bApplyingQueued = false;               // ApplyQueuedChanges is running
   bool m_bRebuildQueued = false;                // a change of structure waits: the tree is rebuilt
   std::vector<CQueuedChange> m_aQueuedChanges;  // other changes that wait, in their order
+  // The node an update kept selected while its item was gone for a rebuild that waits: the
+  // rebuild selects it again, as it would be had the waiting change been applied at once.
+  CComPtr<IVroNode> m_spKeptSelection;
   unsigned m_nDeletedItems = 0;                 // items deleted so far: a step sees a hook delete some
   unsigned m_nChangesSeen = 0;                  // change notifications received so far
   std::vector<CWEXDataLink*> m_aDeletingLinks;  // links whose deletion is under way
