@@ -14,6 +14,8 @@
 #include <afxwin.h>
 #include <observation.h>
 #include <simulated_user.h>
+#include <wexformview.h>
+#include <wexgotodlg.h>
 #include <wexiterateur.h>
 #include <wextree.h>
 
@@ -72,28 +74,63 @@ class CPlantTree : public CWEXTreeCtrl {
   }
 };
 
-// The document window: the plant's tree, with the tree's accelerators.
-class CPlantDocument : public CMDIChildWnd {
+// The document's view: a form from its template (a heading), with the plant's tree below it, which
+// the form keeps filling the view within its margins. Commands go to the tree first; Cut, Copy and
+// Paste of the Edit menu and of the label editor's menu go to the focused edit control.
+class CPlantForm : public CWEXFormView {
  public:
-  CPlantTree tree;
+  explicit CPlantForm(CPlantTree& tree) : CWEXFormView(IDD_PLANT_FORM), tree_(tree) {}
+  CWEXTreeCtrl* GetTreeCtrl() override { return &tree_; }
 
-  afx_msg int OnCreate(LPCREATESTRUCTW cs) {
-    if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
-    if (!tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
-                         TVS_SHOWSELALWAYS | TVS_EDITLABELS,
-                     CRect(0, 0, 1, 1), this, AFX_IDW_PANE_FIRST))
-      return -1;
-    SetActiveView(&tree);
-    tree.SetWindowContextHelpId(HID_PLANT_TREE);
-    LoadAccelTable(MAKEINTRESOURCEW(23500));
-    return 0;
+  // Creates the form in the document window and the tree in the form, below the heading.
+  BOOL CreateIn(CFrameWnd* document) {
+    if (!Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), document, AFX_IDW_PANE_FIRST))
+      return FALSE;
+    CRect heading;
+    if (CWnd* text = GetDlgItem(IDC_PLANT_HEADING)) {
+      text->GetWindowRect(&heading);
+      ScreenToClient(&heading);
+    }
+    return tree_.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                            TVS_SHOWSELALWAYS | TVS_EDITLABELS,
+                        CRect(3, heading.bottom + 3, 100, heading.bottom + 100), this, IDC_PLANT_TREE);
   }
+
+ protected:
   // The status bar names the selected node.
   afx_msg void OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
     auto* info = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
     if (CFrameWnd* main = GetTopLevelFrame())
-      main->SetMessageText(CString(L"Selected: ") + tree.GetItemText(info->itemNew.hItem));
+      main->SetMessageText(CString(L"Selected: ") + tree_.GetItemText(info->itemNew.hItem));
     *pResult = 0;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CPlantTree& tree_;
+};
+
+BEGIN_MESSAGE_MAP(CPlantForm, CWEXFormView)
+  ON_NOTIFY(TVN_SELCHANGEDW, IDC_PLANT_TREE, OnTreeSelChanged)
+END_MESSAGE_MAP()
+
+// The document window: the form with the plant's tree, and the tree's accelerators.
+class CPlantDocument : public CMDIChildWnd {
+ public:
+  CPlantTree tree;
+  CPlantForm* form = nullptr;  // the view; it deletes itself with its window
+
+  afx_msg int OnCreate(LPCREATESTRUCTW cs) {
+    if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
+    form = new CPlantForm(tree);
+    if (!form->CreateIn(this)) return -1;
+    SetActiveView(form);
+    RecalcLayout();
+    // The initial update sets the tree up and builds it from the plant.
+    form->OnInitialUpdate();
+    tree.SetWindowContextHelpId(HID_PLANT_TREE);
+    LoadAccelTable(MAKEINTRESOURCEW(23500));
+    return 0;
   }
   afx_msg void OnViewPlant() { tree.SetMode(kPlantView); }
   afx_msg void OnViewEquipment() { tree.SetMode(kEquipmentView); }
@@ -102,7 +139,6 @@ class CPlantDocument : public CMDIChildWnd {
 
 BEGIN_MESSAGE_MAP(CPlantDocument, CMDIChildWnd)
   ON_WM_CREATE()
-  ON_NOTIFY(TVN_SELCHANGEDW, AFX_IDW_PANE_FIRST, OnTreeSelChanged)
   ON_COMMAND(ID_VIEW_PLANT, OnViewPlant)
   ON_COMMAND(ID_VIEW_EQUIPMENT, OnViewEquipment)
 END_MESSAGE_MAP()
@@ -120,30 +156,12 @@ class CPlantFrame : public CMDIFrameWnd {
     return 0;
   }
   afx_msg void OnFileExit() { PostMessage(WM_CLOSE, 0, 0); }
-  // Cut, Copy and Paste of the label editor's menu act on the edit control that has the focus.
-  static HWND FocusedEdit() {
-    const HWND focus = ::GetFocus();
-    wchar_t name[16] = {};
-    return focus != nullptr && ::GetClassNameW(focus, name, 16) > 0 && ::lstrcmpiW(name, L"Edit") == 0
-               ? focus
-               : nullptr;
-  }
-  afx_msg void OnEditCut() { ::SendMessageW(FocusedEdit(), WM_CUT, 0, 0); }
-  afx_msg void OnEditCopy() { ::SendMessageW(FocusedEdit(), WM_COPY, 0, 0); }
-  afx_msg void OnEditPaste() { ::SendMessageW(FocusedEdit(), WM_PASTE, 0, 0); }
-  afx_msg void OnUpdateEditCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(FocusedEdit() != nullptr); }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CPlantFrame, CMDIFrameWnd)
   ON_WM_CREATE()
   ON_COMMAND(ID_FILE_EXIT, OnFileExit)
-  ON_COMMAND(ID_EDIT_CUT, OnEditCut)
-  ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
-  ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
-  ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCommand)
-  ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCommand)
-  ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditCommand)
 END_MESSAGE_MAP()
 
 class CDemoApp : public CWinApp {
@@ -867,8 +885,7 @@ int main(int argc, char** argv) {
                   0};
   CPlantTree& tree = session.tree;
 
-  std::printf("The plant has %d nodes; building the tree...\n", nodes);
-  tree.UpdateAllTree(true);
+  std::printf("The plant has %d nodes; the form's initial update built the tree\n", nodes);
   report.check(tree.GetCount() > 0, "the tree shows the plant");
   std::printf("  %u items\n", tree.GetCount());
   report.check(::GetMenu(session.frame) != nullptr && ::GetMenuItemCount(::GetMenu(session.frame)) >= 5,
