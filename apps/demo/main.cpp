@@ -6,7 +6,9 @@
 // user acts on the equipment through its context menu, an accelerator key, the
 // prompts of the menu's entries and the Equipment menu of the bar, which follows
 // the selection; renames items in place (kept, cancelled, refused), opens a menu
-// from the keyboard, double-clicks and asks for help. The program prints the tree
+// from the keyboard, double-clicks and asks for help; the frame is resized, the
+// go-to dialog finds a pump by name and the Edit menu renames it. The tree sits
+// in a form view built from the program's dialog template. The program prints the tree
 // as text (state, overlay and selection shown) and checks each step's effects.
 // It ends with a screenshot of the open context menu.
 #include <afxcmn.h>
