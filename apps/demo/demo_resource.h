@@ -3,13 +3,18 @@
 
 #define IDS_DEMO_TITLE 0x6000
 #define IDS_PLANT_DOCUMENT 0x6001
+// The document's form and what its template holds; the tree is created below the heading.
+#define IDD_PLANT_FORM 0x6002
+#define IDC_PLANT_HEADING 0x6003
+#define IDC_PLANT_TREE 0x6004
 // The main window's menu bar.
 #define IDR_MAINFRAME 0x6010
 #define ID_VIEW_EQUIPMENT 0x6020
 #define ID_VIEW_PLANT 0x6021
 #define ID_HELP_ABOUT 0x6022
 #define ID_FILE_EXIT 0xE141
-// The clipboard commands of the label editor's context menu (13285), run by the frame on the editor.
+// The clipboard commands of the Edit menu and of the label editor's context menu (13285), which the
+// document's form view runs on the focused edit control.
 #define IDR_LABEL_EDIT_MENU 13285
 #define ID_EDIT_COPY 0xE122
 #define ID_EDIT_CUT 0xE123

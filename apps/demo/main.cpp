@@ -6,7 +6,9 @@
 // user acts on the equipment through its context menu, an accelerator key, the
 // prompts of the menu's entries and the Equipment menu of the bar, which follows
 // the selection; renames items in place (kept, cancelled, refused), opens a menu
-// from the keyboard, double-clicks and asks for help. The program prints the tree
+// from the keyboard, double-clicks and asks for help; the frame is resized, the
+// go-to dialog finds a pump by name and the Edit menu renames it. The tree sits
+// in a form view built from the program's dialog template. The program prints the tree
 // as text (state, overlay and selection shown) and checks each step's effects.
 // It ends with a screenshot of the open context menu.
 #include <afxcmn.h>
@@ -14,6 +16,8 @@
 #include <afxwin.h>
 #include <observation.h>
 #include <simulated_user.h>
+#include <wexformview.h>
+#include <wexgotodlg.h>
 #include <wexiterateur.h>
 #include <wextree.h>
 
@@ -72,28 +76,63 @@ class CPlantTree : public CWEXTreeCtrl {
   }
 };
 
-// The document window: the plant's tree, with the tree's accelerators.
-class CPlantDocument : public CMDIChildWnd {
+// The document's view: a form from its template (a heading), with the plant's tree below it, which
+// the form keeps filling the view within its margins. Commands go to the tree first; Cut, Copy and
+// Paste of the Edit menu and of the label editor's menu go to the focused edit control.
+class CPlantForm : public CWEXFormView {
  public:
-  CPlantTree tree;
+  explicit CPlantForm(CPlantTree& tree) : CWEXFormView(IDD_PLANT_FORM), tree_(tree) {}
+  CWEXTreeCtrl* GetTreeCtrl() override { return &tree_; }
 
-  afx_msg int OnCreate(LPCREATESTRUCTW cs) {
-    if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
-    if (!tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
-                         TVS_SHOWSELALWAYS | TVS_EDITLABELS,
-                     CRect(0, 0, 1, 1), this, AFX_IDW_PANE_FIRST))
-      return -1;
-    SetActiveView(&tree);
-    tree.SetWindowContextHelpId(HID_PLANT_TREE);
-    LoadAccelTable(MAKEINTRESOURCEW(23500));
-    return 0;
+  // Creates the form in the document window and the tree in the form, below the heading.
+  BOOL CreateIn(CFrameWnd* document) {
+    if (!Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 1, 1), document, AFX_IDW_PANE_FIRST))
+      return FALSE;
+    CRect heading;
+    if (CWnd* text = GetDlgItem(IDC_PLANT_HEADING)) {
+      text->GetWindowRect(&heading);
+      ScreenToClient(&heading);
+    }
+    return tree_.Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT |
+                            TVS_SHOWSELALWAYS | TVS_EDITLABELS,
+                        CRect(3, heading.bottom + 3, 100, heading.bottom + 100), this, IDC_PLANT_TREE);
   }
+
+ protected:
   // The status bar names the selected node.
   afx_msg void OnTreeSelChanged(NMHDR* pNMHDR, LRESULT* pResult) {
     auto* info = reinterpret_cast<NMTREEVIEWW*>(pNMHDR);
     if (CFrameWnd* main = GetTopLevelFrame())
-      main->SetMessageText(CString(L"Selected: ") + tree.GetItemText(info->itemNew.hItem));
+      main->SetMessageText(CString(L"Selected: ") + tree_.GetItemText(info->itemNew.hItem));
     *pResult = 0;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  CPlantTree& tree_;
+};
+
+BEGIN_MESSAGE_MAP(CPlantForm, CWEXFormView)
+  ON_NOTIFY(TVN_SELCHANGEDW, IDC_PLANT_TREE, OnTreeSelChanged)
+END_MESSAGE_MAP()
+
+// The document window: the form with the plant's tree, and the tree's accelerators.
+class CPlantDocument : public CMDIChildWnd {
+ public:
+  CPlantTree tree;
+  CPlantForm* form = nullptr;  // the view; it deletes itself with its window
+
+  afx_msg int OnCreate(LPCREATESTRUCTW cs) {
+    if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
+    form = new CPlantForm(tree);
+    if (!form->CreateIn(this)) return -1;
+    SetActiveView(form);
+    RecalcLayout();
+    // The initial update sets the tree up and builds it from the plant.
+    form->OnInitialUpdate();
+    tree.SetWindowContextHelpId(HID_PLANT_TREE);
+    LoadAccelTable(MAKEINTRESOURCEW(23500));
+    return 0;
   }
   afx_msg void OnViewPlant() { tree.SetMode(kPlantView); }
   afx_msg void OnViewEquipment() { tree.SetMode(kEquipmentView); }
@@ -102,7 +141,6 @@ class CPlantDocument : public CMDIChildWnd {
 
 BEGIN_MESSAGE_MAP(CPlantDocument, CMDIChildWnd)
   ON_WM_CREATE()
-  ON_NOTIFY(TVN_SELCHANGEDW, AFX_IDW_PANE_FIRST, OnTreeSelChanged)
   ON_COMMAND(ID_VIEW_PLANT, OnViewPlant)
   ON_COMMAND(ID_VIEW_EQUIPMENT, OnViewEquipment)
 END_MESSAGE_MAP()
@@ -120,30 +158,12 @@ class CPlantFrame : public CMDIFrameWnd {
     return 0;
   }
   afx_msg void OnFileExit() { PostMessage(WM_CLOSE, 0, 0); }
-  // Cut, Copy and Paste of the label editor's menu act on the edit control that has the focus.
-  static HWND FocusedEdit() {
-    const HWND focus = ::GetFocus();
-    wchar_t name[16] = {};
-    return focus != nullptr && ::GetClassNameW(focus, name, 16) > 0 && ::lstrcmpiW(name, L"Edit") == 0
-               ? focus
-               : nullptr;
-  }
-  afx_msg void OnEditCut() { ::SendMessageW(FocusedEdit(), WM_CUT, 0, 0); }
-  afx_msg void OnEditCopy() { ::SendMessageW(FocusedEdit(), WM_COPY, 0, 0); }
-  afx_msg void OnEditPaste() { ::SendMessageW(FocusedEdit(), WM_PASTE, 0, 0); }
-  afx_msg void OnUpdateEditCommand(CCmdUI* pCmdUI) { pCmdUI->Enable(FocusedEdit() != nullptr); }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CPlantFrame, CMDIFrameWnd)
   ON_WM_CREATE()
   ON_COMMAND(ID_FILE_EXIT, OnFileExit)
-  ON_COMMAND(ID_EDIT_CUT, OnEditCut)
-  ON_COMMAND(ID_EDIT_COPY, OnEditCopy)
-  ON_COMMAND(ID_EDIT_PASTE, OnEditPaste)
-  ON_UPDATE_COMMAND_UI(ID_EDIT_CUT, OnUpdateEditCommand)
-  ON_UPDATE_COMMAND_UI(ID_EDIT_COPY, OnUpdateEditCommand)
-  ON_UPDATE_COMMAND_UI(ID_EDIT_PASTE, OnUpdateEditCommand)
 END_MESSAGE_MAP()
 
 class CDemoApp : public CWinApp {
@@ -778,14 +798,201 @@ void step_help(standin::SimulatedUser& u, Session& s) {
   });
 }
 
+// The tree's rectangle in its form's client coordinates.
+CRect tree_in_form(CTreeCtrl& tree) {
+  CRect r;
+  tree.GetWindowRect(&r);
+  ::MapWindowPoints(nullptr, ::GetParent(tree.m_hWnd), reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+// Whether the tree fills its form 3 pixels in from the left, right and bottom, at the top it had.
+bool tree_fills_form(CTreeCtrl& tree, int top) {
+  CRect form;
+  ::GetClientRect(::GetParent(tree.m_hWnd), &form);
+  const CRect r = tree_in_form(tree);
+  std::printf("  form %dx%d, tree (%d,%d)-(%d,%d)\n", form.Width(), form.Height(), static_cast<int>(r.left),
+              static_cast<int>(r.top), static_cast<int>(r.right), static_cast<int>(r.bottom));
+  return r == CRect(3, top, form.right - 3, form.bottom - 3);
+}
+
+void step_resize(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n16. The frame is made smaller and then given its size back: the tree follows, 3 pixels in from the "
+      "form's edges, below the form's heading\n");
+  CRect frame;
+  ::GetWindowRect(s.frame, &frame);
+  const int top = tree_in_form(s.tree).top;
+  CRect heading;
+  ::GetWindowRect(::GetDlgItem(::GetParent(s.tree.m_hWnd), IDC_PLANT_HEADING), &heading);
+  ::MapWindowPoints(nullptr, ::GetParent(s.tree.m_hWnd), reinterpret_cast<POINT*>(&heading), 2);
+  s.report.check(tree_fills_form(s.tree, top) && top >= heading.bottom,
+                 "the tree fills the form below its heading");
+  ::SetWindowPos(s.frame, nullptr, 0, 0, frame.Width() - 140, frame.Height() - 200,
+                 SWP_NOMOVE | SWP_NOZORDER);
+  u.script([&s, frame, top](standin::SimulatedUser& v) {
+    CRect form;
+    ::GetClientRect(::GetParent(s.tree.m_hWnd), &form);
+    s.report.check(tree_fills_form(s.tree, top), "the smaller frame's tree keeps its margins and its top");
+    ::SetWindowPos(s.frame, nullptr, 0, 0, frame.Width(), frame.Height(), SWP_NOMOVE | SWP_NOZORDER);
+    v.script([&s, form, top](standin::SimulatedUser& w) {
+      CRect grown;
+      ::GetClientRect(::GetParent(s.tree.m_hWnd), &grown);
+      s.report.check(tree_fills_form(s.tree, top) && grown.Width() == form.Width() + 140 &&
+                         grown.Height() == form.Height() + 200,
+                     "given its size back, the tree grows with the form");
+      s.advance(w);
+    });
+  });
+}
+
+// The go-to dialog while it is the active window, else null.
+HWND goto_dialog() {
+  const HWND active = ::GetActiveWindow();
+  return ::GetDlgItem(active, IDC_WEXGOTO_LIST) != nullptr ? active : nullptr;
+}
+
+POINT centre_of(HWND window) {
+  RECT r{};
+  ::GetWindowRect(window, &r);
+  return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// The selected item's label and the path of its parents ("Site 2 > Area 2.1").
+std::string selected_place(CTreeCtrl& tree) {
+  const HTREEITEM item = tree.GetSelectedItem();
+  if (item == nullptr) return "nothing";
+  std::string place;
+  for (HTREEITEM p = tree.GetParentItem(item); p != nullptr && tree.GetParentItem(p) != nullptr;
+       p = tree.GetParentItem(p))
+    place = narrow(tree.GetItemText(p)) + (place.empty() ? "" : " > ") + place;
+  return narrow(tree.GetItemText(item)) + " in " + place;
+}
+
+void step_goto(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n17. The user opens Go to item with Ctrl+G and types \"Pump 1\", which chooses Pump 13, the first "
+      "name "
+      "beginning with it; steps with Next to the Pump 13 of the other two sites and confirms with OK\n");
+  u.press('G', standin::kCtrl);
+  u.script([&s](standin::SimulatedUser& v) {
+    const HWND dialog = goto_dialog();
+    s.report.check(dialog != nullptr, "Ctrl+G opens the go-to dialog");
+    if (dialog == nullptr) return s.advance(v);
+    const int lines = static_cast<int>(::SendDlgItemMessageW(dialog, IDC_WEXGOTO_LIST, LB_GETCOUNT, 0, 0));
+    std::printf("  %d names listed\n", lines);
+    s.report.check(lines > 1, "it lists the names of the tree's items");
+    v.type_text(L"Pump 1");
+    v.script([&s](standin::SimulatedUser& w) {
+      const HWND dialog = goto_dialog();
+      const HTREEITEM first = s.tree.GetSelectedItem();
+      const CString name = s.tree.GetItemText(first);
+      std::printf("  typed: %s selected\n", selected_place(s.tree).c_str());
+      s.report.check(name.Left(6) == L"Pump 1",
+                     "the typed prefix selects a pump of a name beginning with it");
+      const HWND next = ::GetDlgItem(dialog, IDC_WEXGOTO_NEXT);
+      s.report.check(::IsWindowEnabled(next) != FALSE, "Next is offered: the name has more than one item");
+      w.click(centre_of(next));
+      w.script([&s, first, name](standin::SimulatedUser& x) {
+        const HTREEITEM second = s.tree.GetSelectedItem();
+        std::printf("  Next: %s selected\n", selected_place(s.tree).c_str());
+        s.report.check(second != first && s.tree.GetItemText(second) == name,
+                       "Next selects another pump of the same name");
+        x.click(centre_of(::GetDlgItem(goto_dialog(), IDC_WEXGOTO_NEXT)));
+        x.script([&s, first, second, name](standin::SimulatedUser& y) {
+          const HTREEITEM third = s.tree.GetSelectedItem();
+          std::printf("  Next: %s selected\n", selected_place(s.tree).c_str());
+          s.report.check(third != second && s.tree.GetItemText(third) == name,
+                         "Next steps on to the third pump of that name");
+          y.click(centre_of(::GetDlgItem(goto_dialog(), IDOK)));
+          y.script([&s, third](standin::SimulatedUser& z) {
+            s.report.check(goto_dialog() == nullptr, "OK closes the dialog");
+            print_tree(s.tree);
+            s.report.check(s.tree.GetSelectedItem() == third && s.tree.IsItemVisible(third) != 0,
+                           "the tree shows the chosen pump selected");
+            s.advance(z);
+          });
+        });
+      });
+    });
+  });
+}
+
+// Opens the Edit menu of the bar with Alt+E and clicks the command in it; `then` runs once the menu has
+// closed. A menu that does not open or lacks the command fails the check and is closed.
+void edit_menu_command(standin::SimulatedUser& u, Session& s, UINT id, const char* what,
+                       void (*then)(standin::SimulatedUser&, Session&)) {
+  u.press('E', standin::kAlt);
+  u.script([&s, id, what, then](standin::SimulatedUser& v) {
+    const std::vector<standin::OpenMenu> menus = standin::open_menus();
+    const int pos = menus.empty() ? -1 : position_of(menus[0].menu, id);
+    if (!menus.empty()) std::printf("  Edit:%s\n", menu_line(menus[0].menu).c_str());
+    const std::string offered = std::string("the Edit menu offers ") + what;
+    s.report.check(pos >= 0 && !greyed(menus[0].menu, pos), offered.c_str());
+    if (pos >= 0) {
+      v.click(entry_point(menus[0], pos));
+    } else {
+      v.press(VK_ESCAPE);
+      v.press(VK_ESCAPE);
+    }
+    v.script([&s, then](standin::SimulatedUser& w) { then(w, s); });
+  });
+}
+
+// The text of the label editor, or "(no editor)".
+std::string editor_text(CTreeCtrl& tree) {
+  const HWND editor = label_editor(tree);
+  return editor != nullptr ? window_text(editor) : "(no editor)";
+}
+
+void step_edit_menu_clipboard(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n18. The user renames Pump 13 of Site 3 with the Edit menu of the bar: F2, Copy, End, types \" "
+      "(spare "
+      "for \", Paste, \")\", Return; then F2, Cut and Escape, which keeps the name\n");
+  u.press(VK_F2);
+  u.script([&s](standin::SimulatedUser& v) {
+    s.report.check(editor_text(s.tree) == "Pump 13", "F2 opens the label editor on Pump 13");
+    edit_menu_command(v, s, ID_EDIT_COPY, "Copy", [](standin::SimulatedUser& w, Session& s) {
+      s.report.check(editor_text(s.tree) == "Pump 13", "Copy leaves the editor as it was");
+      w.press(VK_END);
+      w.type_text(L" (spare for ");
+      edit_menu_command(w, s, ID_EDIT_PASTE, "Paste", [](standin::SimulatedUser& x, Session& s) {
+        x.type_text(L")");
+        x.script([&s](standin::SimulatedUser& y) {
+          std::printf("  editor: \"%s\"\n", editor_text(s.tree).c_str());
+          s.report.check(editor_text(s.tree) == "Pump 13 (spare for Pump 13)",
+                         "Paste puts the copied name in");
+          y.press(VK_RETURN);
+          y.press(VK_F2);
+          edit_menu_command(y, s, ID_EDIT_CUT, "Cut", [](standin::SimulatedUser& z, Session& s) {
+            s.report.check(editor_text(s.tree).empty(),
+                           "Cut takes the whole selected name out of the editor");
+            z.press(VK_ESCAPE);
+            z.script([&s](standin::SimulatedUser& a) {
+              const HTREEITEM item = s.tree.GetSelectedItem();
+              s.report.check(label_editor(s.tree) == nullptr &&
+                                 s.tree.GetItemText(item) == L"Pump 13 (spare for Pump 13)",
+                             "Escape ends the edit; the label keeps the name given before");
+              s.advance(a);
+            });
+          });
+        });
+      });
+    });
+  });
+}
+
 void step_screenshot(standin::SimulatedUser& u, Session& s) {
   std::printf(
-      "\n16. The user scrolls back up, selects Feed pump 1 and right-clicks it; the screenshot shows its "
-      "menu\n");
+      "\n19. The user goes back to the top (Home, then the wheel), selects Feed pump 1 and right-clicks it; "
+      "the "
+      "screenshot shows its menu\n");
   CRect client;
   s.tree.GetClientRect(&client);
   POINT middle = client.CenterPoint();
   ::ClientToScreen(s.tree.m_hWnd, &middle);
+  u.press(VK_HOME);
   u.wheel(8 * WHEEL_DELTA, middle);
   u.script([&s](standin::SimulatedUser& v) {
     CVroModelNode* pump = s.node(L"Site 1", L"Area 1.1", L"Feed pump 1");
@@ -867,8 +1074,7 @@ int main(int argc, char** argv) {
                   0};
   CPlantTree& tree = session.tree;
 
-  std::printf("The plant has %d nodes; building the tree...\n", nodes);
-  tree.UpdateAllTree(true);
+  std::printf("The plant has %d nodes; the form's initial update built the tree\n", nodes);
   report.check(tree.GetCount() > 0, "the tree shows the plant");
   std::printf("  %u items\n", tree.GetCount());
   report.check(::GetMenu(session.frame) != nullptr && ::GetMenuItemCount(::GetMenu(session.frame)) >= 5,
@@ -881,11 +1087,24 @@ int main(int argc, char** argv) {
   }
 
   standin::SimulatedUser user;
-  session.steps = {step_open_and_select, step_model_changes,    step_insert_delete_move,
-                   step_refresh,         step_equipment_view,   step_context_command,
-                   step_accelerator,     step_prompt,           step_menu_bar,
-                   step_rename,          step_rename_cancelled, step_rename_refused,
-                   step_keyboard_menu,   step_double_click,     step_help,
+  session.steps = {step_open_and_select,
+                   step_model_changes,
+                   step_insert_delete_move,
+                   step_refresh,
+                   step_equipment_view,
+                   step_context_command,
+                   step_accelerator,
+                   step_prompt,
+                   step_menu_bar,
+                   step_rename,
+                   step_rename_cancelled,
+                   step_rename_refused,
+                   step_keyboard_menu,
+                   step_double_click,
+                   step_help,
+                   step_resize,
+                   step_goto,
+                   step_edit_menu_clipboard,
                    step_screenshot};
   session.advance(user);
   // A session that outlives ten minutes of the virtual clock is stuck in some loop: it fails and ends.
