@@ -16,6 +16,13 @@ constexpr LPCWSTR kUnit = L"wexui/wexformview";
 constexpr int kMargin = 3;
 constexpr UINT kViewActivated = 0x65AE;  // sent to the view itself: wParam the activation
 
+// Whether the edit control has text selected.
+bool HasSelection(CWnd* pEdit) {
+  DWORD start = 0, end = 0;
+  pEdit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+  return start != end;
+}
+
 bool ClipboardHasText() {
   return ::IsClipboardFormatAvailable(CF_TEXT) != FALSE;
 }
@@ -255,13 +262,10 @@ void CWEXFormView::OnUpdateCut(CCmdUI* pCmdUI) {
     bool bAny = false;
     CWnd* pEdit = FocusedEdit(bAny);
     BOOL bEnable = FALSE;
-    if (pEdit != nullptr) {
-      DWORD start = 0, end = 0;
-      pEdit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-      bEnable = start != end && (pEdit->GetStyle() & ES_READONLY) == 0;
-    } else if (bAny) {
+    if (pEdit != nullptr)
+      bEnable = HasSelection(pEdit) && (pEdit->GetStyle() & ES_READONLY) == 0;
+    else if (bAny)
       bEnable = IsCutAvailable();
-    }
     pCmdUI->Enable(bEnable);
   }
   WEX_CATCH(kUnit)
@@ -273,13 +277,10 @@ void CWEXFormView::OnUpdateCopy(CCmdUI* pCmdUI) {
     bool bAny = false;
     CWnd* pEdit = FocusedEdit(bAny);
     BOOL bEnable = FALSE;
-    if (pEdit != nullptr) {
-      DWORD start = 0, end = 0;
-      pEdit->SendMessage(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-      bEnable = start != end;
-    } else if (bAny) {
+    if (pEdit != nullptr)
+      bEnable = HasSelection(pEdit);
+    else if (bAny)
       bEnable = IsCopyAvailable();
-    }
     pCmdUI->Enable(bEnable);
   }
   WEX_CATCH(kUnit)
