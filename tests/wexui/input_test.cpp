@@ -192,21 +192,7 @@ class InputTest : public ModuleFixture {
   HTREEITEM ItemOf(CVroModelNode* node) { return tree_->FindTreeItem(reinterpret_cast<DWORD_PTR>(N(node))); }
 
   // A screen point of the item's row whose hit-test flags include `flag`.
-  POINT PointOf(HTREEITEM item, UINT flag) {
-    CRect row;
-    EXPECT_TRUE(tree_->GetItemRect(item, &row, FALSE));
-    CPoint pt(0, row.top + row.Height() / 2);
-    for (int x = row.left; x < row.right; ++x) {
-      UINT flags = 0;
-      if (tree_->HitTest(CPoint(x, pt.y), &flags) == item && (flags & flag) != 0) {
-        pt.x = x + (flag == TVHT_ONITEMLABEL ? 4 : 1);
-        break;
-      }
-    }
-    EXPECT_NE(pt.x, 0) << "no point with flag " << flag;
-    tree_->ClientToScreen(&pt);
-    return pt;
-  }
+  POINT PointOf(HTREEITEM item, UINT flag) { return TreePointWithFlag(*tree_, item, flag); }
 
   bool RowShows(HTREEITEM item) {
     CRect row, client;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "afxcmn.h"
 #include "afxwin.h"
 #include "objbase.h"
 #include "standin_win.h"
@@ -26,7 +27,25 @@ class ModuleFixture : public ::testing::Test {
   }
   // A visible top-level window of the host, the parent of the trees under test.
   void CreateHostWindow(int cx, int cy) {
-    parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, cx, cy, nullptr, nullptr);
+    parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, cx, cy, nullptr,
+                     nullptr);
   }
   CWnd parent_;
 };
+
+// A screen point of the item's row whose hit-test flags include `flag` (on a label, a few pixels in).
+inline POINT TreePointWithFlag(CTreeCtrl& tree, HTREEITEM item, UINT flag) {
+  CRect row;
+  EXPECT_TRUE(tree.GetItemRect(item, &row, FALSE));
+  CPoint pt(0, row.top + row.Height() / 2);
+  for (int x = row.left; x < row.right; ++x) {
+    UINT flags = 0;
+    if (tree.HitTest(CPoint(x, pt.y), &flags) == item && (flags & flag) != 0) {
+      pt.x = x + (flag == TVHT_ONITEMLABEL ? 4 : 1);
+      break;
+    }
+  }
+  EXPECT_NE(pt.x, 0) << "no point with flag " << flag;
+  tree.ClientToScreen(&pt);
+  return pt;
+}

@@ -120,22 +120,7 @@ class TraitMenusTest : public ModuleFixture {
 
   // A screen point of the item's row whose hit-test flags include `flag`.
   POINT PointOf(HTREEITEM item, UINT flag) { return PointIn(*tree_, item, flag); }
-  POINT PointIn(CMenuTree& tree, HTREEITEM item, UINT flag) {
-    CMenuTree* tree_ = &tree;
-    CRect row;
-    EXPECT_TRUE(tree_->GetItemRect(item, &row, FALSE));
-    CPoint pt(0, row.top + row.Height() / 2);
-    for (int x = row.left; x < row.right; ++x) {
-      UINT flags = 0;
-      if (tree_->HitTest(CPoint(x, pt.y), &flags) == item && (flags & flag) != 0) {
-        pt.x = x + (flag == TVHT_ONITEMLABEL ? 4 : 1);
-        break;
-      }
-    }
-    EXPECT_NE(pt.x, 0) << "no point with flag " << flag;
-    tree_->ClientToScreen(&pt);
-    return pt;
-  }
+  POINT PointIn(CMenuTree& tree, HTREEITEM item, UINT flag) { return TreePointWithFlag(tree, item, flag); }
 
   // Right-clicks at `at`; when a menu opens, remembers it and clicks the entry `choose` (the first
   // entry of that text at any level, opening its sub-menu first) or presses Escape.
