@@ -7,6 +7,9 @@
 #define IDD_PLANT_FORM 0x6002
 #define IDC_PLANT_HEADING 0x6003
 #define IDC_PLANT_TREE 0x6004
+// The second document: the equipment of the first site, its title and its form's heading.
+#define IDS_EQUIPMENT_DOCUMENT 0x6005
+#define IDS_EQUIPMENT_HEADING 0x6006
 // The main window's menu bar.
 #define IDR_MAINFRAME 0x6010
 #define ID_VIEW_EQUIPMENT 0x6020

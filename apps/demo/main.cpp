@@ -51,9 +51,11 @@ constexpr int kPlantView = 0, kEquipmentView = 2;
 class CPlantTree : public CWEXTreeCtrl {
  public:
   CVroModel* model = nullptr;
+  CVroModelNode* root = nullptr;  // the node the tree starts at; the plant itself when null
   DWORD hidden_kinds = 0;
 
   CComPtr<IVroNode> GetStructApp() override {
+    if (root != nullptr) return CComPtr<IVroNode>(root);
     return model != nullptr ? CComPtr<IVroNode>(model->root()) : CComPtr<IVroNode>();
   }
   DWORD GetMaskVisibility() override {
@@ -116,16 +118,19 @@ BEGIN_MESSAGE_MAP(CPlantForm, CWEXFormView)
   ON_NOTIFY(TVN_SELCHANGEDW, IDC_PLANT_TREE, OnTreeSelChanged)
 END_MESSAGE_MAP()
 
-// The document window: the form with the plant's tree, and the tree's accelerators.
+// A document window: the form with a tree of the plant, and the tree's accelerators.
 class CPlantDocument : public CMDIChildWnd {
  public:
   CPlantTree tree;
   CPlantForm* form = nullptr;  // the view; it deletes itself with its window
+  CString heading;             // the form's heading, when not the template's
 
   afx_msg int OnCreate(LPCREATESTRUCTW cs) {
     if (CMDIChildWnd::OnCreate(cs) == -1) return -1;
     form = new CPlantForm(tree);
     if (!form->CreateIn(this)) return -1;
+    if (CWnd* text = form->GetDlgItem(IDC_PLANT_HEADING); text != nullptr && !heading.IsEmpty())
+      text->SetWindowText(heading);
     SetActiveView(form);
     RecalcLayout();
     // The initial update sets the tree up and builds it from the plant.
@@ -145,11 +150,13 @@ BEGIN_MESSAGE_MAP(CPlantDocument, CMDIChildWnd)
   ON_COMMAND(ID_VIEW_EQUIPMENT, OnViewEquipment)
 END_MESSAGE_MAP()
 
-// The main window: menu bar (File, Edit, Equipment, View, Help), status bar and the documents.
+// The main window: menu bar (File, Edit, Equipment, View, Help), status bar and the documents: the
+// plant's tree and the equipment view, side by side.
 class CPlantFrame : public CMDIFrameWnd {
  public:
   CStatusBar status_bar;
-  CPlantDocument* document = nullptr;
+  CPlantDocument* document = nullptr;   // the whole plant
+  CPlantDocument* equipment = nullptr;  // the equipment of one site, without signals
 
   afx_msg int OnCreate(LPCREATESTRUCTW cs) {
     if (CMDIFrameWnd::OnCreate(cs) == -1) return -1;
@@ -157,12 +164,34 @@ class CPlantFrame : public CMDIFrameWnd {
     status_bar.SetIndicators(nullptr, 0);
     return 0;
   }
+  // Shares the documents' area between the documents, side by side, in the order of creation.
+  void TileDocuments() {
+    CPlantDocument* const documents[] = {document, equipment};
+    int count = 0;
+    for (CPlantDocument* d : documents) count += d != nullptr && ::IsWindow(d->m_hWnd) ? 1 : 0;
+    if (count == 0 || m_hWndMDIClient == nullptr) return;
+    CRect area;
+    ::GetClientRect(m_hWndMDIClient, &area);
+    int left = 0, placed = 0;
+    for (CPlantDocument* d : documents) {
+      if (d == nullptr || !::IsWindow(d->m_hWnd)) continue;
+      ++placed;
+      const int right = area.Width() * placed / count;
+      d->MoveWindow(left, 0, right - left, area.Height());
+      left = right;
+    }
+  }
+  afx_msg void OnSize(UINT type, int cx, int cy) {
+    CMDIFrameWnd::OnSize(type, cx, cy);
+    TileDocuments();
+  }
   afx_msg void OnFileExit() { PostMessage(WM_CLOSE, 0, 0); }
   DECLARE_MESSAGE_MAP()
 };
 
 BEGIN_MESSAGE_MAP(CPlantFrame, CMDIFrameWnd)
   ON_WM_CREATE()
+  ON_WM_SIZE()
   ON_COMMAND(ID_FILE_EXIT, OnFileExit)
 END_MESSAGE_MAP()
 
@@ -178,19 +207,32 @@ class CDemoApp : public CWinApp {
     title.LoadString(IDS_DEMO_TITLE);
     HMENU bar = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINFRAME));
     if (bar == nullptr ||
-        !frame->CreateEx(0, nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 520, 700, nullptr, bar))
+        !frame->CreateEx(0, nullptr, title, WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 30, 860, 700, nullptr, bar))
       return FALSE;
     m_pMainWnd = frame;
-    // One document, maximized in the frame: the plant's tree.
+    // Two documents side by side: the plant's tree, and the equipment of its first site.
     auto* document = new CPlantDocument;
     document->tree.model = model;
     document->tree.hidden_kinds = hidden_kinds;
     CString name;
     name.LoadString(IDS_PLANT_DOCUMENT);
-    if (!document->Create(nullptr, name, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW | WS_MAXIMIZE,
-                          CFrameWnd::rectDefault, frame))
+    if (!document->Create(nullptr, name, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                          frame))
       return FALSE;
     frame->document = document;
+    auto* equipment = new CPlantDocument;
+    equipment->tree.model = model;
+    equipment->tree.root = model->root()->child_at(0);
+    equipment->tree.hidden_kinds = kKindSignal;
+    equipment->heading.LoadString(IDS_EQUIPMENT_HEADING);
+    name.LoadString(IDS_EQUIPMENT_DOCUMENT);
+    if (!equipment->Create(nullptr, name, WS_CHILD | WS_VISIBLE | WS_OVERLAPPEDWINDOW, CFrameWnd::rectDefault,
+                           frame))
+      return FALSE;
+    frame->equipment = equipment;
+    frame->TileDocuments();
+    // The plant's document is the one the menu bar and the keys work with.
+    frame->MDIActivate(document);
     return TRUE;
   }
 };
@@ -286,7 +328,9 @@ using Step = void (*)(standin::SimulatedUser&, Session&);
 
 struct Session {
   CVroModel& model;
-  CPlantTree& tree;
+  CPlantTree& tree;       // the plant's tree
+  CPlantTree& equipment;  // the equipment view's tree
+  CPlantFrame& main;
   HWND frame;
   HWND status;
   std::wstring png;
@@ -828,18 +872,22 @@ void step_resize(standin::SimulatedUser& u, Session& s) {
   ::MapWindowPoints(nullptr, ::GetParent(s.tree.m_hWnd), reinterpret_cast<POINT*>(&heading), 2);
   s.report.check(tree_fills_form(s.tree, top) && top >= heading.bottom,
                  "the tree fills the form below its heading");
+  CRect original;
+  ::GetClientRect(::GetParent(s.tree.m_hWnd), &original);
   ::SetWindowPos(s.frame, nullptr, 0, 0, frame.Width() - 140, frame.Height() - 200,
                  SWP_NOMOVE | SWP_NOZORDER);
-  u.script([&s, frame, top](standin::SimulatedUser& v) {
+  u.script([&s, frame, top, original](standin::SimulatedUser& v) {
     CRect form;
     ::GetClientRect(::GetParent(s.tree.m_hWnd), &form);
+    // The documents share the frame side by side: each takes its part of the lost width.
+    s.report.check(form.Width() < original.Width() && form.Height() == original.Height() - 200,
+                   "the documents shrink with the frame");
     s.report.check(tree_fills_form(s.tree, top), "the smaller frame's tree keeps its margins and its top");
     ::SetWindowPos(s.frame, nullptr, 0, 0, frame.Width(), frame.Height(), SWP_NOMOVE | SWP_NOZORDER);
-    v.script([&s, form, top](standin::SimulatedUser& w) {
+    v.script([&s, top, original](standin::SimulatedUser& w) {
       CRect grown;
       ::GetClientRect(::GetParent(s.tree.m_hWnd), &grown);
-      s.report.check(tree_fills_form(s.tree, top) && grown.Width() == form.Width() + 140 &&
-                         grown.Height() == form.Height() + 200,
+      s.report.check(tree_fills_form(s.tree, top) && grown == original,
                      "given its size back, the tree grows with the form");
       s.advance(w);
     });
@@ -983,9 +1031,108 @@ void step_edit_menu_clipboard(standin::SimulatedUser& u, Session& s) {
   });
 }
 
+// Where a further screenshot goes: the session's path with `suffix` before its extension.
+std::wstring png_beside(const std::wstring& png, const wchar_t* suffix) {
+  const size_t dot = png.rfind(L'.');
+  const size_t slash = png.find_last_of(L"/\\");
+  if (dot == std::wstring::npos || (slash != std::wstring::npos && dot < slash)) return png + suffix;
+  return png.substr(0, dot) + suffix + png.substr(dot);
+}
+
+// The item of the node in the tree and the label it shows, "(none)" without an item.
+std::string label_in(CWEXTreeCtrl& tree, CVroModelNode* node) {
+  const HTREEITEM item = node != nullptr ? item_of(tree, node) : nullptr;
+  return item != nullptr ? narrow(tree.GetItemText(item)) : "(none)";
+}
+
+// The node shown by the parent item of the node's item, or null.
+IVroNode* parent_shown(CWEXTreeCtrl& tree, CVroModelNode* node) {
+  const HTREEITEM item = node != nullptr ? item_of(tree, node) : nullptr;
+  const HTREEITEM parent = item != nullptr ? tree.GetParentItem(item) : nullptr;
+  return parent != nullptr ? tree.GetCurentUserObject(parent) : nullptr;
+}
+
+void step_second_tree(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n19. The equipment view, the second document beside the first, shows Site 1 without signals; the "
+      "user "
+      "opens Site 1 and Area 1.1 there from the keyboard and clicks Valve 2; Valve 10 is renamed in the "
+      "model, "
+      "and both trees show it\n");
+  CPlantTree& eq = s.equipment;
+  s.report.check(eq.GetCurentUserObject(eq.GetRootItem()) == s.model.root()->child_at(0) &&
+                     eq.GetNextSiblingItem(eq.GetRootItem()) == nullptr,
+                 "the equipment view starts at Site 1");
+  s.report.check(items_of_kind(eq, kKindSignal) == 0 && items_of_kind(eq, kKindEquipment) > 0,
+                 "it shows the equipment and no signal");
+  CRect row;
+  eq.GetItemRect(eq.GetRootItem(), &row, TRUE);
+  POINT at = row.CenterPoint();
+  ::ClientToScreen(eq.m_hWnd, &at);
+  u.wait(1000);
+  u.click(at);
+  for (WORD key : {VK_RIGHT, VK_DOWN, VK_RIGHT}) u.press(key);
+  u.script([&s](standin::SimulatedUser& v) {
+    CPlantTree& eq = s.equipment;
+    CVroModelNode* valve = s.node(L"Site 1", L"Area 1.1", L"Valve 2");
+    const HTREEITEM item = item_of(eq, valve);
+    CRect row;
+    if (item != nullptr) eq.GetItemRect(item, &row, TRUE);
+    POINT at = row.CenterPoint();
+    ::ClientToScreen(eq.m_hWnd, &at);
+    s.report.check(item != nullptr && eq.IsItemVisible(item) != 0, "Valve 2 shows in the equipment view");
+    v.click(at);
+    v.script([&s, valve](standin::SimulatedUser& w) {
+      CPlantTree& eq = s.equipment;
+      print_tree(eq);
+      s.report.check(eq.GetSelectedItem() == item_of(eq, valve), "the click selects Valve 2 there");
+      std::printf("  status bar: \"%s\"\n", s.status_text().c_str());
+      s.report.check(s.status_text() == "Selected: Valve 2", "the status bar names that selection");
+      // What the model changed before shows the same in both trees.
+      CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
+      CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
+      CVroModelNode* pump = child_named(area11, L"Feed pump 1");
+      CVroModelNode* tank = child_named(area12, L"Tank 4");
+      s.report.check(label_in(eq, pump) == "Feed pump 1" && parent_shown(eq, tank) == area12 &&
+                         child_named(area11, L"Motor 3") == nullptr && eq.GetCount() > 0,
+                     "the renamed pump and the moved tank show as in the plant's tree");
+      CVroModelNode* valve10 = child_named(area11, L"Valve 10");
+      s.model.rename(valve10, L"Check valve 10");
+      w.pump_until_idle();
+      s.report.check(
+          label_in(eq, valve10) == "Check valve 10" && label_in(s.tree, valve10) == "Check valve 10",
+          "a renamed node shows its new name in both trees");
+      // Both documents are on the screen, side by side.
+      CRect plant, equipment, frame;
+      s.tree.GetWindowRect(&plant);
+      eq.GetWindowRect(&equipment);
+      ::GetWindowRect(s.frame, &frame);
+      CRect overlap;
+      s.report.check(::IsWindowVisible(s.tree.m_hWnd) && ::IsWindowVisible(eq.m_hWnd) &&
+                         !overlap.IntersectRect(&plant, &equipment) && frame.PtInRect(plant.TopLeft()) &&
+                         frame.PtInRect(equipment.BottomRight() - CSize(1, 1)) &&
+                         plant.right <= equipment.left,
+                     "both trees show, side by side in the frame");
+      ::RedrawWindow(s.frame, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+      w.pump_until_idle();
+      const std::wstring png = png_beside(s.png, L"-trees");
+      const bool saved = standin::observe::save_window_png(s.frame, png.c_str());
+      std::printf("  screenshot of both trees: %s\n", std::string(png.begin(), png.end()).c_str());
+      s.report.check(saved, "the screenshot of both trees was saved");
+      // The plant's document is the one the menu bar works with again.
+      s.main.MDIActivate(s.main.document);
+      s.tree.SetFocus();
+      w.pump_until_idle();
+      s.report.check(s.main.MDIGetActive() == s.main.document, "the plant's document is active again");
+      s.advance(w);
+    });
+  });
+}
+
 void step_screenshot(standin::SimulatedUser& u, Session& s) {
   std::printf(
-      "\n19. The user goes back to the top (Home, then the wheel), selects Feed pump 1 and right-clicks it; "
+      "\n20. The user goes back to the top (Home, then the wheel), selects Feed pump 1 and right-clicks it; "
       "the "
       "screenshot shows its menu\n");
   CRect client;
@@ -1066,6 +1213,8 @@ int main(int argc, char** argv) {
   Report report;
   Session session{model,
                   app.frame->document->tree,
+                  app.frame->equipment->tree,
+                  *app.frame,
                   app.frame->m_hWnd,
                   ::GetDlgItem(app.frame->m_hWnd, AFX_IDW_STATUS_BAR),
                   png,
@@ -1105,6 +1254,7 @@ int main(int argc, char** argv) {
                    step_resize,
                    step_goto,
                    step_edit_menu_clipboard,
+                   step_second_tree,
                    step_screenshot};
   session.advance(user);
   // A session that outlives ten minutes of the virtual clock is stuck in some loop: it fails and ends.
