@@ -637,6 +637,69 @@ TEST_F(ModelDrops, ContainerDropMovesTheNodeBesideTheOneUnderTheCursor) {
   EXPECT_TRUE(recorder_->notifications().empty());
 }
 
+TEST_F(ModelDrops, ADropOnANodeThatSendsItsDropsIntoTheContainerGoesAtTheEnd) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* bin = model_->insert_node(root, L"bin");
+  CVroModelNode* into = model_->insert_node(bin, L"into");
+  CVroModelNode* beside = model_->insert_node(bin, L"beside");
+  CVroModelNode* last = model_->insert_node(bin, L"last");
+  CVroModelNode* a = model_->insert_node(root, L"a");
+  CVroModelNode* b = model_->insert_node(root, L"b");
+  CVroModelNode* c = model_->insert_node(root, L"c");
+  bin->set_drop_container(2);
+  into->set_drop_redirect(bin, 1);
+  beside->set_drop_redirect(bin, 0);
+  CComQIPtr<IVroDropContainer> container(N(bin));
+  recorder_->clear();
+  EXPECT_EQ(container->DropNode(a, into, 0), S_OK);
+  expect_record(only_notification(), UT_MOVE, a, bin, nullptr, root);
+  EXPECT_EQ(bin->children().back(), a) << "into the container: after its last child";
+  EXPECT_EQ(container->DropNode(b, beside, 1), S_OK);
+  EXPECT_EQ(beside->next_sibling(), b) << "a redirect of another kind keeps the drop beside the node";
+  recorder_->clear();
+  // Only the Shift redirect goes into the container: it is enough, the container cannot tell.
+  into->set_drop_redirect(last, 0);
+  into->set_drop_redirect_shift(bin, 1);
+  EXPECT_EQ(container->DropNode(c, into, 0), S_OK);
+  EXPECT_EQ(bin->children().back(), c);
+}
+
+TEST_F(ModelChanges, CopyNodeInsertsAWholeCopyWhereAsked) {
+  CVroModelNode* root = model_->root();
+  CVroModelNode* a = model_->insert_node(root, L"a");
+  CVroModelNode* a1 = model_->insert_node(a, L"a1");
+  model_->insert_node(a1, L"a11");
+  CVroModelNode* b = model_->insert_node(root, L"b");
+  a->set_drop_candidate(true);
+  const size_t nodes = model_->node_count();
+  recorder_->clear();
+  // Beside a sibling, as the whole subtree, announced once.
+  CVroModelNode* copy = model_->copy_node(a, root, b);
+  ASSERT_NE(copy, nullptr);
+  expect_record(only_notification(), UT_INSERT, copy, root, b, nullptr);
+  EXPECT_EQ(root->child_at(1), copy);
+  EXPECT_EQ(model_->node_count(), nodes + 3);
+  ASSERT_EQ(copy->children().size(), 1u);
+  EXPECT_EQ(copy->child_at(0)->name(), L"a1");
+  ASSERT_EQ(copy->child_at(0)->children().size(), 1u);
+  EXPECT_TRUE(offers<IVroDropCandidate>(copy, IID_IVroDropCandidate));
+  EXPECT_EQ(a->parent(), root) << "the original stays";
+  // Into its own subtree: the copy is made first, so it holds the subtree as it was.
+  CVroModelNode* inner = model_->copy_node(a, a1);
+  ASSERT_NE(inner, nullptr);
+  recorder_->clear();
+  EXPECT_EQ(inner->child_at(0)->children().size(), 1u);
+  EXPECT_EQ(a1->children().size(), 2u);
+  // Refused: a sibling of another parent, a node no longer in the model.
+  EXPECT_EQ(model_->copy_node(b, a, b), nullptr);
+  CComPtr<IVroNode> keep(N(b));
+  model_->delete_node(b);
+  recorder_->clear();
+  EXPECT_EQ(model_->copy_node(b, root), nullptr);
+  EXPECT_EQ(model_->copy_node(a, b), nullptr);
+  EXPECT_TRUE(recorder_->notifications().empty());
+}
+
 TEST_F(ModelDrops, CopyContainerInsertsACopyAndRulesRefuse) {
   CVroModelNode* root = model_->root();
   CVroModelNode* shelf = model_->insert_node(root, L"shelf");

@@ -279,6 +279,7 @@ class CVroModelNode final : public IVroNode,
   void forget_cmd_index();  // the command items or their ids changed
   bool offers_cmd(WORD id) const;
   HRESULT do_drop(CVroModelNode* drag, IVroNode* drop, bool after);
+  bool redirects_into(const CVroModelNode* container) const;  // a redirect of kind 1 to it
   void log_drop(VroOp op, IVroNode* drag, IVroNode* drop, int flag);
 
   // A name kept in the node itself when it is short, as most are: reading it costs no further
@@ -402,6 +403,10 @@ class CVroModel {
   HRESULT delete_node(CVroModelNode* node);
   // UT_MOVE {node, new parent, before, old parent}. Refused (E_INVALIDARG) into the node's own subtree.
   HRESULT move_node(CVroModelNode* node, CVroModelNode* new_parent, CVroModelNode* before = nullptr);
+  // UT_INSERT {copy, parent, before}: a copy of node and its subtree, with all they were given
+  // (commands, handlers, keys, drop parent and drop behaviour). Null, and nothing sent, when node or
+  // parent is not in the model or before is not a child of parent.
+  CVroModelNode* copy_node(CVroModelNode* node, CVroModelNode* parent, CVroModelNode* before = nullptr);
   // UT_CHANGE {node}.
   HRESULT rename(CVroModelNode* node, const std::wstring& name);
   HRESULT set_state(CVroModelNode* node, WORD state);

@@ -180,6 +180,14 @@ CVroModelNode* CVroModel::insert_node(CVroModelNode* parent, const std::wstring&
   return insert_node(parent, desc, before);
 }
 
+CVroModelNode* CVroModel::copy_node(CVroModelNode* node, CVroModelNode* parent, CVroModelNode* before) {
+  if (!owns(node) || !owns(parent) || (before && before->parent_ != parent)) return nullptr;
+  CVroModelNode* copy = copy_subtree(node);  // made whole before it joins, even below node itself
+  attach_child(parent, copy, before);
+  send(UT_INSERT, copy, parent, before, nullptr);
+  return copy;
+}
+
 HRESULT CVroModel::delete_node(CVroModelNode* node) {
   if (!owns(node) || node == root_) return E_INVALIDARG;
   CVroModelNode* parent = node->parent_;

@@ -444,20 +444,25 @@ HRESULT CVroModelNode::DropNode(IVroNode* pDrag, IVroNode* pDrop, WORD bAfter) {
   return do_drop(drag, pDrop, bAfter != 0);
 }
 
+bool CVroModelNode::redirects_into(const CVroModelNode* container) const {
+  if (!extras_ || !extras_->redirect_) return false;
+  const Extras& x = *extras_;
+  return (x.redirect_target_ == container && x.redirect_kind_ == 1) ||
+         (x.redirect_shift_set_ && x.redirect_shift_target_ == container && x.redirect_shift_kind_ == 1);
+}
+
 // Places the dragged node among this container's children: beside the child
 // that holds the node under the cursor, or at the end when the cursor node is
-// the container itself or lies elsewhere.
+// the container itself, lies elsewhere, or sends its drops into this container
+// (the end is where a drop "into" a node goes).
 HRESULT CVroModelNode::do_drop(CVroModelNode* drag, IVroNode* pDrop, bool after) {
   CVroModelNode* anchor = model_node(pDrop);
-  if (anchor == this || !is_ancestor_of(anchor)) anchor = nullptr;
+  if (anchor == this || !is_ancestor_of(anchor) || anchor->redirects_into(this)) anchor = nullptr;
   while (anchor && anchor->parent_ != this) anchor = anchor->parent_;
   CVroModelNode* before = anchor ? (after ? anchor->next_sibling() : anchor) : nullptr;
 
   if (extras_or_none().container_effect_ == 1) {  // DROPEFFECT_COPY
-    CVroModelNode* copy = model_->copy_subtree(drag);
-    model_->attach_child(this, copy, before);
-    model_->send(UT_INSERT, copy, this, before, nullptr);
-    return S_OK;
+    return model_->copy_node(drag, this, before) != nullptr ? S_OK : VRO_E_REFUSED;
   }
   if (drag == this || drag->is_ancestor_of(this)) return VRO_E_REFUSED;
   // Dropped right beside its own place: nothing changes, nothing is sent.
