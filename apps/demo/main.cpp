@@ -1045,6 +1045,13 @@ std::string label_in(CWEXTreeCtrl& tree, CVroModelNode* node) {
   return item != nullptr ? narrow(tree.GetItemText(item)) : "(none)";
 }
 
+// How many items the item has below it, one level down.
+int tree_children(CTreeCtrl& tree, HTREEITEM item) {
+  int count = 0;
+  for (HTREEITEM c = tree.GetChildItem(item); c != nullptr; c = tree.GetNextSiblingItem(c)) ++count;
+  return count;
+}
+
 // The node shown by the parent item of the node's item, or null.
 IVroNode* parent_shown(CWEXTreeCtrl& tree, CVroModelNode* node) {
   const HTREEITEM item = node != nullptr ? item_of(tree, node) : nullptr;
@@ -1168,6 +1175,241 @@ void step_screenshot(standin::SimulatedUser& u, Session& s) {
   });
 }
 
+// --- Drops through the model ------------------------------------------------------------------------
+// What a drop will do, carried out through the model's interfaces alone, with the prompt the tree will
+// show for it; the trees follow through the model's notifications. Later steps that drag with the
+// mouse check against the same functions.
+
+std::wstring resource_text(UINT id) {
+  CString text;
+  text.LoadString(id);
+  return static_cast<LPCWSTR>(text);
+}
+
+std::wstring name_of(CVroModelNode* node) {
+  return node != nullptr ? std::wstring(node->name()) : std::wstring();
+}
+
+// The prompt the tree shows while `drag` is over `drop` (in its lower half when `after`) with Ctrl and
+// Shift as given: the opening word, the dragged node, where it would go, and the node (the node under
+// the cursor and " - " before a redirected target related to it); the refusal where no container
+// takes the node.
+std::wstring drop_prompt(CVroModelNode* drag, CVroModelNode* drop, bool after, bool ctrl, bool shift) {
+  if (drop_container(drag, drop, shift) == nullptr) return resource_text(52417);
+  DWORD kind = 0;
+  CVroModelNode* target = drop;
+  CComPtr<IVroDropRedirect> redirect;
+  if (SUCCEEDED(static_cast<IVroNode*>(drop)->QueryInterface(IID_IVroDropRedirect,
+                                                             reinterpret_cast<void**>(&redirect)))) {
+    CComPtr<IUnknown> to;
+    redirect->GetDropKind(drag, shift ? 1 : 0, &kind);
+    redirect->GetDropTarget(drag, shift ? 1 : 0, &to);
+    CComPtr<IVroNode> node;
+    if (to != nullptr) to->QueryInterface(IID_IVroNode, reinterpret_cast<void**>(&node));
+    target = static_cast<CVroModelNode*>(node.p);
+  }
+  std::wstring text = resource_text(ctrl ? 52421 : 52416) + L" \u00ab" + name_of(drag) + L"\u00bb ";
+  text += resource_text(kind == 0 ? (after ? 52419 : 52418) : 52420) + L" \u00ab";
+  if (target != drop &&
+      (target->parent() == nullptr || SUCCEEDED(static_cast<IVroNode*>(drop)->CheckRelation(target))))
+    text += name_of(drop) + L" - ";
+  return text + name_of(target) + L"\u00bb ";
+}
+
+std::string utf8(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Shows the prompt of a drop in the status bar, as the tree writes it (to its top-level frame), and
+// checks that it reads `expected`.
+void show_prompt(Session& s, CWEXTreeCtrl& tree, CVroModelNode* drag, CVroModelNode* drop, bool after,
+                 bool ctrl, const wchar_t* expected) {
+  const std::wstring prompt = drop_prompt(drag, drop, after, ctrl, false);
+  CFrameWnd* frame = tree.GetTopLevelFrame();
+  if (frame != nullptr) frame->SetMessageText(prompt.c_str());
+  const std::wstring shown = standin::observe::status_text(s.status);
+  std::printf("  prompt: \"%s\"\n", utf8(shown).c_str());
+  const std::string what = "the prompt reads \"" + utf8(expected) + "\" in the status bar";
+  s.report.check(prompt == expected && shown == prompt, what.c_str());
+}
+
+// Whether both trees show `node` under the item of `parent`, right after the item of `previous` (first
+// when null) or, with `last`, as the last item there.
+bool shown_at(Session& s, CVroModelNode* node, CVroModelNode* parent, CVroModelNode* previous,
+              bool last = false) {
+  for (CWEXTreeCtrl* tree : {static_cast<CWEXTreeCtrl*>(&s.tree), static_cast<CWEXTreeCtrl*>(&s.equipment)}) {
+    const HTREEITEM item = item_of(*tree, node);
+    if (item == nullptr || tree->GetParentItem(item) != item_of(*tree, parent)) return false;
+    const HTREEITEM before = tree->GetPrevSiblingItem(item);
+    if (before != (previous != nullptr ? item_of(*tree, previous) : nullptr)) return false;
+    if (last && tree->GetNextSiblingItem(item) != nullptr) return false;
+  }
+  return true;
+}
+
+// The node shown before `node` in the model, or null.
+CVroModelNode* previous_of(CVroModelNode* node) {
+  CVroModelNode* parent = node != nullptr ? node->parent() : nullptr;
+  if (parent == nullptr) return nullptr;
+  CVroModelNode* previous = nullptr;
+  for (CVroModelNode* c : parent->children()) {
+    if (c == node) return previous;
+    previous = c;
+  }
+  return nullptr;
+}
+
+// The n-th child (from 0) of the kind, or null.
+CVroModelNode* nth_of_kind(CVroModelNode* parent, DWORD kind, int n) {
+  if (parent == nullptr) return nullptr;
+  for (CVroModelNode* c : parent->children())
+    if ((c->desc().kind_mask & kind) != 0 && n-- == 0) return c;
+  return nullptr;
+}
+
+// Whether the nodes a step works on are all in the model (checked: a missing one fails the step).
+bool all_there(Session& s, std::initializer_list<CVroModelNode*> nodes) {
+  bool all = true;
+  for (CVroModelNode* n : nodes) all = all && n != nullptr;
+  s.report.check(all, "the nodes of the step are in the model");
+  return all;
+}
+
+std::wstring quoted(CVroModelNode* node) {
+  return L"\u00ab" + name_of(node) + L"\u00bb";
+}
+
+void step_drop_within_area(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n21. Drops through the model alone: Pump 9 goes after Valve 2 in Area 1.1, its container; with "
+      "Ctrl, a copy of the first pump of Area 1.2 goes before Check valve 10\n");
+  CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
+  CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
+  CVroModelNode* pump9 = child_named(area11, L"Pump 9");
+  CVroModelNode* valve2 = child_named(area11, L"Valve 2");
+  CVroModelNode* pump = nth_of_kind(area12, kKindPump, 0);
+  CVroModelNode* valve10 = child_named(area11, L"Check valve 10");
+  if (!all_there(s, {pump9, valve2, pump, valve10})) return s.advance(u);
+  s.report.check(drop_container(pump9, valve2, false) == area11,
+                 "Area 1.1 carries out a drop on its Valve 2");
+  show_prompt(s, s.tree, pump9, valve2, true, false, L"Move \u00abPump 9\u00bb after \u00abValve 2\u00bb ");
+  s.report.check(carry_out_drop(s.model, pump9, valve2, true, false, false) == pump9,
+                 "the area takes the pump");
+  u.pump_until_idle();
+  s.report.check(pump9->parent() == area11 && previous_of(pump9) == valve2,
+                 "the model has Pump 9 after Valve 2");
+  s.report.check(shown_at(s, pump9, area11, valve2), "both trees show Pump 9 after Valve 2");
+
+  CVroModelNode* before = previous_of(valve10);
+  show_prompt(s, s.equipment, pump, valve10, false, true,
+              (L"Copy " + quoted(pump) + L" before \u00abCheck valve 10\u00bb ").c_str());
+  CVroModelNode* copy = carry_out_drop(s.model, pump, valve10, false, true, false);
+  u.pump_until_idle();
+  s.report.check(
+      copy != nullptr && copy != pump && copy->parent() == area11 && copy->next_sibling() == valve10,
+      "the model has a copy of the pump before Check valve 10");
+  s.report.check(pump->parent() == area12 && item_of(s.tree, pump) != nullptr, "the pump stays in Area 1.2");
+  s.report.check(copy != nullptr && shown_at(s, copy, area11, before) &&
+                     label_in(s.equipment, copy) == label_in(s.equipment, pump),
+                 "both trees show the copy in its place, named as the pump");
+  s.report.check(copy != nullptr && copy->children().size() == pump->children().size() &&
+                     copy->cmd_item_count() == pump->cmd_item_count(),
+                 "the copy has the pump's signals and commands");
+  s.advance(u);
+}
+
+void step_drop_into_area(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n22. Pump 9 is dropped on the Spare parts of Area 1.2, which send their drops into the area: it goes "
+      "at the area's end; Booster Pump 5 dropped on the second pump of Area 1.2 goes beside it\n");
+  CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
+  CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
+  CVroModelNode* pump9 = child_named(area11, L"Pump 9");
+  CVroModelNode* spares = child_named(area12, L"Spare parts");
+  CVroModelNode* booster = child_named(area11, L"Booster Pump 5");
+  CVroModelNode* pump = nth_of_kind(area12, kKindPump, 1);
+  if (!all_there(s, {pump9, spares, booster, pump})) return s.advance(u);
+  s.report.check(drop_container(pump9, spares, false) == area12,
+                 "the spare parts hand their drops to the area");
+  show_prompt(s, s.tree, pump9, spares, false, false,
+              L"Move \u00abPump 9\u00bb into \u00abSpare parts - Area 1.2\u00bb ");
+  CVroModelNode* last = area12->children().back();
+  s.report.check(carry_out_drop(s.model, pump9, spares, false, false, false) == pump9,
+                 "Area 1.2 takes the pump");
+  u.pump_until_idle();
+  s.report.check(pump9->parent() == area12 && area12->children().back() == pump9,
+                 "the model has Pump 9 last in Area 1.2");
+  s.report.check(shown_at(s, pump9, area12, last, true), "both trees show it last in Area 1.2");
+  s.report.check(
+      tree_children(s.tree, item_of(s.tree, area11)) == static_cast<int>(area11->children().size()),
+      "Area 1.1 shows one item fewer, as the model has it");
+
+  CVroModelNode* before = previous_of(pump);
+  show_prompt(s, s.equipment, booster, pump, false, false,
+              (L"Move \u00abBooster Pump 5\u00bb before " + quoted(pump) + L" ").c_str());
+  s.report.check(carry_out_drop(s.model, booster, pump, false, false, false) == booster,
+                 "a pump dropped on a pump of another area goes to that area");
+  u.pump_until_idle();
+  s.report.check(
+      booster->parent() == area12 && booster->next_sibling() == pump && shown_at(s, booster, area12, before),
+      "the model and both trees have Booster Pump 5 right before that pump");
+  s.advance(u);
+}
+
+void step_drop_refused(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n23. The control room of Area 1.1 takes only instruments: Pump 13 dropped on it is refused, as is "
+      "Motor 7 dropped on Pump 17 (areas take pumps, valves and instruments); Analyzer 1 goes into it\n");
+  CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
+  CVroModelNode* room = child_named(area11, L"Control room");
+  CVroModelNode* pump13 = child_named(area11, L"Pump 13");
+  CVroModelNode* motor7 = child_named(area11, L"Motor 7");
+  CVroModelNode* pump17 = child_named(area11, L"Pump 17");
+  CVroModelNode* analyzer = child_named(area11, L"Analyzer 1");
+  if (!all_there(s, {room, pump13, motor7, pump17, analyzer})) return s.advance(u);
+  const HTREEITEM pumpItem = item_of(s.tree, pump13);
+  const CVroModelNode* pumpBefore = previous_of(pump13);
+  const UINT count = s.tree.GetCount();
+  s.report.check(drop_container(pump13, room, false) == nullptr, "no container takes the pump there");
+  show_prompt(s, s.tree, pump13, room, false, false, L"No drop possible here");
+  s.report.check(carry_out_drop(s.model, pump13, room, false, false, false) == nullptr,
+                 "the drop is refused");
+  // The room refuses it whoever asks.
+  CComPtr<IVroDropContainer> carrier;
+  static_cast<IVroNode*>(room)->QueryInterface(IID_IVroDropContainer, reinterpret_cast<void**>(&carrier));
+  s.report.check(carrier != nullptr && carrier->DropNode(pump13, room, 0) == VRO_E_REFUSED,
+                 "the room's DropNode refuses the pump too");
+  show_prompt(s, s.equipment, motor7, pump17, true, false, L"No drop possible here");
+  s.report.check(carry_out_drop(s.model, motor7, pump17, true, false, false) == nullptr,
+                 "the motor is refused");
+  u.pump_until_idle();
+  s.report.check(pump13->parent() == area11 && previous_of(pump13) == pumpBefore &&
+                     item_of(s.tree, pump13) == pumpItem && s.tree.GetCount() == count &&
+                     room->children().size() == 1,
+                 "nothing changed: the same items in the same places");
+
+  CVroModelNode* recorder = room->child_at(0);
+  s.report.check(drop_container(analyzer, room, false) == room, "the room takes an instrument");
+  show_prompt(s, s.tree, analyzer, room, true, false,
+              L"Move \u00abAnalyzer 1\u00bb into \u00abControl room\u00bb ");
+  s.report.check(carry_out_drop(s.model, analyzer, room, true, false, false) == analyzer,
+                 "the drop is carried out");
+  u.pump_until_idle();
+  s.report.check(analyzer->parent() == room && shown_at(s, analyzer, room, recorder, true),
+                 "the model and both trees have Analyzer 1 in the room, after its recorder");
+  print_tree(s.equipment);
+  s.advance(u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1255,7 +1497,10 @@ int main(int argc, char** argv) {
                    step_goto,
                    step_edit_menu_clipboard,
                    step_second_tree,
-                   step_screenshot};
+                   step_screenshot,
+                   step_drop_within_area,
+                   step_drop_into_area,
+                   step_drop_refused};
   session.advance(user);
   // A session that outlives ten minutes of the virtual clock is stuck in some loop: it fails and ends.
   static Report* watched = nullptr;

@@ -2,6 +2,7 @@
 // tree shows a little of everything.
 #include "plant_model.h"
 
+#include <oleidl.h>
 #include <windows.h>
 
 namespace {
@@ -10,6 +11,8 @@ namespace {
 constexpr WORD kImagePlant = 0, kImagePlantOpen = 1, kImageSite = 2, kImageSiteOpen = 3, kImageArea = 4,
                kImageAreaOpen = 5, kImageAnalog = 10, kImageDigital = 11;
 constexpr WORD kEquipmentImages[] = {6, 7, 8, 9};  // pump, valve, motor, tank
+constexpr DWORD kEquipmentKinds[] = {kKindEquipment | kKindPump, kKindEquipment | kKindValve, kKindEquipment,
+                                     kKindEquipment};
 const wchar_t* const kEquipmentNames[] = {L"Pump", L"Valve", L"Motor", L"Tank"};
 const wchar_t* const kSignalNames[] = {L"Pressure", L"Flow",  L"Level", L"Temperature",
                                        L"Running",  L"Fault", L"Open",  L"Closed"};
@@ -85,6 +88,86 @@ HRESULT run_command(CVroModel& model, CVroModelNode& node, WORD id) {
   return S_OK;
 }
 
+// The interface when the node offers it (with a reference), else null.
+template <typename I>
+I* query(CVroModelNode* node, const IID& iid) {
+  I* p = nullptr;
+  if (FAILED(static_cast<IVroNode*>(node)->QueryInterface(iid, reinterpret_cast<void**>(&p)))) return nullptr;
+  return p;
+}
+
+bool offers(CVroModelNode* node, const IID& iid) {
+  IUnknown* p = query<IUnknown>(node, iid);
+  if (p != nullptr) p->Release();
+  return p != nullptr;
+}
+
+// An instrument: what control rooms take.
+CVroModelNode* add_instrument(CVroModel& model, CVroModelNode* parent, const std::wstring& name) {
+  CVroModelNode* instrument = model.insert_node(parent, VroNodeDesc{.name = name,
+                                                                    .state = kStateRunning,
+                                                                    .kind_mask = kKindInstrument,
+                                                                    .image = kImageAnalog,
+                                                                    .open_image = kImageAnalog});
+  instrument->set_drop_candidate(true);
+  return instrument;
+}
+
+// Makes the area a container and gives it its spare parts, an analyzer and a control room with a
+// recorder; returns how many nodes it added.
+int furnish_area(CVroModel& model, CVroModelNode* area, int number) {
+  // A drop on the area itself goes into it: the prompt says so and the container puts it at the end.
+  area->set_drop_redirect(area, 1);
+  area->set_drop_container(DROPEFFECT_MOVE, [](CVroModelNode&, IVroNode* drag) {
+    DWORD mask = 0;
+    return drag != nullptr && SUCCEEDED(drag->GetKindMask(&mask)) &&
+           (mask & (kKindPump | kKindValve | kKindInstrument)) != 0;
+  });
+  CVroModelNode* spares = model.insert_node(area, VroNodeDesc{.name = L"Spare parts",
+                                                              .kind_mask = kKindStore,
+                                                              .image = kImageSite,
+                                                              .open_image = kImageSiteOpen});
+  spares->set_drop_redirect(area, 1);
+  add_instrument(model, area, numbered(L"Analyzer", number));
+  CVroModelNode* room = model.insert_node(area, VroNodeDesc{.name = L"Control room",
+                                                            .kind_mask = kKindRoom,
+                                                            .image = kImageArea,
+                                                            .open_image = kImageAreaOpen});
+  room->set_drop_restricted(true);
+  room->set_drop_redirect(room, 1);
+  // The room itself refuses what is not a candidate too, whoever asks it.
+  room->set_drop_container(DROPEFFECT_MOVE, [](CVroModelNode&, IVroNode* drag) {
+    IUnknown* candidate = nullptr;
+    if (drag == nullptr ||
+        FAILED(drag->QueryInterface(IID_IVroDropCandidate, reinterpret_cast<void**>(&candidate))))
+      return false;
+    candidate->Release();
+    return true;
+  });
+  add_instrument(model, room, numbered(L"Recorder", number));
+  return 4;
+}
+
+// Where a container puts a dropped node, as its DropNode does: beside the child that holds the node
+// under the cursor, at the end when that is the container, lies elsewhere or sends its drops into it.
+CVroModelNode* place_before(CVroModelNode* container, CVroModelNode* drop, bool after, bool shift) {
+  if (drop == container || !container->is_ancestor_of(drop)) return nullptr;
+  if (IVroDropRedirect* redirect = query<IVroDropRedirect>(drop, IID_IVroDropRedirect)) {
+    IUnknown* to = nullptr;
+    DWORD kind = 0;
+    const BYTE flag = shift ? 1 : 0;
+    const bool into = SUCCEEDED(redirect->GetDropTarget(nullptr, flag, &to)) &&
+                      to == static_cast<IVroNode*>(container) &&
+                      SUCCEEDED(redirect->GetDropKind(nullptr, flag, &kind)) && kind == 1;
+    if (to != nullptr) to->Release();
+    redirect->Release();
+    if (into) return nullptr;
+  }
+  CVroModelNode* anchor = drop;
+  while (anchor->parent() != container) anchor = anchor->parent();
+  return after ? anchor->next_sibling() : anchor;
+}
+
 }  // namespace
 
 void offer_equipment_commands(CVroModelNode* equipment) {
@@ -154,7 +237,7 @@ int build_plant(CVroModel& model, const PlantShape& shape) {
             area, VroNodeDesc{.name = numbered(kEquipmentNames[kind], (a - 1) * shape.equipment + e),
                               .state = state,
                               .overlay = overlay,
-                              .kind_mask = kKindEquipment,
+                              .kind_mask = kEquipmentKinds[kind],
                               .image = kEquipmentImages[kind],
                               .open_image = kEquipmentImages[kind],
                               .menu_id = kCmdStart});
@@ -169,8 +252,49 @@ int build_plant(CVroModel& model, const PlantShape& shape) {
           ++count;
         }
       }
+      count += furnish_area(model, area, a);
     }
   }
   model.set_silent(false);
   return count;
+}
+
+CVroModelNode* drop_container(CVroModelNode* drag, CVroModelNode* drop, bool shift) {
+  if (drag == nullptr || drop == nullptr) return nullptr;
+  CVroModelNode* target = drop;
+  if (IVroDropRedirect* redirect = query<IVroDropRedirect>(drop, IID_IVroDropRedirect)) {
+    IUnknown* to = nullptr;
+    const HRESULT hr = redirect->GetDropTarget(drag, shift ? 1 : 0, &to);
+    redirect->Release();
+    target = nullptr;
+    if (SUCCEEDED(hr) && to != nullptr) {
+      IVroNode* node = nullptr;
+      if (SUCCEEDED(to->QueryInterface(IID_IVroNode, reinterpret_cast<void**>(&node)))) {
+        target = static_cast<CVroModelNode*>(node);  // the model's own nodes
+        node->Release();                             // the model keeps it
+      }
+      to->Release();
+    }
+  }
+  for (; target != nullptr; target = target->parent()) {
+    IVroDropContainer* container = query<IVroDropContainer>(target, IID_IVroDropContainer);
+    if (container == nullptr) continue;
+    DWORD effect = 0;
+    const bool takes = (!offers(target, IID_IVroDropRestricted) || offers(drag, IID_IVroDropCandidate)) &&
+                       container->QueryDropEffect(drag, &effect) == S_OK && effect != 0;
+    container->Release();
+    return takes ? target : nullptr;
+  }
+  return nullptr;
+}
+
+CVroModelNode* carry_out_drop(CVroModel& model, CVroModelNode* drag, CVroModelNode* drop, bool after,
+                              bool copy, bool shift) {
+  CVroModelNode* container = drop_container(drag, drop, shift);
+  if (container == nullptr) return nullptr;
+  if (copy) return model.copy_node(drag, container, place_before(container, drop, after, shift));
+  IVroDropContainer* carrier = query<IVroDropContainer>(container, IID_IVroDropContainer);
+  const HRESULT hr = carrier->DropNode(drag, drop, after ? 1 : 0);
+  carrier->Release();
+  return SUCCEEDED(hr) ? drag : nullptr;
 }

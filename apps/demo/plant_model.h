@@ -13,6 +13,12 @@ enum PlantKind : DWORD {
   kKindArea = 0x04,
   kKindEquipment = 0x08,
   kKindSignal = 0x10,
+  kKindInstrument = 0x20,  // what a control room takes
+  kKindRoom = 0x40,        // a control room
+  kKindStore = 0x80,       // an area's spare parts
+  // Further bits that pumps and valves carry beside kKindEquipment: what the areas take.
+  kKindPump = 0x100,
+  kKindValve = 0x200,
 };
 
 // State images (index into the state list) and overlays of the sample.
@@ -64,3 +70,26 @@ int build_plant(CVroModel& model, const PlantShape& shape);
 void offer_equipment_commands(CVroModelNode* equipment);
 // Commands, their handler and the node's keys (Ctrl+R start, Ctrl+T stop, Ctrl+L lock) for new equipment.
 void equip(CVroModel& model, CVroModelNode* equipment);
+
+// --- Drops ---
+// Every area is a container that moves pumps, valves and instruments dropped on it: beside the item
+// under the cursor when that is one of its equipment (a pump dropped on a pump goes beside it), at its
+// end when dropped on the area itself, which sends its drops into itself (a redirect of kind 1, so
+// that the prompt says "into"). Its "Spare parts" send their drops into the area. Its "Control room"
+// is a restricted container, into itself too: it takes only candidates, the instruments (an
+// "Analyzer" beside the equipment and a "Recorder" in the room). The plant has one hierarchy: no node
+// is given a drop parent.
+
+// The container that carries out a drop of `drag` on `drop`, found as the tree looks for it: the
+// target `drop` redirects to (its Shift target while `shift`), else `drop`, then up its parents to the
+// first node offering IVroDropContainer. Null when there is none, or when that first container refuses
+// the node: a restricted one takes only candidates, and each asks its rule (QueryDropEffect), so that a
+// host refuses the drop where the container would.
+CVroModelNode* drop_container(CVroModelNode* drag, CVroModelNode* drop, bool shift);
+
+// Carries out a drop through the model's interfaces as the tree will: a move is handed to the
+// container's DropNode with the node under the cursor; a copy (Ctrl) puts a copy of the dragged node's
+// subtree where the move would have put the node. Returns the node in its new place (the dragged
+// node or its copy), null when no container takes it or the container refused.
+CVroModelNode* carry_out_drop(CVroModel& model, CVroModelNode* drag, CVroModelNode* drop, bool after,
+                              bool copy, bool shift);
