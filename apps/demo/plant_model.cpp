@@ -259,6 +259,11 @@ int build_plant(CVroModel& model, const PlantShape& shape) {
   return count;
 }
 
+bool draggable(CVroModelNode* node) {
+  return node != nullptr && node->model() != nullptr &&
+         (node->desc().kind_mask & (kKindPump | kKindValve | kKindInstrument)) != 0;
+}
+
 CVroModelNode* drop_container(CVroModelNode* drag, CVroModelNode* drop, bool shift) {
   if (drag == nullptr || drop == nullptr) return nullptr;
   CVroModelNode* target = drop;

@@ -80,6 +80,9 @@ void equip(CVroModel& model, CVroModelNode* equipment);
 // "Analyzer" beside the equipment and a "Recorder" in the room). The plant has one hierarchy: no node
 // is given a drop parent.
 
+// What a user may drag: pumps, valves and instruments, the nodes some container takes.
+bool draggable(CVroModelNode* node);
+
 // The container that carries out a drop of `drag` on `drop`, found as the tree looks for it: the
 // target `drop` redirects to (its Shift target while `shift`), else `drop`, then up its parents to the
 // first node offering IVroDropContainer. Null when there is none, or when that first container refuses

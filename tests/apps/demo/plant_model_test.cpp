@@ -89,6 +89,26 @@ TEST_F(PlantDrops, TheContainerIsFoundAsTheTreeLooksForItAndRefusesWhatItWouldRe
   }
 }
 
+TEST_F(PlantDrops, WhatAContainerTakesMayBeDraggedAndNothingElse) {
+  EXPECT_TRUE(draggable(at({L"Site 1", L"Area 1.1", L"Pump 1"})));
+  EXPECT_TRUE(draggable(at({L"Site 1", L"Area 1.1", L"Valve 2"})));
+  EXPECT_TRUE(draggable(at({L"Site 1", L"Area 1.1", L"Analyzer 1"})));
+  EXPECT_TRUE(draggable(at({L"Site 1", L"Area 1.1", L"Control room", L"Recorder 1"})));
+  for (CVroModelNode* node :
+       {at({L"Site 1", L"Area 1.1", L"Motor 3"}), at({L"Site 1", L"Area 1.1", L"Tank 4"}),
+        at({L"Site 1", L"Area 1.1", L"Pump 1", L"Flow"}), at({L"Site 1", L"Area 1.1", L"Spare parts"}),
+        at({L"Site 1", L"Area 1.1", L"Control room"}), at({L"Site 1", L"Area 1.1"}), at({L"Site 1"}),
+        model_->root(), static_cast<CVroModelNode*>(nullptr)})
+    EXPECT_FALSE(draggable(node)) << (node != nullptr ? std::string(node->name().begin(), node->name().end())
+                                                      : "null");
+  // A node gone from the model is not dragged any more.
+  CVroModelNode* pump = at({L"Site 1", L"Area 1.1", L"Pump 5"});
+  ASSERT_NE(pump, nullptr);
+  CComPtr<IVroNode> keep(static_cast<IVroNode*>(pump));
+  model_->delete_node(pump);
+  EXPECT_FALSE(draggable(pump));
+}
+
 // A copy lands where a move would have put the node, wherever it is dropped.
 TEST_F(PlantDrops, ACopyGoesWhereTheMoveWouldGo) {
   struct Case {
