@@ -1290,8 +1290,13 @@ std::wstring quoted(CVroModelNode* node) {
 
 void step_drop_within_area(standin::SimulatedUser& u, Session& s) {
   std::printf(
-      "\n21. Drops through the model alone: Pump 9 goes after Valve 2 in Area 1.1, its container; with "
+      "\n21. The user goes back to the plant view (View > Plant), in which a tree hands its drops up the "
+      "parents. Drops through the model alone: Pump 9 goes after Valve 2 in Area 1.1, its container; with "
       "Ctrl, a copy of the first pump of Area 1.2 goes before Check valve 10\n");
+  choose_view(u, s, ID_VIEW_PLANT);
+  s.report.check(s.tree.GetMode() == kPlantView &&
+                     (items_of_kind(s.tree, kKindSignal) > 0) == ((s.tree.hidden_kinds & kKindSignal) == 0),
+                 "the plant view is back, with the signals unless they are hidden");
   CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
   CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
   CVroModelNode* pump9 = child_named(area11, L"Pump 9");
