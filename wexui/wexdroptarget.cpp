@@ -79,6 +79,8 @@ bool CWEXDropTarget::OffersFormat(COleDataObject* pDataObject) const {
 CComPtr<IVroNode> CWEXDropTarget::GetDragObject(COleDataObject* pDataObject) const {
   AFX_MANAGE_STATE(AfxGetAppModuleState());
   CComPtr<IVroNode> spNode;
+  // The payload is an address: it is read only while a drop source of this process runs a drag.
+  if (CWEXTreeCtrl::m_lpDropSource == nullptr) return spNode;
   WEX_TRY {
     if (WEXIsPointerSet(pDataObject) && AfxIsValidAddress(pDataObject, sizeof(COleDataObject), FALSE)) {
       spNode = WEXReadDragNode(pDataObject, m_cfFormat);
@@ -116,8 +118,7 @@ DROPEFFECT CWEXDropTarget::OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, 
     CWEXTreeCtrl* pTree = TreeOf(pWnd);
     if (pTree != nullptr && OffersFormat(pDataObject)) {
       UnLock(pTree->AcceptDragFrom(SourceWindow()) != 0);
-      // The payload is an address: it is read only for a drag that a drop source of this process runs.
-      if (IsSourceAvailable() && CWEXTreeCtrl::m_lpDropSource != nullptr) {
+      if (IsSourceAvailable()) {
         m_spDragObject = GetDragObject(pDataObject);
         if (m_spDragObject != nullptr) {
           bBase = false;
