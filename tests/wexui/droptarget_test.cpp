@@ -454,9 +454,9 @@ TEST_F(DropTargetTest, CtrlChangesOnlyThePromptsFirstWordAndShiftPicksTheRedirec
 }
 
 TEST_F(DropTargetTest, ARedirectWithoutContainerClimbsParentsInModeZeroAndDropParentsOtherwise) {
-  // Tank sends drops beside Pump 2, which carries out none: its parent is Area 1, its drop parent
-  // Area 2.
-  tank_->set_drop_redirect(pump2_, 0);
+  // Tank sends drops beside Pump 2 (any kind but 1 places the node beside its target), which carries
+  // out none: its parent is Area 1, its drop parent Area 2.
+  tank_->set_drop_redirect(pump2_, 2);
   ASSERT_EQ(model_->set_drop_parent(pump2_, area2_), S_OK);
   Seen over;
   MoveTo(At(*tree_, tank_, 0.9));
