@@ -174,3 +174,42 @@ TEST_F(TreeDrawTest, PaintWithAContextInWParamDrawsIntoIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The insert mark: a line in its colour along the top or the bottom of its item's row, gone with the
+// item; a handle that names no item is refused.
+TEST_F(TreeDrawTest, TheInsertMarkLinesTheTopOrBottomOfItsRowAndGoesWithItsItem) {
+  TreeView_SetInsertMarkColor(tree_, kRed);
+  RECT client;
+  GetClientRect(tree_, &client);
+  // Whether the mark shows at the top ('B') or the bottom ('A') of the item's row, or neither (0).
+  auto mark_at = [&](HTREEITEM item) {
+    const RECT r = rect(item, false);
+    const POINT top = screen(client.right - 3, r.top), bottom = screen(client.right - 3, r.bottom - 1);
+    const bool before = standin::screen_pixel(top.x, top.y) == dib(kRed);
+    const bool after = standin::screen_pixel(bottom.x, bottom.y) == dib(kRed);
+    return before ? (after ? '2' : 'B') : after ? 'A' : '0';
+  };
+  EXPECT_TRUE(TreeView_SetInsertMark(tree_, b_, FALSE));
+  repaint();
+  EXPECT_EQ(mark_at(b_), 'B');
+  EXPECT_TRUE(TreeView_SetInsertMark(tree_, b_, TRUE));
+  repaint();
+  EXPECT_EQ(mark_at(b_), 'A');
+  EXPECT_EQ(mark_at(a1_), '0');
+  EXPECT_TRUE(TreeView_SetInsertMark(tree_, nullptr, TRUE));
+  repaint();
+  EXPECT_EQ(mark_at(b_), '0');
+
+  EXPECT_TRUE(TreeView_SetInsertMark(tree_, a1_, TRUE));
+  repaint();
+  EXPECT_EQ(mark_at(a1_), 'A');
+  ASSERT_TRUE(TreeView_DeleteItem(tree_, a1_));
+  repaint();
+  EXPECT_EQ(mark_at(a_), '0');
+  EXPECT_EQ(mark_at(b_), '0') << "the mark went with its item";
+  EXPECT_FALSE(TreeView_SetInsertMark(tree_, a1_, TRUE)) << "a deleted item's handle is refused";
+}
+
+}  // namespace
