@@ -3,6 +3,8 @@
 // items itself: it follows the model's change notifications.
 #include <afxadv.h>
 
+#include <vector>
+
 #include "wexdragdrop.h"
 #include "wextree.h"
 
@@ -55,6 +57,17 @@ CString LoadText(UINT nId) {
   CString text;
   text.LoadString(nId);
   return text;
+}
+
+// Opens the item and every closed item above it, as making it visible would, but leaves the view where
+// it is: the user's cursor is on the item under it, and scrolling to a target above would carry that
+// item away from the cursor (and the edge band would scroll it back on the next poll, for ever).
+void OpenWithoutScrolling(CTreeCtrl& tree, HTREEITEM hItem) {
+  std::vector<HTREEITEM> closed;
+  for (HTREEITEM h = tree.GetParentItem(hItem); h != nullptr; h = tree.GetParentItem(h))
+    if ((tree.GetItemState(h, TVIS_EXPANDED) & TVIS_EXPANDED) == 0) closed.push_back(h);
+  for (auto it = closed.rbegin(); it != closed.rend(); ++it) tree.Expand(*it, TVE_EXPAND);
+  tree.Expand(hItem, TVE_EXPAND);
 }
 
 // The busy flag of the tree, put back on every way out of a drop.
@@ -268,15 +281,13 @@ void CWEXTreeCtrl::DragPromptText(const CComPtr<IVroNode>& spDrag, const CComPtr
       if (bRedirected) {
         hDropItem = FindTreeItem(reinterpret_cast<DWORD_PTR>(spDrop.p));
         if (hDropItem != nullptr && ItemHasChildren(hDropItem)) {
-          EnsureVisible(hDropItem);
-          Expand(hDropItem, TVE_EXPAND);
+          OpenWithoutScrolling(*this, hDropItem);
         }
       }
       const HTREEITEM hTarget = FindTreeItem(reinterpret_cast<DWORD_PTR>(spTarget.p));
       if (nKind == kDropInto) {
         if (hTarget != nullptr && ItemHasChildren(hTarget)) {
-          EnsureVisible(hTarget);
-          Expand(hTarget, TVE_EXPAND);
+          OpenWithoutScrolling(*this, hTarget);
           HTREEITEM hLast = GetChildItem(hTarget);
           for (HTREEITEM hNext = hLast != nullptr ? GetNextSiblingItem(hLast) : nullptr;
                hNext != nullptr && IsItemVisible(hNext); hNext = GetNextSiblingItem(hNext))

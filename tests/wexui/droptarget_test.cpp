@@ -536,6 +536,39 @@ TEST_F(DropTargetTest, TheBottomBandScrollsOneLinePerPollAndTheFeedbackFollows) 
   EXPECT_NE(lit.back(), lit.front()) << "the highlight moves with the rows";
 }
 
+TEST_F(DropTargetTest, HoveringANodeThatSendsItsDropsIntoAParentOffTheScreenLeavesTheViewWhereItIs) {
+  std::vector<CVroModelNode*> gauges;
+  for (int i = 0; i < 30; ++i) gauges.push_back(model_->insert_node(area2_, L"Gauge " + std::to_wstring(i)));
+  gauges[25]->set_drop_redirect(area2_, 1);
+  ExpandAll(*tree_);
+  tree_->EnsureVisible(ItemOf(*tree_, gauges.back()));
+  user_->pump_until_idle();
+  const HTREEITEM top = tree_->GetFirstVisibleItem();
+  CRect areaRow;
+  ASSERT_TRUE(tree_->GetItemRect(ItemOf(*tree_, area2_), &areaRow, FALSE));
+  ASSERT_LT(areaRow.bottom, 0) << "Area 2 starts above the view";
+
+  std::vector<HTREEITEM> tops, lit;
+  std::wstring status;
+  const POINT over = Middle(*tree_, gauges[25]);
+  for (int i = 0; i < 3; ++i) {
+    Then([over, i](SimulatedUser& u) { u.mouse_move(POINT{over.x + i, over.y}); });
+    Then([&](SimulatedUser&) {
+      tops.push_back(tree_->GetFirstVisibleItem());
+      lit.push_back(tree_->GetDropHilightItem());
+      status = Status();
+    });
+  }
+  Then([](SimulatedUser& u) { u.press(VK_ESCAPE); });
+  Drag(*tree_, gauges[28]);
+  ASSERT_EQ(tops.size(), 3u);
+  for (size_t i = 0; i < tops.size(); ++i) {
+    EXPECT_EQ(tops[i], top) << "poll " << i << ": the view scrolled away from the cursor";
+    EXPECT_EQ(lit[i], ItemOf(*tree_, gauges[25])) << "poll " << i;
+  }
+  EXPECT_EQ(status, L"Move \u00ABGauge 28\u00BB into \u00ABGauge 25 - Area 2\u00BB ");
+}
+
 TEST_F(DropTargetTest, LeavingTheTreeClearsHighlightAndMarkAndTellsTheTree) {
   Seen over, outside;
   MoveTo(At(*tree_, pump2_, 0.9));
