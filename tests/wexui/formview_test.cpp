@@ -151,6 +151,32 @@ TEST_F(FormViewTest, TreeCommandsAndHelpIdThroughTheView) {
   EXPECT_EQ(form_->SendMessage(WM_HELPHITTEST, 0, 0), 4711);
 }
 
+// Shift+F1 and a click on the tree: the tree has no help context of its own, so the view's help
+// id goes to the application's help, and the click selects nothing.
+TEST_F(FormViewTest, HelpModeClickOnTheTreeGivesTheViewsHelp) {
+  form_->m_nIDHelp = 4711;
+  ACCEL shift_f1{FVIRTKEY | FSHIFT, VK_F1, ID_CONTEXT_HELP};
+  frame_->m_hAccelTable = ::CreateAcceleratorTableW(&shift_f1, 1);
+  tree_->Expand(tree_->GetRootItem(), TVE_EXPAND);
+  tree_->SelectItem(ItemOf(plant_));
+  tree_->SetFocus();
+  CRect row;
+  tree_->GetItemRect(ItemOf(valve_), &row, TRUE);
+  tree_->ClientToScreen(&row);
+  user_->press(VK_F1, standin::kShift);
+  user_->script([&](standin::SimulatedUser& u) { u.click(row.CenterPoint()); });
+  // The frame's accelerators come through the framework's pre-translation.
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT && AfxPumpMessage()) {
+  }
+  ASSERT_EQ(standin::observe::help_calls().size(), 1u);
+  EXPECT_EQ(standin::observe::help_calls()[0].data, 4711u);
+  EXPECT_EQ(standin::observe::help_calls()[0].command, static_cast<UINT>(HELP_CONTEXT));
+  EXPECT_EQ(Selected(), plant_) << "the click asked for help and chose no item";
+  ::DestroyAcceleratorTable(frame_->m_hAccelTable);
+  frame_->m_hAccelTable = nullptr;
+}
+
 class PlainView : public CView {
  public:
   void OnDraw(CDC*) override {}
