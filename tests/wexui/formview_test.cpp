@@ -177,6 +177,61 @@ TEST_F(FormViewTest, HelpModeClickOnTheTreeGivesTheViewsHelp) {
   frame_->m_hAccelTable = nullptr;
 }
 
+// An assistive client asks the view about what the user points at: the view's child windows are its
+// children, named by their texts and found by their places on the screen.
+TEST_F(FormViewTest, AssistiveClientFindsAndNamesTheChildWindowUnderTheCursor) {
+  long count = 0;
+  ASSERT_EQ(form_->get_accChildCount(&count), S_OK);
+  long windows = 0;
+  for (CWnd* child = form_->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT))
+    ++windows;
+  EXPECT_EQ(count, windows);
+  EXPECT_GE(count, 3) << "the two fields and the tree";
+
+  auto child_under = [&](CWnd* wnd) {
+    CRect r;
+    wnd->GetWindowRect(&r);
+    user_->mouse_move(r.CenterPoint());
+    user_->pump_until_idle();
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    VARIANT hit{};
+    EXPECT_EQ(form_->accHitTest(cursor.x, cursor.y, &hit), S_OK);
+    EXPECT_EQ(hit.vt, VT_I4);
+    long left = 0, top = 0, width = 0, height = 0;
+    EXPECT_EQ(form_->accLocation(&left, &top, &width, &height, hit), S_OK);
+    EXPECT_EQ(CRect(left, top, left + width, top + height), r) << "the child found is the window pointed at";
+    return hit;
+  };
+  Field(IDC_FORM_NAME)->SetWindowText(L"Reactor 2");
+  VARIANT field = child_under(Field(IDC_FORM_NAME));
+  BSTR name = nullptr;
+  ASSERT_EQ(form_->get_accName(field, &name), S_OK);
+  EXPECT_EQ(std::wstring(name), L"Reactor 2");
+  ::SysFreeString(name);
+  VARIANT tree = child_under(tree_.get());
+  EXPECT_NE(tree.lVal, field.lVal);
+  IDispatch* object = reinterpret_cast<IDispatch*>(1);
+  EXPECT_EQ(form_->get_accChild(tree, &object), S_FALSE) << "a child window is an element here";
+  EXPECT_EQ(object, nullptr);
+
+  // The view itself, a child it does not have, and a point outside it.
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  long left = 0, top = 0, width = 0, height = 0;
+  ASSERT_EQ(form_->accLocation(&left, &top, &width, &height, self), S_OK);
+  CRect view;
+  form_->GetWindowRect(&view);
+  EXPECT_EQ(CRect(left, top, left + width, top + height), view);
+  VARIANT missing = self;
+  missing.lVal = count + 1;
+  EXPECT_EQ(form_->get_accName(missing, &name), E_INVALIDARG);
+  VARIANT hit{};
+  EXPECT_EQ(form_->accHitTest(view.right + 50, view.top, &hit), S_FALSE);
+  EXPECT_EQ(hit.vt, VT_EMPTY);
+}
+
 class PlainView : public CView {
  public:
   void OnDraw(CDC*) override {}

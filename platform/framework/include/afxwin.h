@@ -17,6 +17,13 @@
 
 #include "afx.h"
 #include "afxtypes_.h"
+#if __has_include(<oaidl.h>)
+#include <oaidl.h>
+#define WEX_FRAMEWORK_ACCESSIBILITY 1
+#ifndef CHILDID_SELF
+#define CHILDID_SELF 0
+#endif
+#endif
 
 class CCmdTarget;
 class CCmdUI;
@@ -547,6 +554,18 @@ class CWnd : public CCmdTarget {
   DWORD GetWindowContextHelpId() const;
   // Help for this window's application: the application's WinHelp.
   virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+#if WEX_FRAMEWORK_ACCESSIBILITY
+  // What an assistive client is told of the window. By default the window stands for itself
+  // (CHILDID_SELF) and its child windows are its children 1, 2, ... in their z-order: their count,
+  // their texts as names, their screen rectangles, and which of them lies under a screen point
+  // (VT_I4 with the child, CHILDID_SELF for the window's own area, VT_EMPTY and S_FALSE outside).
+  // Children are elements here, not objects of their own: get_accChild answers S_FALSE.
+  virtual HRESULT get_accChildCount(long* pcountChildren);
+  virtual HRESULT get_accChild(VARIANT varChild, IDispatch** ppdispChild);
+  virtual HRESULT get_accName(VARIANT varChild, BSTR* pszName);
+  virtual HRESULT accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight, VARIANT varChild);
+  virtual HRESULT accHitTest(long xLeft, long yTop, VARIANT* pvarChild);
+#endif
   int MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
   UINT m_nFlags;   // WF_...
