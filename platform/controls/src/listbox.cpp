@@ -160,7 +160,9 @@ class TextIndex {
     }
     pending_.clear();
     const auto less = [this](const Ordered& a, const Ordered& b) { return before(a, b); };
-    std::sort(ordered_.begin() + middle, ordered_.end(), less);
+    // A merge sort: the lines come in an order (the tree's, say) that can drive a quicksort into its
+    // slow fallback, and merging walks the entries in sequence.
+    std::stable_sort(ordered_.begin() + middle, ordered_.end(), less);
     std::inplace_merge(ordered_.begin(), ordered_.begin() + middle, ordered_.end(), less);
   }
 
