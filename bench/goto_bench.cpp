@@ -1,5 +1,6 @@
 // The go-to dialog on a 100,000-item tree with 10% of its names repeated: opening it (the list filled
-// from the whole tree) beside the iterator's walk of the same tree, and the search of one keystroke.
+// from the whole tree) beside the iterator's walk of the same tree, the search of one keystroke, and
+// the first keystroke after opening.
 #include <afxcmn.h>
 #include <afxwin.h>
 #include <benchmark/benchmark.h>
@@ -100,8 +101,9 @@ void goto_keystroke(benchmark::State& state) {
   CBenchGotoDlg dialog(w.tree.get());
   dialog.Open();
   CWnd* field = dialog.GetDlgItem(IDC_WEXGOTO_TEXT);
-  const wchar_t* texts[] = {L"i", L"it", L"ite", L"item", L"item ", L"item 9", L"item 98", L"item 987",
-                            L"item 9876", L"item 98765", L"g", L"group 9", L"x"};
+  const wchar_t* texts[] = {L"i",      L"it",      L"ite",      L"item",      L"item ",
+                            L"item 9", L"item 98", L"item 987", L"item 9876", L"item 98765",
+                            L"g",      L"group 9", L"x"};
   size_t k = 0;
   for (auto _ : state) {
     field->SetWindowText(texts[k]);
@@ -110,7 +112,28 @@ void goto_keystroke(benchmark::State& state) {
   dialog.DestroyWindow();
 }
 
+// The first keystroke after opening: the list box orders its lines for prefix searches when it is
+// first asked for one, so this keystroke carries that work.
+void goto_first_keystroke(benchmark::State& state) {
+  GotoWorld& w = goto_world();
+  for (auto _ : state) {
+    state.PauseTiming();
+    CBenchGotoDlg dialog(w.tree.get());
+    dialog.Open();
+    CWnd* field = dialog.GetDlgItem(IDC_WEXGOTO_TEXT);
+    state.ResumeTiming();
+    field->SetWindowText(L"item 9876");
+    state.PauseTiming();
+    dialog.DestroyWindow();
+    state.ResumeTiming();
+  }
+}
+
 }  // namespace
 
 BENCHMARK(goto_open)->Name("Goto/open/100000")->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(goto_keystroke)->Name("Goto/keystroke/100000")->Unit(benchmark::kMicrosecond);
+BENCHMARK(goto_first_keystroke)
+    ->Name("Goto/first-keystroke/100000")
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);

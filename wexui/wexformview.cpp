@@ -302,6 +302,40 @@ void CWEXFormView::OnUpdateEditPaste(CCmdUI* pCmdUI) {
   WEX_CATCH(kUnit)
 }
 
+// --- Accessibility: the framework window's own answers, in the module's guard ------------------
+
+template <typename Call>
+static HRESULT GuardedAccess(Call call) {
+  AFX_MANAGE_STATE(AfxGetAppModuleState());
+  HRESULT hr = E_FAIL;
+  WEX_TRY {
+    hr = call();
+  }
+  WEX_CATCH(kUnit)
+  return hr;
+}
+
+HRESULT CWEXFormView::get_accChildCount(long* pcountChildren) {
+  return GuardedAccess([&] { return CFormView::get_accChildCount(pcountChildren); });
+}
+
+HRESULT CWEXFormView::get_accChild(VARIANT varChild, IDispatch** ppdispChild) {
+  return GuardedAccess([&] { return CFormView::get_accChild(varChild, ppdispChild); });
+}
+
+HRESULT CWEXFormView::get_accName(VARIANT varChild, BSTR* pszName) {
+  return GuardedAccess([&] { return CFormView::get_accName(varChild, pszName); });
+}
+
+HRESULT CWEXFormView::accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight,
+                                  VARIANT varChild) {
+  return GuardedAccess([&] { return CFormView::accLocation(pxLeft, pyTop, pcxWidth, pcyHeight, varChild); });
+}
+
+HRESULT CWEXFormView::accHitTest(long xLeft, long yTop, VARIANT* pvarChild) {
+  return GuardedAccess([&] { return CFormView::accHitTest(xLeft, yTop, pvarChild); });
+}
+
 LRESULT CWEXFormView::OnHelpHitTest(WPARAM /*wParam*/, LPARAM /*lParam*/) {
   return m_nIDHelp;
 }

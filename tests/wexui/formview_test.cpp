@@ -151,6 +151,87 @@ TEST_F(FormViewTest, TreeCommandsAndHelpIdThroughTheView) {
   EXPECT_EQ(form_->SendMessage(WM_HELPHITTEST, 0, 0), 4711);
 }
 
+// Shift+F1 and a click on the tree: the tree has no help context of its own, so the view's help
+// id goes to the application's help, and the click selects nothing.
+TEST_F(FormViewTest, HelpModeClickOnTheTreeGivesTheViewsHelp) {
+  form_->m_nIDHelp = 4711;
+  ACCEL shift_f1{FVIRTKEY | FSHIFT, VK_F1, ID_CONTEXT_HELP};
+  frame_->m_hAccelTable = ::CreateAcceleratorTableW(&shift_f1, 1);
+  tree_->Expand(tree_->GetRootItem(), TVE_EXPAND);
+  tree_->SelectItem(ItemOf(plant_));
+  tree_->SetFocus();
+  CRect row;
+  tree_->GetItemRect(ItemOf(valve_), &row, TRUE);
+  tree_->ClientToScreen(&row);
+  user_->press(VK_F1, standin::kShift);
+  user_->script([&](standin::SimulatedUser& u) { u.click(row.CenterPoint()); });
+  // The frame's accelerators come through the framework's pre-translation.
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE) && msg.message != WM_QUIT && AfxPumpMessage()) {
+  }
+  ASSERT_EQ(standin::observe::help_calls().size(), 1u);
+  EXPECT_EQ(standin::observe::help_calls()[0].data, 4711u);
+  EXPECT_EQ(standin::observe::help_calls()[0].command, static_cast<UINT>(HELP_CONTEXT));
+  EXPECT_EQ(Selected(), plant_) << "the click asked for help and chose no item";
+  ::DestroyAcceleratorTable(frame_->m_hAccelTable);
+  frame_->m_hAccelTable = nullptr;
+}
+
+// An assistive client asks the view about what the user points at: the view's child windows are its
+// children, named by their texts and found by their places on the screen.
+TEST_F(FormViewTest, AssistiveClientFindsAndNamesTheChildWindowUnderTheCursor) {
+  long count = 0;
+  ASSERT_EQ(form_->get_accChildCount(&count), S_OK);
+  long windows = 0;
+  for (CWnd* child = form_->GetWindow(GW_CHILD); child != nullptr; child = child->GetWindow(GW_HWNDNEXT))
+    ++windows;
+  EXPECT_EQ(count, windows);
+  EXPECT_GE(count, 3) << "the two fields and the tree";
+
+  auto child_under = [&](CWnd* wnd) {
+    CRect r;
+    wnd->GetWindowRect(&r);
+    user_->mouse_move(r.CenterPoint());
+    user_->pump_until_idle();
+    POINT cursor;
+    ::GetCursorPos(&cursor);
+    VARIANT hit{};
+    EXPECT_EQ(form_->accHitTest(cursor.x, cursor.y, &hit), S_OK);
+    EXPECT_EQ(hit.vt, VT_I4);
+    long left = 0, top = 0, width = 0, height = 0;
+    EXPECT_EQ(form_->accLocation(&left, &top, &width, &height, hit), S_OK);
+    EXPECT_EQ(CRect(left, top, left + width, top + height), r) << "the child found is the window pointed at";
+    return hit;
+  };
+  Field(IDC_FORM_NAME)->SetWindowText(L"Reactor 2");
+  VARIANT field = child_under(Field(IDC_FORM_NAME));
+  BSTR name = nullptr;
+  ASSERT_EQ(form_->get_accName(field, &name), S_OK);
+  EXPECT_EQ(std::wstring(name), L"Reactor 2");
+  ::SysFreeString(name);
+  VARIANT tree = child_under(tree_.get());
+  EXPECT_NE(tree.lVal, field.lVal);
+  IDispatch* object = reinterpret_cast<IDispatch*>(1);
+  EXPECT_EQ(form_->get_accChild(tree, &object), S_FALSE) << "a child window is an element here";
+  EXPECT_EQ(object, nullptr);
+
+  // The view itself, a child it does not have, and a point outside it.
+  VARIANT self{};
+  self.vt = VT_I4;
+  self.lVal = CHILDID_SELF;
+  long left = 0, top = 0, width = 0, height = 0;
+  ASSERT_EQ(form_->accLocation(&left, &top, &width, &height, self), S_OK);
+  CRect view;
+  form_->GetWindowRect(&view);
+  EXPECT_EQ(CRect(left, top, left + width, top + height), view);
+  VARIANT missing = self;
+  missing.lVal = count + 1;
+  EXPECT_EQ(form_->get_accName(missing, &name), E_INVALIDARG);
+  VARIANT hit{};
+  EXPECT_EQ(form_->accHitTest(view.right + 50, view.top, &hit), S_FALSE);
+  EXPECT_EQ(hit.vt, VT_EMPTY);
+}
+
 class PlainView : public CView {
  public:
   void OnDraw(CDC*) override {}

@@ -52,6 +52,16 @@ class WEXUI_API CWEXFormView : public CFormView {
   afx_msg void OnUpdateCut(CCmdUI* pCmdUI);
   afx_msg void OnUpdateCopy(CCmdUI* pCmdUI);
   afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+
+ public:
+  // What an assistive client is told of the view: the framework window's own answers.
+  HRESULT get_accChildCount(long* pcountChildren) override;
+  HRESULT get_accChild(VARIANT varChild, IDispatch** ppdispChild) override;
+  HRESULT get_accName(VARIANT varChild, BSTR* pszName) override;
+  HRESULT accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight, VARIANT varChild) override;
+  HRESULT accHitTest(long xLeft, long yTop, VARIANT* pvarChild) override;
+
+ protected:
   afx_msg BOOL OnEraseBkgnd(CDC* pDC);
 
   BYTE m_bInitializing;  // 1 until OnInitialUpdate has run the framework's initial update

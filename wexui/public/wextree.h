@@ -27,7 +27,8 @@
 // WM_WEXTREEMODIF (0x65AF) comes with the notification sink, WM_WEXINVALIDITEM (0x65B0) with the link.
 
 // Command ids of the tree.
-#define ID_WEXGOTOITEM 0x8035
+#define ID_WEXATTEINDRE 0x8035  // go to item (the go-to dialog)
+#define ID_WEXGOTOITEM ID_WEXATTEINDRE
 #define ID_WEXREFRESH 0x837B
 
 // The host's background context menu (its sub-menu 0) and accelerator table.

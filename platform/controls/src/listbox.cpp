@@ -18,12 +18,13 @@
 // strings are not sorted), no multiple columns, tab stops, LBS_WANTKEYBOARDINPUT,
 // LBS_NODATA or horizontal scrolling.
 #include <algorithm>
+#include <cstdint>
 #include <clocale>
 #include <cwchar>
 #include <cwctype>
-#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commctrl.h"
@@ -36,29 +37,215 @@ namespace standin::controls {
 namespace {
 
 // ---------------------------------------------------------------- state
-struct Line;
-using TextIndex = std::multimap<std::wstring, Line*>;
-
 struct Line {
-  std::wstring text;
+  std::wstring chars;   // the text, then (when the line has text) the same case-folded
+  size_t text_len = 0;  // of the text at the front of chars
+  size_t hash = 0;      // of key()
   ULONG_PTR data = 0;
-  int index = 0;            // position in the list, kept current
-  TextIndex::iterator key;  // the line's entry in the text index (when it has text)
-  bool indexed = false;
+  int index = 0;         // position in the list, kept current
+  bool indexed = false;  // in the text index
+  bool ordered = false;  // in the text index's ordered part (else waiting to be)
+
+  std::wstring_view text() const { return {chars.data(), text_len}; }
+  std::wstring_view key() const { return {chars.data() + text_len, chars.size() - text_len}; }
+};
+
+// The lines' case-folded texts, indexed twice: an open-addressing hash table
+// for exact lookups, and an array ordered by text for prefix lookups. Lines
+// added join the ordered array in batches (sorted, then merged in) when a
+// prefix lookup or the end of a redraw-off stretch asks for it, so a list
+// filled line by line pays one sort instead of a tree insertion per line.
+class TextIndex {
+ public:
+  void add(Line* line) {
+    line->hash = std::hash<std::wstring_view>{}(line->key());
+    if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(16, (live_ + 1) * 4));
+    place(line);
+    ++live_;
+    line->indexed = true;
+    line->ordered = false;
+    pending_.push_back(line);
+  }
+
+  void remove(Line* line) {
+    if (!line->indexed) return;
+    for (size_t i = line->hash & mask();; i = (i + 1) & mask()) {
+      if (slots_[i].line == line) {
+        slots_[i].line = tombstone();
+        break;
+      }
+    }
+    --live_;
+    if (line->ordered) {
+      auto it = std::lower_bound(ordered_.begin(), ordered_.end(), entry_of(line),
+                                 [this](const Ordered& a, const Ordered& b) { return before(a, b); });
+      while (it->line != line) ++it;
+      ordered_.erase(it);
+    } else {
+      pending_.erase(std::find(pending_.begin(), pending_.end(), line));
+    }
+    line->indexed = false;
+  }
+
+  void clear() {
+    slots_.clear();
+    ordered_.clear();
+    pending_.clear();
+    packed_ = true;
+    live_ = used_ = 0;
+  }
+
+  // Room for `more` lines beyond those indexed.
+  void reserve(size_t more) {
+    size_t want = (live_ + more) * 2 + 1;
+    if (want > slots_.size()) rehash(want);
+    pending_.reserve(pending_.size() + more);
+  }
+
+  // A walk through the lines of exactly one key: each next() gives one, then null.
+  class EqualWalk {
+   public:
+    EqualWalk(const TextIndex& index, std::wstring_view key)
+        : m_index(index),
+          m_key(key),
+          m_hash(std::hash<std::wstring_view>{}(key)),
+          m_slot(index.slots_.empty() ? 0 : m_hash & index.mask()) {}
+    const Line* next() {
+      const std::vector<Slot>& slots = m_index.slots_;
+      if (slots.empty()) return nullptr;
+      while (Line* line = slots[m_slot].line) {
+        const size_t hash = slots[m_slot].hash;
+        m_slot = (m_slot + 1) & m_index.mask();
+        if (hash == m_hash && line != tombstone() && line->key() == m_key) return line;
+      }
+      return nullptr;
+    }
+
+   private:
+    const TextIndex& m_index;
+    std::wstring_view m_key;
+    size_t m_hash;
+    size_t m_slot;
+  };
+
+  // An ordered line: the first characters of its key packed into integers that compare as the
+  // characters do, so that sorting reads the lines themselves only to break ties.
+  struct Ordered {
+    uint64_t head[3];
+    Line* line;
+  };
+
+  // The ordered lines whose keys begin with the prefix, as [first, last).
+  std::pair<const Ordered*, const Ordered*> with_prefix(std::wstring_view prefix) {
+    settle();
+    const auto begins_below = [&prefix](const Ordered& entry, std::wstring_view) {
+      return entry.line->key().compare(0, prefix.size(), prefix) < 0;
+    };
+    const auto begins_above = [&prefix](std::wstring_view, const Ordered& entry) {
+      return entry.line->key().compare(0, prefix.size(), prefix) > 0;
+    };
+    auto first = std::lower_bound(ordered_.begin(), ordered_.end(), prefix, begins_below);
+    auto last = std::upper_bound(first, ordered_.end(), prefix, begins_above);
+    return {ordered_.data() + (first - ordered_.begin()), ordered_.data() + (last - ordered_.begin())};
+  }
+
+  // Brings the lines added since the last time into the ordered array.
+  void settle() {
+    if (pending_.empty()) return;
+    const auto middle = static_cast<std::ptrdiff_t>(ordered_.size());
+    ordered_.reserve(ordered_.size() + pending_.size());
+    for (Line* line : pending_) {
+      line->ordered = true;
+      ordered_.push_back(entry_of(line));
+    }
+    pending_.clear();
+    const auto less = [this](const Ordered& a, const Ordered& b) { return before(a, b); };
+    // A merge sort: the lines come in an order (the tree's, say) that can drive a quicksort into its
+    // slow fallback, and merging walks the entries in sequence.
+    std::stable_sort(ordered_.begin() + middle, ordered_.end(), less);
+    std::inplace_merge(ordered_.begin(), ordered_.begin() + middle, ordered_.end(), less);
+  }
+
+ private:
+  static constexpr size_t kHeadChars = 9;  // three characters of 21 bits in each integer
+  static constexpr uint32_t kCharBits = 21;
+
+  // A key's first characters packed, 0 standing for the end. A character that does not fit in
+  // 21 bits turns packing off for the whole index, which then compares keys alone.
+  Ordered entry_of(Line* line) {
+    Ordered entry{{0, 0, 0}, line};
+    const std::wstring_view key = line->key();
+    for (size_t i = 0; i < kHeadChars; ++i) {
+      uint64_t c = 0;
+      if (i < key.size()) {
+        const auto u = static_cast<uint32_t>(key[i]);
+        if (u == 0 || u >= (1u << kCharBits)) packed_ = false;
+        c = u & ((1u << kCharBits) - 1);
+      }
+      entry.head[i / 3] = (entry.head[i / 3] << kCharBits) | c;
+    }
+    return entry;
+  }
+
+  bool before(const Ordered& a, const Ordered& b) const {
+    if (packed_)
+      for (int i = 0; i < 3; ++i)
+        if (a.head[i] != b.head[i]) return a.head[i] < b.head[i];
+    return a.line->key() < b.line->key();
+  }
+  static Line* tombstone() { return reinterpret_cast<Line*>(alignof(Line)); }
+  size_t mask() const { return slots_.size() - 1; }
+
+  void place(Line* line) {
+    size_t i = line->hash & mask();
+    while (slots_[i].line != nullptr && slots_[i].line != tombstone()) i = (i + 1) & mask();
+    if (slots_[i].line == nullptr) ++used_;
+    slots_[i] = {line->hash, line};
+  }
+
+  void rehash(size_t want) {
+    size_t size = 16;
+    while (size < want) size *= 2;
+    std::vector<Slot> old;
+    old.swap(slots_);
+    slots_.assign(size, Slot{});
+    used_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.line == nullptr || slot.line == tombstone()) continue;
+      size_t i = slot.hash & mask();
+      while (slots_[i].line != nullptr) i = (i + 1) & mask();
+      slots_[i] = slot;
+      ++used_;
+    }
+  }
+
+  struct Slot {
+    size_t hash = 0;  // of the line's key, so that a probe reads no line of another key
+    Line* line = nullptr;
+  };
+  std::vector<Slot> slots_;       // power-of-two size; null empty, tombstone() removed
+  size_t live_ = 0;               // lines in the table
+  size_t used_ = 0;               // slots not empty (lines and tombstones)
+  std::vector<Ordered> ordered_;  // by key
+  std::vector<Line*> pending_;    // added since the last settle(), in no order
+  bool packed_ = true;            // every key's head packs, so the heads order the keys
 };
 
 struct ListBox {
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
   std::vector<std::unique_ptr<Line>> lines_;
-  TextIndex by_text_;  // case-folded text -> line
+  TextIndex by_text_;  // the lines' case-folded texts
   int sel_ = -1;       // selected line
   int caret_ = 0;      // line with the focus rectangle
   int top_ = 0;        // first line shown
   int item_height_ = 0;
   bool focused_ = false;
-  bool tracking_ = false;  // left button held since a press on the list
-  bool vscroll_ = false;   // created with WS_VSCROLL (the style bit goes while the bar is hidden)
+  bool tracking_ = false;        // left button held since a press on the list
+  bool vscroll_ = false;         // created with WS_VSCROLL (the style bit goes while the bar is hidden)
+  DWORD create_style_ = 0;       // the style the list was made with
+  bool redraw_off_ = false;      // WM_SETREDRAW FALSE: lines come and go without a scroll bar update
+  bool layout_pending_ = false;  // lines changed while redraw was off
 };
 
 ListBox* state(HWND hwnd) {
@@ -69,13 +256,14 @@ LONG_PTR style_of(HWND hwnd) {
   return GetWindowLongPtrW(hwnd, GWL_STYLE);
 }
 
-bool owner_drawn(HWND hwnd) {
-  return (style_of(hwnd) & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
+// Owner drawing and strings are fixed when the list is made, as on the real control.
+bool owner_drawn(const ListBox& lb) {
+  return (lb.create_style_ & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
 
 // Whether the lines carry strings (a list drawn by itself always does).
-bool has_strings(HWND hwnd) {
-  return !owner_drawn(hwnd) || (style_of(hwnd) & LBS_HASSTRINGS);
+bool has_strings(const ListBox& lb) {
+  return !owner_drawn(lb) || (lb.create_style_ & LBS_HASSTRINGS);
 }
 
 locale_t case_locale() {
@@ -86,13 +274,25 @@ locale_t case_locale() {
   return loc;
 }
 
-std::wstring folded(const wchar_t* s, size_t n) {
-  std::wstring out(s, n);
-  for (wchar_t& c : out) c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), case_locale()));
-  return out;
+// Appends s[0, n) case-folded to out.
+void append_folded(std::wstring& out, const wchar_t* s, size_t n) {
+  const size_t at = out.size();
+  out.append(s, n);
+  for (size_t i = at; i < out.size(); ++i) {
+    wchar_t& c = out[i];
+    if (c < 0x80)  // the common case, without the locale's tables
+      c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c;
+    else
+      c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), case_locale()));
+  }
 }
-std::wstring folded(const std::wstring& s) {
-  return folded(s.data(), s.size());
+
+// A text case-folded into a buffer kept by the thread, so a lookup makes no string of its own.
+std::wstring_view folded_query(const wchar_t* s) {
+  static thread_local std::wstring buffer;
+  buffer.clear();
+  append_folded(buffer, s, wcslen(s));
+  return buffer;
 }
 
 // ------------------------------------------------------------ notifications
@@ -209,67 +409,82 @@ void user_select(ListBox& lb, int index) {
 }
 
 // ------------------------------------------------------------ insert/delete
+// After lines came or went: the scroll bar and the picture follow at once, or
+// once drawing is turned back on, so that filling a list with its drawing off
+// costs no scroll-bar work per line.
+void lines_changed(ListBox& lb) {
+  if (lb.redraw_off_) {
+    lb.layout_pending_ = true;
+    return;
+  }
+  update_scroll_bar(lb);
+  InvalidateRect(lb.hwnd_, nullptr, TRUE);
+}
+
 void renumber_from(ListBox& lb, int from) {
   for (int i = from; i < count(lb); ++i) lb.lines_[static_cast<size_t>(i)]->index = i;
 }
 
 // Where a sorted list puts a new text: after the lines that compare lower or equal.
-int sorted_position(const ListBox& lb, const std::wstring& key) {
+int sorted_position(const ListBox& lb, std::wstring_view key) {
   auto it = std::upper_bound(
       lb.lines_.begin(), lb.lines_.end(), key,
-      [](const std::wstring& k, const std::unique_ptr<Line>& line) { return k < folded(line->text); });
+      [](std::wstring_view k, const std::unique_ptr<Line>& line) { return k < line->key(); });
   return static_cast<int>(it - lb.lines_.begin());
 }
 
 LRESULT insert(ListBox& lb, int at, LPARAM lp) {
   auto line = std::make_unique<Line>();
-  bool strings = has_strings(lb.hwnd_);
+  bool strings = has_strings(lb);
   if (strings) {
     const auto* text = reinterpret_cast<const wchar_t*>(lp);
-    line->text = text ? text : L"";
+    if (!text) text = L"";
+    line->text_len = wcslen(text);
+    line->chars.reserve(2 * line->text_len);
+    line->chars.assign(text, line->text_len);
+    append_folded(line->chars, text, line->text_len);
   } else {
     line->data = static_cast<ULONG_PTR>(lp);
   }
   if (at < 0 || at > count(lb)) at = count(lb);
   Line* raw = line.get();
   lb.lines_.insert(lb.lines_.begin() + at, std::move(line));
-  if (strings) {
-    raw->key = lb.by_text_.emplace(folded(raw->text), raw);
-    raw->indexed = true;
-  }
+  if (strings) lb.by_text_.add(raw);
   renumber_from(lb, at);
   if (lb.sel_ >= at) ++lb.sel_;
   if (lb.caret_ >= at && count(lb) > 1) ++lb.caret_;
-  update_scroll_bar(lb);
-  InvalidateRect(lb.hwnd_, nullptr, TRUE);
+  lines_changed(lb);
   return at;
 }
 
 LRESULT add(ListBox& lb, LPARAM lp) {
   int at = count(lb);
-  if ((style_of(lb.hwnd_) & LBS_SORT) && has_strings(lb.hwnd_)) {
+  if ((style_of(lb.hwnd_) & LBS_SORT) && has_strings(lb)) {
     const auto* text = reinterpret_cast<const wchar_t*>(lp);
-    std::wstring key = folded(text ? std::wstring(text) : std::wstring());
-    at = sorted_position(lb, key);
+    at = sorted_position(lb, folded_query(text ? text : L""));
   }
   return insert(lb, at, lp);
 }
 
-// The one place a line leaves the list: the parent of an owner-drawn list
-// hears WM_DELETEITEM, and every position that pointed at it or beyond moves.
+// The parent of an owner-drawn list hears of a line going.
+void tell_deleted(ListBox& lb, int at) {
+  if (!owner_drawn(lb)) return;
+  DELETEITEMSTRUCT dis{};
+  dis.CtlType = ODT_LISTBOX;
+  dis.CtlID = static_cast<UINT>(GetDlgCtrlID(lb.hwnd_));
+  dis.itemID = static_cast<UINT>(at);
+  dis.hwndItem = lb.hwnd_;
+  dis.itemData = lb.lines_[static_cast<size_t>(at)]->data;
+  HWND parent = GetParent(lb.hwnd_);
+  if (parent) SendMessageW(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
+}
+
+// The one place a single line leaves the list: the parent hears of it, and
+// every position that pointed at it or beyond moves.
 void erase(ListBox& lb, int at) {
   Line* line = lb.lines_[static_cast<size_t>(at)].get();
-  if (owner_drawn(lb.hwnd_)) {
-    DELETEITEMSTRUCT dis{};
-    dis.CtlType = ODT_LISTBOX;
-    dis.CtlID = static_cast<UINT>(GetDlgCtrlID(lb.hwnd_));
-    dis.itemID = static_cast<UINT>(at);
-    dis.hwndItem = lb.hwnd_;
-    dis.itemData = line->data;
-    HWND parent = GetParent(lb.hwnd_);
-    if (parent) SendMessageW(parent, WM_DELETEITEM, dis.CtlID, reinterpret_cast<LPARAM>(&dis));
-  }
-  if (line->indexed) lb.by_text_.erase(line->key);
+  tell_deleted(lb, at);
+  lb.by_text_.remove(line);
   lb.lines_.erase(lb.lines_.begin() + at);
   renumber_from(lb, at);
   if (lb.sel_ == at)
@@ -284,43 +499,47 @@ LRESULT delete_line(ListBox& lb, WPARAM wp) {
   int at = static_cast<int>(wp);
   if (at < 0 || at >= count(lb)) return LB_ERR;
   erase(lb, at);
-  update_scroll_bar(lb);
-  InvalidateRect(lb.hwnd_, nullptr, TRUE);
+  lines_changed(lb);
   return count(lb);
 }
 
+// Every line goes, the last first. The parent of an owner-drawn list hears of
+// each one, and may look at the list meanwhile: the lines not yet gone stay
+// in place and findable until the end, when the index goes in one step.
 void reset(ListBox& lb) {
-  while (!lb.lines_.empty()) erase(lb, count(lb) - 1);
+  if (owner_drawn(lb))
+    for (int at = count(lb) - 1; at >= 0; at = std::min(at, count(lb)) - 1) tell_deleted(lb, at);
+  lb.by_text_.clear();
+  lb.lines_.clear();
   lb.sel_ = -1;
   lb.caret_ = 0;
   lb.top_ = 0;
-  update_scroll_bar(lb);
-  InvalidateRect(lb.hwnd_, nullptr, TRUE);
+  lines_changed(lb);
 }
 
 // ---------------------------------------------------------------- search
-// Among the lines found (the index range [first, last), all of whose keys
-// satisfy `matches`), the first after `start` in list order, wrapping around
-// to the top; start -1 searches from the first line. Two walks run in
-// lockstep: through the matches, keeping the best position, and down the
-// list from the start line, stopping at the first line that matches. Which
-// ever ends first answers, so a rare text costs its few matches and a common
-// prefix the few lines before its first match.
-template <typename It, typename Matches>
-LRESULT first_after(const ListBox& lb, It first, It last, int start, Matches matches) {
-  if (first == last) return LB_ERR;
+// Among the lines found (each call of next() gives one, then null; all of
+// their keys satisfy `matches`), the first after `start` in list order,
+// wrapping around to the top; start -1 searches from the first line. Two
+// walks run in lockstep: through the matches, keeping the best position, and
+// down the list from the start line, stopping at the first line that matches.
+// Which ever ends first answers, so a rare text costs its few matches and a
+// common prefix the few lines before its first match.
+template <typename Next, typename Matches>
+LRESULT first_after(const ListBox& lb, Next next, int start, Matches matches) {
+  const Line* found = next();
+  if (found == nullptr) return LB_ERR;
   int n = count(lb);
   int best_after = -1, best_any = -1;
-  It it = first;
   for (int k = 1; k <= n; ++k) {
     int i = (start + k) % n;
     const Line& line = *lb.lines_[static_cast<size_t>(i)];
-    if (line.indexed && matches(line.key->first)) return i;
-    if (it != last) {
-      int j = it->second->index;
+    if (line.indexed && matches(line.key())) return i;
+    if (found != nullptr) {
+      int j = found->index;
       if (j > start && (best_after < 0 || j < best_after)) best_after = j;
       if (best_any < 0 || j < best_any) best_any = j;
-      if (++it == last) return best_after >= 0 ? best_after : best_any;
+      if ((found = next()) == nullptr) return best_after >= 0 ? best_after : best_any;
     }
   }
   return LB_ERR;
@@ -328,7 +547,7 @@ LRESULT first_after(const ListBox& lb, It first, It last, int start, Matches mat
 
 LRESULT find_exact(ListBox& lb, WPARAM wp, LPARAM lp) {
   int start = static_cast<int>(wp);
-  if (!has_strings(lb.hwnd_)) {
+  if (!has_strings(lb)) {
     // Without strings a list compares item data.
     int n = count(lb);
     for (int k = 1; k <= n; ++k) {
@@ -339,31 +558,26 @@ LRESULT find_exact(ListBox& lb, WPARAM wp, LPARAM lp) {
   }
   const auto* text = reinterpret_cast<const wchar_t*>(lp);
   if (!text) return LB_ERR;
-  auto range = lb.by_text_.equal_range(folded(text, wcslen(text)));
-  const std::wstring& key = range.first != range.second ? range.first->first : std::wstring();
-  return first_after(lb, range.first, range.second, start >= count(lb) || start < -1 ? -1 : start,
-                     [&key](const std::wstring& k) { return k == key; });
+  const std::wstring_view key = folded_query(text);
+  TextIndex::EqualWalk equal(lb.by_text_, key);
+  return first_after(
+      lb, [&equal]() { return equal.next(); }, start >= count(lb) || start < -1 ? -1 : start,
+      [key](std::wstring_view k) { return k == key; });
 }
 
 LRESULT find_prefix(ListBox& lb, WPARAM wp, LPARAM lp) {
-  if (!has_strings(lb.hwnd_)) return find_exact(lb, wp, lp);
+  if (!has_strings(lb)) return find_exact(lb, wp, lp);
   int start = static_cast<int>(wp);
   if (start >= count(lb)) start = -1;
   const auto* text = reinterpret_cast<const wchar_t*>(lp);
   if (!text || count(lb) == 0) return LB_ERR;
-  std::wstring prefix = folded(text, wcslen(text));
+  const std::wstring_view prefix = folded_query(text);
   if (prefix.empty()) return (start + 1) % count(lb);  // every line begins with nothing
-  // The keys that begin with the prefix lie below the prefix's successor.
-  auto first = lb.by_text_.lower_bound(prefix);
-  std::wstring beyond = prefix;
-  while (!beyond.empty() && beyond.back() == WCHAR_MAX) beyond.pop_back();
-  auto last = lb.by_text_.end();
-  if (!beyond.empty()) {
-    ++beyond.back();
-    last = lb.by_text_.lower_bound(beyond);
-  }
-  return first_after(lb, first, last, start < -1 ? -1 : start,
-                     [&prefix](const std::wstring& k) { return k.compare(0, prefix.size(), prefix) == 0; });
+  auto [first, last] = lb.by_text_.with_prefix(prefix);
+  return first_after(
+      lb, [first = first, last = last]() mutable { return first != last ? (first++)->line : nullptr; },
+      start < -1 ? -1 : start,
+      [prefix](std::wstring_view k) { return k.compare(0, prefix.size(), prefix) == 0; });
 }
 
 // ----------------------------------------------------------------- painting
@@ -372,7 +586,7 @@ void paint_line(ListBox& lb, HDC dc, int index, const RECT& rc) {
   bool selected = index == lb.sel_;
   bool focus = lb.focused_ && index == lb.caret_;
   bool enabled = IsWindowEnabled(lb.hwnd_) != FALSE;
-  if (owner_drawn(lb.hwnd_)) {
+  if (owner_drawn(lb)) {
     DRAWITEMSTRUCT dis{};
     dis.CtlType = ODT_LISTBOX;
     dis.CtlID = static_cast<UINT>(GetDlgCtrlID(lb.hwnd_));
@@ -394,7 +608,7 @@ void paint_line(ListBox& lb, HDC dc, int index, const RECT& rc) {
   SetBkMode(dc, TRANSPARENT);
   RECT text = rc;
   text.left += 2;
-  DrawTextW(dc, line.text.c_str(), static_cast<int>(line.text.size()), &text,
+  DrawTextW(dc, line.chars.c_str(), static_cast<int>(line.text_len), &text,
             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (focus) DrawFocusRect(dc, &rc);
 }
@@ -462,7 +676,7 @@ void on_key(ListBox& lb, WPARAM vk) {
 
 // A typed letter chooses the next line that begins with it.
 void on_char(ListBox& lb, wchar_t c) {
-  if (!has_strings(lb.hwnd_) || c < L' ') return;
+  if (!has_strings(lb) || c < L' ') return;
   wchar_t text[2] = {c, 0};
   LRESULT found = find_prefix(lb, static_cast<WPARAM>(lb.sel_), reinterpret_cast<LPARAM>(text));
   if (found != LB_ERR) user_select(lb, static_cast<int>(found));
@@ -503,14 +717,14 @@ LRESULT get_text(ListBox& lb, WPARAM wp, LPARAM lp) {
   int i = static_cast<int>(wp);
   if (i < 0 || i >= count(lb) || !lp) return LB_ERR;
   const Line& line = *lb.lines_[static_cast<size_t>(i)];
-  if (!has_strings(lb.hwnd_)) {
+  if (!has_strings(lb)) {
     *reinterpret_cast<ULONG_PTR*>(lp) = line.data;
     return sizeof(ULONG_PTR);
   }
   auto* out = reinterpret_cast<wchar_t*>(lp);
-  std::copy(line.text.begin(), line.text.end(), out);
-  out[line.text.size()] = 0;
-  return static_cast<LRESULT>(line.text.size());
+  std::copy_n(line.chars.data(), line.text_len, out);
+  out[line.text_len] = 0;
+  return static_cast<LRESULT>(line.text_len);
 }
 
 LRESULT item_rect(ListBox& lb, WPARAM wp, LPARAM lp) {
@@ -525,19 +739,29 @@ LRESULT handle(ListBox& lb, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
       lb.vscroll_ = (reinterpret_cast<const CREATESTRUCTW*>(lp)->style & WS_VSCROLL) != 0;
-      if (owner_drawn(hwnd)) measure_owner_drawn(lb);
+      if (owner_drawn(lb)) measure_owner_drawn(lb);
       update_scroll_bar(lb);
       return 0;
     case WM_GETDLGCODE:
       return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT:
       lb.font_ = reinterpret_cast<HFONT>(wp);
-      if (!owner_drawn(hwnd)) lb.item_height_ = 0;
+      if (!owner_drawn(lb)) lb.item_height_ = 0;
       update_scroll_bar(lb);
       if (LOWORD(lp)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(lb.font_);
+    case WM_SETREDRAW: {
+      LRESULT r = DefWindowProcW(hwnd, msg, wp, lp);
+      lb.redraw_off_ = wp == FALSE;
+
+      if (!lb.redraw_off_ && lb.layout_pending_) {
+        lb.layout_pending_ = false;
+        lines_changed(lb);
+      }
+      return r;
+    }
     case WM_SIZE:
       lb.top_ = std::clamp(lb.top_, 0, max_top(lb));
       update_scroll_bar(lb);
@@ -614,6 +838,7 @@ LRESULT handle(ListBox& lb, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return count(lb);
     case LB_INITSTORAGE:
       lb.lines_.reserve(lb.lines_.size() + static_cast<size_t>(wp));
+      if (has_strings(lb)) lb.by_text_.reserve(static_cast<size_t>(wp));
       return static_cast<LRESULT>(lb.lines_.capacity());
     case LB_FINDSTRINGEXACT:
       return find_exact(lb, wp, lp);
@@ -629,8 +854,8 @@ LRESULT handle(ListBox& lb, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case LB_GETTEXTLEN: {
       int i = static_cast<int>(wp);
       if (i < 0 || i >= count(lb)) return LB_ERR;
-      return has_strings(hwnd) ? static_cast<LRESULT>(lb.lines_[static_cast<size_t>(i)]->text.size())
-                               : static_cast<LRESULT>(sizeof(ULONG_PTR));
+      return has_strings(lb) ? static_cast<LRESULT>(lb.lines_[static_cast<size_t>(i)]->text_len)
+                             : static_cast<LRESULT>(sizeof(ULONG_PTR));
     }
     case LB_GETITEMDATA: {
       int i = static_cast<int>(wp);
@@ -704,6 +929,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     lb = new ListBox;
     lb->hwnd_ = hwnd;
+    if (lp) lb->create_style_ = static_cast<DWORD>(reinterpret_cast<const CREATESTRUCTW*>(lp)->style);
     SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(lb));
     return DefWindowProcW(hwnd, msg, wp, lp);
   }

@@ -59,11 +59,13 @@ class CDialog : public CWnd {
   void SetDefID(UINT nID);
   DWORD GetDefID() const;
 
+  // In help mode, a dialog answers with HID_BASE_RESOURCE + m_nIDHelp (0 without a help id).
+  afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+
   // A modeless dialog's keyboard interface (Tab, Return, Escape) through IsDialogMessage.
   BOOL PreTranslateMessage(MSG* pMsg) override;
 
-  LPCWSTR m_lpszTemplateName;  // template resource name (or MAKEINTRESOURCE id)
-  UINT m_nIDHelp;              // help context of the dialog
+  LPCWSTR m_lpszTemplateName;  // template resource name (or MAKEINTRESOURCE id); its number is m_nIDHelp
   CWnd* m_pParentWnd;          // the parent (owner) given at construction
 
  protected:

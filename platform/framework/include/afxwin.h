@@ -17,6 +17,13 @@
 
 #include "afx.h"
 #include "afxtypes_.h"
+#if __has_include(<oaidl.h>)
+#include <oaidl.h>
+#define WEX_FRAMEWORK_ACCESSIBILITY 1
+#ifndef CHILDID_SELF
+#define CHILDID_SELF 0
+#endif
+#endif
 
 class CCmdTarget;
 class CCmdUI;
@@ -95,6 +102,9 @@ class CmdTargetDispatch;
 #define ID_HELP_INDEX 0xE142
 #define ID_CONTEXT_HELP 0xE145
 #define ID_DEFAULT_HELP 0xE147
+// Help contexts that windows without their own answer in help mode: a frame or a dialog gives its
+// help id (the resource it was made from) added to this base.
+#define HID_BASE_RESOURCE 0x00020000UL
 #define ID_SEPARATOR 0
 #define ID_INDICATOR_CAPS 0xE700
 #define ID_INDICATOR_NUM 0xE701
@@ -544,6 +554,18 @@ class CWnd : public CCmdTarget {
   DWORD GetWindowContextHelpId() const;
   // Help for this window's application: the application's WinHelp.
   virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+#if WEX_FRAMEWORK_ACCESSIBILITY
+  // What an assistive client is told of the window. By default the window stands for itself
+  // (CHILDID_SELF) and its child windows are its children 1, 2, ... in their z-order: their count,
+  // their texts as names, their screen rectangles, and which of them lies under a screen point
+  // (VT_I4 with the child, CHILDID_SELF for the window's own area, VT_EMPTY and S_FALSE outside).
+  // Children are elements here, not objects of their own: get_accChild answers S_FALSE.
+  virtual HRESULT get_accChildCount(long* pcountChildren);
+  virtual HRESULT get_accChild(VARIANT varChild, IDispatch** ppdispChild);
+  virtual HRESULT get_accName(VARIANT varChild, BSTR* pszName);
+  virtual HRESULT accLocation(long* pxLeft, long* pyTop, long* pcxWidth, long* pcyHeight, VARIANT varChild);
+  virtual HRESULT accHitTest(long xLeft, long yTop, VARIANT* pvarChild);
+#endif
   int MessageBox(LPCWSTR lpszText, LPCWSTR lpszCaption = nullptr, UINT nType = MB_OK);
 
   UINT m_nFlags;   // WF_...
@@ -734,6 +756,18 @@ class CFrameWnd : public CWnd {
   afx_msg void OnDestroy();
   afx_msg void OnClose();
 
+  // Help mode (ID_CONTEXT_HELP, usually Shift+F1 in the accelerators): the cursor becomes the help
+  // cursor and the message bar shows AFX_IDS_HELPMODEMESSAGE until the user clicks or presses
+  // Escape. The left button asks the window under the cursor for its help context with
+  // WM_HELPHITTEST (lParam the point in its client coordinates), then its parents in turn while
+  // the answer is 0; a non-zero answer goes to the application's WinHelp with HELP_CONTEXT. The
+  // click itself reaches no window; Escape, another button, WM_EXITHELPMODE or a lost capture
+  // leave without help.
+  afx_msg void OnContextHelp();
+  // In help mode, a frame answers with HID_BASE_RESOURCE + m_nIDHelp (0 without a help id).
+  afx_msg LRESULT OnHelpHitTest(WPARAM wParam, LPARAM lParam);
+  BOOL m_bHelpMode;  // help mode is on
+
  protected:
   CWnd* m_pViewActive;
   DECLARE_MESSAGE_MAP()
@@ -743,7 +777,7 @@ class CFrameWnd : public CWnd {
 // Multiple-document frames
 // ---------------------------------------------------------------------------
 #define AFX_IDW_MDICLIENT AFX_IDW_PANE_FIRST  // the MDI client is the frame's pane
-#define AFX_IDM_FIRST_MDICHILD 0xFF00             // window-menu id of the first document
+#define AFX_IDM_FIRST_MDICHILD 0xFF00         // window-menu id of the first document
 
 class CMDIChildWnd;
 
@@ -861,6 +895,8 @@ class CWinApp : public CWinThread {
 
   // Help through the help engine, for the main window.
   virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
+  // Help mode for the main window, when it is a frame (map ID_CONTEXT_HELP to it).
+  afx_msg void OnContextHelp();
   // nCode 1 begins (another level of) waiting, -1 ends one, 0 shows the
   // wait cursor again while waiting.
   virtual void DoWaitCursor(int nCode);

@@ -7,8 +7,18 @@
 namespace standin {
 
 std::atomic<int> g_hook_count{0};
+std::atomic<int> g_hook_type_count[kHookTypes];
 
 namespace {
+
+// Called under wm_mutex() after the chains changed.
+void recount_hooks() {
+  const auto& hooks = desk().hooks_;
+  int counts[kHookTypes] = {};
+  for (const Hook& h : hooks) ++counts[h.type - WH_MSGFILTER];
+  for (int t = 0; t < kHookTypes; ++t) g_hook_type_count[t].store(counts[t], std::memory_order_release);
+  g_hook_count.store(static_cast<int>(hooks.size()), std::memory_order_release);
+}
 
 bool applies(const Hook& h, int type, DWORD tid) {
   return h.type == type && (h.thread == 0 || h.thread == tid);
@@ -54,7 +64,7 @@ LRESULT call_hooks(int type, int code, WPARAM wp, LPARAM lp, bool* handled) {
 void clear_hooks() {
   Lock lock(wm_mutex());
   desk().hooks_.clear();
-  g_hook_count.store(0, std::memory_order_release);
+  recount_hooks();
 }
 
 }  // namespace standin
@@ -71,7 +81,7 @@ HHOOK WINAPI SetWindowsHookExW(int type, HOOKPROC proc, HINSTANCE, DWORD tid) {
   Lock lock(wm_mutex());
   HHOOK h = reinterpret_cast<HHOOK>(desk().next_hook_ += 4);
   desk().hooks_.push_back(Hook{h, type, proc, tid});
-  g_hook_count.store(static_cast<int>(desk().hooks_.size()), std::memory_order_release);
+  recount_hooks();
   return h;
 }
 
@@ -81,7 +91,7 @@ BOOL WINAPI UnhookWindowsHookEx(HHOOK hhk) {
   for (auto it = hooks.begin(); it != hooks.end(); ++it)
     if (it->handle == hhk) {
       hooks.erase(it);
-      g_hook_count.store(static_cast<int>(hooks.size()), std::memory_order_release);
+      recount_hooks();
       return TRUE;
     }
   SetLastError(ERROR_INVALID_HANDLE);

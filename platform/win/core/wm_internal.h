@@ -282,9 +282,14 @@ LRESULT call_hooks(int type, int code, WPARAM wp, LPARAM lp, bool* handled);
 // How many hooks are set, of any type: every message asks whether a hook applies, and while none
 // is set the answer needs neither the lock nor the thread id. Changed only under wm_mutex().
 extern std::atomic<int> g_hook_count;
+// The same per type (WH_MSGFILTER ... WH_CALLWNDPROCRET), so that a hook of one type, such as the
+// creation hook a dialog keeps while it initialises, costs the messages nothing.
+constexpr int kHookTypes = WH_CALLWNDPROCRET - WH_MSGFILTER + 1;
+extern std::atomic<int> g_hook_type_count[kHookTypes];
 bool any_hook_applies(int type);
 inline bool has_hooks(int type) {
-  return g_hook_count.load(std::memory_order_acquire) != 0 && any_hook_applies(type);
+  return g_hook_type_count[type - WH_MSGFILTER].load(std::memory_order_acquire) != 0 &&
+         any_hook_applies(type);
 }
 void clear_hooks();
 
@@ -292,7 +297,8 @@ void call_window_proc_hooks(HWND h, UINT msg, WPARAM wp, LPARAM lp);  // WH_CALL
 inline LRESULT call_window_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp) {
   HWND h = w->handle_;
   WNDPROC p = w->proc_;
-  if (g_hook_count.load(std::memory_order_acquire) != 0) call_window_proc_hooks(h, msg, wp, lp);
+  if (g_hook_type_count[WH_CALLWNDPROC - WH_MSGFILTER].load(std::memory_order_acquire) != 0)
+    call_window_proc_hooks(h, msg, wp, lp);
   return p ? p(h, msg, wp, lp) : DefWindowProcW(h, msg, wp, lp);
 }
 

@@ -3,7 +3,10 @@
 // wheel, owner-drawn lines, and push buttons clicked, pressed with Space,
 // disabled and drawn.
 #include <gtest/gtest.h>
+#include <locale.h>
+#include <wctype.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +162,97 @@ TEST_F(ListBoxTest, LookupsIgnoreCaseAndWrapFromTheStartLine) {
   EXPECT_EQ(exact(lb, 30, L"tank"), 33);
   EXPECT_EQ(exact(lb, 58, L"tank"), 0);
   EXPECT_EQ(prefix(lb, 57, L"pump 5"), 58) << "the line after the start, though line 5 sorts first";
+}
+
+// The lookups against a plain scan of the lines, over a long run of adds, inserts, deletes and
+// resets with drawing turned off and on, names repeated in other letter cases, prefixes that are
+// whole names, and start lines everywhere: whatever the index does inside, the answers are the
+// first matching line after the start line, wrapping.
+TEST_F(ListBoxTest, LookupsAgreeWithAScanOfTheLinesThroughLongRunsOfChanges) {
+  for (DWORD style : {DWORD{0}, DWORD{LBS_SORT}}) {
+    HWND lb = make_list(style);
+    std::mt19937 rng(style == 0 ? 7u : 11u);
+    int step_count = 0;  // past half way, names may hold a character that cannot be packed
+    // The last stem holds a code beyond Unicode, which a wide string may still carry.
+    const wchar_t odd[] = {L'P', static_cast<wchar_t>(0x7FFFFFF0), L'x', 0};
+    const wchar_t* stems[] = {L"Pump",  L"pUMP", L"Pumphouse", L"Valve", L"étang",
+                              L"ÉTANG", L"Tank", L"tan",       odd};
+    auto name = [&] {
+      std::wstring s = stems[rng() % (step_count > 1500 ? 9 : 8)];
+      if (rng() % 2) s += L" " + std::to_wstring(rng() % 40);
+      return s;
+    };
+    static locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
+    auto upper = [](std::wstring s) {
+      for (wchar_t& c : s) c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), utf8));
+      return s;
+    };
+    std::vector<std::wstring> lines;  // the list as the scan sees it
+    auto scan = [&](int start, const std::wstring& what, bool whole) -> LRESULT {
+      const int n = static_cast<int>(lines.size());
+      const std::wstring key = upper(what);
+      for (int k = 1; k <= n; ++k) {
+        const int i = ((start < -1 || start >= n ? -1 : start) + k) % n;
+        const std::wstring line = upper(lines[static_cast<size_t>(i)]);
+        if (whole ? line == key : line.compare(0, key.size(), key) == 0) return i;
+      }
+      return LB_ERR;
+    };
+    for (int step = 0; step < 3000; ++step, ++step_count) {
+      const unsigned op = rng() % 20;
+      if (op < 7) {
+        const std::wstring s = name();
+        if (style & LBS_SORT) {
+          const LRESULT at = add(lb, s.c_str());
+          ASSERT_GE(at, 0);
+          lines.insert(lines.begin() + at, s);
+        } else if (op < 4 || lines.empty()) {
+          EXPECT_EQ(add(lb, s.c_str()), static_cast<LRESULT>(lines.size()));
+          lines.push_back(s);
+        } else {
+          const size_t at = rng() % (lines.size() + 1);
+          SendMessageW(lb, LB_INSERTSTRING, at, reinterpret_cast<LPARAM>(s.c_str()));
+          lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), s);
+        }
+      } else if (op < 10 && !lines.empty()) {
+        const size_t at = rng() % lines.size();
+        SendMessageW(lb, LB_DELETESTRING, at, 0);
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(at));
+      } else if (op == 10) {
+        SendMessageW(lb, WM_SETREDRAW, rng() % 2, 0);
+      } else if (op == 11 && rng() % 40 == 0) {
+        SendMessageW(lb, LB_RESETCONTENT, 0, 0);
+        lines.clear();
+      } else {
+        const int start = static_cast<int>(rng() % (lines.size() + 2)) - 1;
+        std::wstring what = lines.empty() || rng() % 4 == 0 ? name() : lines[rng() % lines.size()];
+        if (op >= 16 && !what.empty()) what.resize(1 + rng() % what.size());
+        if (op < 16)
+          ASSERT_EQ(exact(lb, start, what.c_str()), scan(start, what, true))
+              << "step " << step << " " << what;
+        else
+          ASSERT_EQ(prefix(lb, start, what.c_str()), scan(start, what, false))
+              << "step " << step << " " << what;
+      }
+      ASSERT_EQ(SendMessageW(lb, LB_GETCOUNT, 0, 0), static_cast<LRESULT>(lines.size()));
+    }
+    for (size_t i = 0; i < lines.size(); ++i) ASSERT_EQ(text(lb, static_cast<int>(i)), lines[i]);
+    DestroyWindow(lb);
+  }
+}
+
+// Lines added while drawing is off leave the scroll bar alone until drawing comes back.
+TEST_F(ListBoxTest, ScrollBarFollowsLinesAddedWithDrawingOffWhenDrawingReturns) {
+  HWND lb = make_list(0, 100);
+  SendMessageW(lb, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i < 50; ++i) add(lb, (L"Line " + std::to_wstring(i)).c_str());
+  SendMessageW(lb, WM_SETREDRAW, TRUE, 0);
+  SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
+  GetScrollInfo(lb, SB_VERT, &si);
+  EXPECT_EQ(si.nMax, 49);
+  EXPECT_EQ(static_cast<int>(si.nPage), 100 / static_cast<int>(SendMessageW(lb, LB_GETITEMHEIGHT, 0, 0)));
+  SendMessageW(lb, LB_SETTOPINDEX, 45, 0);
+  EXPECT_EQ(SendMessageW(lb, LB_GETTOPINDEX, 0, 0), 50 - static_cast<LRESULT>(si.nPage));
 }
 
 TEST_F(ListBoxTest, SortedListPlacesLinesIgnoringCase) {

@@ -42,10 +42,11 @@ CCheckListBox::LineState* CCheckListBox::StateOf(int nIndex) const {
 }
 
 CCheckListBox::LineState* CCheckListBox::EnsureState(int nIndex) {
-  if (nIndex < 0 || nIndex >= GetCount()) return nullptr;
-  LineState* s = StateOf(nIndex);
-  if (s != nullptr) return s;
-  s = new LineState;
+  // The list answers LB_ERR for a line it does not have, 0 for a line without a record yet.
+  LRESULT raw = ::CallWindowProcW(m_pfnSuper, m_hWnd, LB_GETITEMDATA, static_cast<WPARAM>(nIndex), 0);
+  if (raw == LB_ERR) return nullptr;
+  if (raw != 0) return reinterpret_cast<LineState*>(raw);
+  auto* s = new LineState;
   ::CallWindowProcW(m_pfnSuper, m_hWnd, LB_SETITEMDATA, static_cast<WPARAM>(nIndex),
                     reinterpret_cast<LPARAM>(s));
   return s;

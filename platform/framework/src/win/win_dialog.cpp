@@ -187,18 +187,26 @@ IMPLEMENT_DYNAMIC(CDialog, CWnd)
 BEGIN_MESSAGE_MAP(CDialog, CWnd)
   ON_COMMAND(IDOK, OnOK)
   ON_COMMAND(IDCANCEL, OnCancel)
+  ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
 END_MESSAGE_MAP()
 
-CDialog::CDialog() : m_lpszTemplateName(nullptr), m_nIDHelp(0), m_pParentWnd(nullptr), m_bModal(FALSE) {}
+LRESULT CDialog::OnHelpHitTest(WPARAM, LPARAM) {
+  return m_nIDHelp != 0 ? static_cast<LRESULT>(HID_BASE_RESOURCE + m_nIDHelp) : 0;
+}
+
+// The help id is CWnd's m_nIDHelp: the template's number when it has one.
+CDialog::CDialog() : m_lpszTemplateName(nullptr), m_pParentWnd(nullptr), m_bModal(FALSE) {}
 
 CDialog::CDialog(UINT nIDTemplate, CWnd* pParentWnd)
-    : m_lpszTemplateName(MAKEINTRESOURCEW(nIDTemplate)),
-      m_nIDHelp(nIDTemplate),
-      m_pParentWnd(pParentWnd),
-      m_bModal(FALSE) {}
+    : m_lpszTemplateName(MAKEINTRESOURCEW(nIDTemplate)), m_pParentWnd(pParentWnd), m_bModal(FALSE) {
+  m_nIDHelp = nIDTemplate;
+}
 
 CDialog::CDialog(LPCWSTR lpszTemplateName, CWnd* pParentWnd)
-    : m_lpszTemplateName(lpszTemplateName), m_nIDHelp(0), m_pParentWnd(pParentWnd), m_bModal(FALSE) {}
+    : m_lpszTemplateName(lpszTemplateName), m_pParentWnd(pParentWnd), m_bModal(FALSE) {
+  if (IS_INTRESOURCE(lpszTemplateName))
+    m_nIDHelp = static_cast<UINT>(reinterpret_cast<ULONG_PTR>(lpszTemplateName));
+}
 
 BOOL CDialog::Create(LPCWSTR lpszTemplateName, CWnd* pParentWnd) {
   m_lpszTemplateName = lpszTemplateName;

@@ -28,6 +28,8 @@ BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
   ON_WM_SETFOCUS()
   ON_WM_DESTROY()
   ON_WM_CLOSE()
+  ON_COMMAND(ID_CONTEXT_HELP, OnContextHelp)
+  ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
 END_MESSAGE_MAP()
 
 CFrameWnd::CFrameWnd()
@@ -35,6 +37,7 @@ CFrameWnd::CFrameWnd()
       m_nIDTracking(0),
       m_nIDLastMessage(0),
       m_bAutoMenuEnable(TRUE),
+      m_bHelpMode(FALSE),
       m_pViewActive(nullptr) {}
 
 CFrameWnd::~CFrameWnd() {
@@ -305,6 +308,10 @@ BOOL CFrameWnd::PreTranslateMessage(MSG* pMsg) {
 
 // --- Other messages ----------------------------------------------------------------------------------
 BOOL CFrameWnd::OnSetCursor(CWnd* pWnd, UINT nHitTest, UINT message) {
+  if (m_bHelpMode) {
+    ::SetCursor(::LoadCursorW(nullptr, IDC_HELP));
+    return TRUE;
+  }
   // While the application waits, its frames show the wait cursor.
   CWinApp* app = AfxGetApp();
   if (app != nullptr && app->m_nWaitCursorCount > 0) {
@@ -330,4 +337,104 @@ void CFrameWnd::OnDestroy() {
 
 void CFrameWnd::OnClose() {
   DestroyWindow();
+}
+
+// --- Help mode ------------------------------------------------------------------------------------
+
+namespace {
+
+// The help context of a screen point: the window under it, then its parents while they answer 0.
+DWORD_PTR help_context_at(POINT screen) {
+  for (HWND hWnd = ::WindowFromPoint(screen); hWnd != nullptr;
+       hWnd = (::GetWindowLongW(hWnd, GWL_STYLE) & WS_CHILD) ? ::GetParent(hWnd) : nullptr) {
+    POINT client = screen;
+    ::ScreenToClient(hWnd, &client);
+    const LRESULT context = ::SendMessageW(hWnd, WM_HELPHITTEST, 0, MAKELPARAM(client.x, client.y));
+    if (context != 0) return static_cast<DWORD_PTR>(context);
+  }
+  return 0;
+}
+
+}  // namespace
+
+LRESULT CFrameWnd::OnHelpHitTest(WPARAM, LPARAM) {
+  return m_nIDHelp != 0 ? static_cast<LRESULT>(HID_BASE_RESOURCE + m_nIDHelp) : 0;
+}
+
+void CFrameWnd::OnContextHelp() {
+  if (m_bHelpMode || !::IsWindow(m_hWnd)) return;
+  const HWND hFrame = m_hWnd;
+  const HCURSOR hHelp = ::LoadCursorW(nullptr, IDC_HELP);
+  m_bHelpMode = TRUE;
+  ::SetCapture(hFrame);
+  ::SetCursor(hHelp);
+  SetMessageText(AFX_IDS_HELPMODEMESSAGE);
+
+  // The loop owns the mouse and the keyboard; everything else (painting, timers, posted work) is
+  // dispatched as usual. The press chooses; its release is awaited so that it reaches no window.
+  bool chosen = false;
+  DWORD_PTR context = 0;
+  MSG msg;
+  for (bool done = false; !done;) {
+    if (!::IsWindow(hFrame) || ::GetCapture() != hFrame) break;
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::WaitMessage();
+      continue;
+    }
+    switch (msg.message) {
+      case WM_QUIT:
+        ::PostQuitMessage(static_cast<int>(msg.wParam));
+        done = true;
+        break;
+      case WM_EXITHELPMODE:
+        done = true;
+        break;
+      case WM_LBUTTONDOWN:
+      case WM_LBUTTONDBLCLK:
+      case WM_NCLBUTTONDOWN:
+      case WM_NCLBUTTONDBLCLK:
+        if (!chosen) {
+          chosen = true;
+          context = help_context_at(msg.pt);
+        }
+        break;
+      case WM_LBUTTONUP:
+      case WM_NCLBUTTONUP:
+        done = chosen;
+        break;
+      case WM_RBUTTONDOWN:
+      case WM_MBUTTONDOWN:
+      case WM_NCRBUTTONDOWN:
+      case WM_NCMBUTTONDOWN:
+        done = true;
+        break;
+      case WM_KEYDOWN:
+      case WM_SYSKEYDOWN:
+        done = msg.wParam == VK_ESCAPE;
+        break;
+      case WM_MOUSEMOVE:
+      case WM_NCMOUSEMOVE:
+        ::SetCursor(hHelp);
+        break;
+      default:
+        if ((msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST) ||
+            (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST))
+          break;  // other keys and buttons do nothing in help mode
+        ::DispatchMessageW(&msg);
+        break;
+    }
+  }
+
+  if (::IsWindow(hFrame)) {
+    if (::GetCapture() == hFrame) ::ReleaseCapture();
+    m_bHelpMode = FALSE;
+    SetMessageText(AFX_IDS_IDLEMESSAGE);
+  }
+  ::SetCursor(::LoadCursorW(nullptr, IDC_ARROW));
+  if (chosen && context != 0) {
+    if (CWinApp* app = AfxGetApp())
+      app->WinHelp(context, HELP_CONTEXT);
+    else
+      ::WinHelpW(hFrame, nullptr, HELP_CONTEXT, context);
+  }
 }

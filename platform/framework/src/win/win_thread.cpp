@@ -292,6 +292,12 @@ void CWinApp::WinHelp(DWORD_PTR dwData, UINT nCmd) {
   ::WinHelpW(hWnd, m_pszHelpFilePath, nCmd, dwData);
 }
 
+void CWinApp::OnContextHelp() {
+  CWnd* pMainWnd = AfxGetMainWnd();
+  if (pMainWnd != nullptr && pMainWnd->IsKindOf(RUNTIME_CLASS(CFrameWnd)))
+    static_cast<CFrameWnd*>(pMainWnd)->OnContextHelp();
+}
+
 void CWinApp::DoWaitCursor(int nCode) {
   m_nWaitCursorCount += nCode;
   if (m_nWaitCursorCount > 0) {

@@ -3,8 +3,13 @@
 // BN_CLICKED), data exchange in and out, a check list box toggled by Space
 // and by a click on its box and drawn with its marks, Cancel, and a form
 // view made from a template inside a frame, with its scroll size, its
-// controls' keyboard interface and its activation.
+// controls' keyboard interface and its activation; and the frame's help mode
+// (Shift+F1), which asks the clicked window, then its parents, for a help
+// context with WM_HELPHITTEST.
 #include <standin_gdi.h>
+
+#include <functional>
+#include <observation.h>
 
 #include "win_test_util.h"
 
@@ -231,6 +236,148 @@ TEST_F(DialogTest, FormViewFromTemplateInsideAFrame) {
   EXPECT_EQ(log(), (std::vector<std::string>{"deactivate", "activate", "deactivate same"}));
   EXPECT_EQ(CWnd::GetFocus(), form->GetDlgItem(IDC_FORM_LIST))
       << "the form gave the focus back to its control";
+}
+
+// A window with a help context of its own, or none (0): it notes the point each WM_HELPHITTEST
+// gives it and every button press that reaches it.
+class HelpSpot : public CWnd {
+ public:
+  explicit HelpSpot(LRESULT context) : m_context(context) {}
+  LRESULT m_context;
+  std::vector<CPoint> asked;
+  int presses = 0;
+
+ protected:
+  afx_msg LRESULT OnHelpHitTest(WPARAM, LPARAM lParam) {
+    asked.emplace_back(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+    return m_context;
+  }
+  afx_msg void OnLButtonDown(UINT, CPoint) { ++presses; }
+  afx_msg void OnLButtonUp(UINT, CPoint) { ++presses; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(HelpSpot, CWnd)
+  ON_MESSAGE(WM_HELPHITTEST, OnHelpHitTest)
+  ON_WM_LBUTTONDOWN()
+  ON_WM_LBUTTONUP()
+END_MESSAGE_MAP()
+
+class HelpModeTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    frame_ = new CFrameWnd;
+    ASSERT_TRUE(frame_->Create(nullptr, L"Help", WS_OVERLAPPEDWINDOW | WS_VISIBLE, CRect(20, 20, 420, 320)));
+    own(frame_->m_hWnd);
+    frame_->m_nIDHelp = 0x42;
+    ACCEL shift_f1{FVIRTKEY | FSHIFT, VK_F1, ID_CONTEXT_HELP};
+    frame_->m_hAccelTable = ::CreateAcceleratorTableW(&shift_f1, 1);
+    const LPCWSTR cls = AfxRegisterWndClass(0);
+    // A spot with its own context; a container with one, holding a spot without.
+    ASSERT_TRUE(
+        answering_.CreateEx(0, cls, L"", WS_CHILD | WS_VISIBLE, 10, 10, 100, 50, frame_->m_hWnd, nullptr));
+    ASSERT_TRUE(
+        container_.CreateEx(0, cls, L"", WS_CHILD | WS_VISIBLE, 150, 10, 200, 150, frame_->m_hWnd, nullptr));
+    ASSERT_TRUE(
+        silent_.CreateEx(0, cls, L"", WS_CHILD | WS_VISIBLE, 20, 20, 80, 40, container_.m_hWnd, nullptr));
+    frame_->SetFocus();
+    fwtest::pump();
+    standin::reset_observations();
+  }
+  void TearDown() override {
+    if (frame_->m_hAccelTable != nullptr) ::DestroyAcceleratorTable(frame_->m_hAccelTable);
+    frame_->m_hAccelTable = nullptr;
+    DialogTest::TearDown();
+  }
+  static POINT Screen(CWnd& wnd, int x, int y) {
+    CPoint p(x, y);
+    wnd.ClientToScreen(&p);
+    return p;
+  }
+  // Shift+F1, then what the script does while help mode waits.
+  void HelpModeThen(std::function<void(standin::SimulatedUser&)> step) {
+    user().press(VK_F1, standin::kShift);
+    user().script([this, step](standin::SimulatedUser& u) {
+      in_mode_ = frame_->m_bHelpMode != FALSE;
+      cursor_in_mode_ = standin::observe::cursor_id();
+      step(u);
+    });
+    fwtest::pump();
+  }
+  std::vector<DWORD_PTR> HelpContexts() {
+    std::vector<DWORD_PTR> out;
+    for (const auto& call : standin::help_calls()) {
+      EXPECT_EQ(call.command, static_cast<UINT>(HELP_CONTEXT));
+      out.push_back(call.data);
+    }
+    return out;
+  }
+
+  CFrameWnd* frame_ = nullptr;
+  HelpSpot answering_{0x50101}, container_{777}, silent_{0};
+  bool in_mode_ = false;
+  int cursor_in_mode_ = 0;
+};
+
+TEST_F(HelpModeTest, ClickAsksTheWindowUnderItAndItsParentsAndNeverReachesThem) {
+  HelpModeThen([this](standin::SimulatedUser& u) { u.click(Screen(answering_, 30, 20)); });
+  EXPECT_TRUE(in_mode_);
+  EXPECT_EQ(cursor_in_mode_, 32651) << "the help cursor while help mode waits";
+  EXPECT_EQ(HelpContexts(), (std::vector<DWORD_PTR>{0x50101}));
+  EXPECT_EQ(answering_.asked, (std::vector<CPoint>{CPoint(30, 20)}))
+      << "the point in the window's own client area";
+  EXPECT_EQ(answering_.presses, 0) << "the click chose help; the window never saw it";
+  EXPECT_FALSE(frame_->m_bHelpMode);
+  EXPECT_NE(standin::observe::cursor_id(), 32651);
+  EXPECT_EQ(::GetCapture(), nullptr);
+
+  // A window without an answer passes the question to its parent, with the parent's own point.
+  standin::reset_observations();
+  HelpModeThen([this](standin::SimulatedUser& u) { u.click(Screen(silent_, 5, 6)); });
+  EXPECT_EQ(silent_.asked, (std::vector<CPoint>{CPoint(5, 6)}));
+  EXPECT_EQ(container_.asked, (std::vector<CPoint>{CPoint(25, 26)}));
+  EXPECT_EQ(HelpContexts(), (std::vector<DWORD_PTR>{777}));
+  EXPECT_EQ(silent_.presses, 0);
+
+  // Nothing below answers: the frame gives its own resource's help.
+  standin::reset_observations();
+  HelpModeThen([this](standin::SimulatedUser& u) { u.click(Screen(*frame_, 5, 200)); });
+  EXPECT_EQ(HelpContexts(), (std::vector<DWORD_PTR>{HID_BASE_RESOURCE + 0x42}));
+}
+
+TEST_F(HelpModeTest, EscapeAnotherButtonOrADryScriptLeaveWithoutHelp) {
+  HelpModeThen([](standin::SimulatedUser& u) { u.press(VK_ESCAPE); });
+  EXPECT_TRUE(in_mode_);
+  EXPECT_TRUE(standin::help_calls().empty());
+  EXPECT_FALSE(frame_->m_bHelpMode);
+  HelpModeThen([this](standin::SimulatedUser& u) { u.right_click(Screen(answering_, 30, 20)); });
+  EXPECT_TRUE(standin::help_calls().empty());
+  EXPECT_TRUE(answering_.asked.empty());
+  HelpModeThen([this](standin::SimulatedUser&) { ::KillTimer(nullptr, watchdog_); });
+  EXPECT_TRUE(standin::help_calls().empty());
+  EXPECT_FALSE(frame_->m_bHelpMode);
+  EXPECT_EQ(::GetCapture(), nullptr);
+  // Help mode is over: the next click is an ordinary one.
+  user().click(Screen(answering_, 30, 20));
+  fwtest::pump();
+  EXPECT_EQ(answering_.presses, 2);
+}
+
+TEST_F(HelpModeTest, DialogAnswersWithItsTemplatesHelpId) {
+  GotoDialog dialog;
+  ASSERT_TRUE(dialog.Create(MAKEINTRESOURCEW(IDD_GOTO), frame_));
+  own(dialog.m_hWnd);
+  // Beside the frame, which keeps the keyboard for Shift+F1.
+  dialog.SetWindowPos(nullptr, 450, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  const CWnd& as_window = dialog;
+  EXPECT_EQ(as_window.m_nIDHelp, static_cast<UINT>(IDD_GOTO)) << "one help id, seen as a window too";
+  CRect list;
+  dialog.GetDlgItem(IDC_ITEMS)->GetWindowRect(&list);
+  frame_->SetFocus();
+  HelpModeThen([&list](standin::SimulatedUser& u) { u.click(list.CenterPoint()); });
+  EXPECT_EQ(HelpContexts(), (std::vector<DWORD_PTR>{HID_BASE_RESOURCE + IDD_GOTO}))
+      << "the list has no answer; its dialog has";
 }
 
 }  // namespace
