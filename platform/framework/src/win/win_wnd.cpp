@@ -37,8 +37,11 @@ CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd) {
   if (hWnd == nullptr) return nullptr;
   CWndHandleMaps& maps = afx_handle_maps();
   if (hWnd == maps.last_permanent_hwnd_) return maps.last_permanent_wnd_;
+  if (hWnd == maps.other_permanent_hwnd_) return maps.other_permanent_wnd_;
   auto it = maps.permanent_windows_.find(hWnd);
   if (it == maps.permanent_windows_.end()) return nullptr;
+  maps.other_permanent_hwnd_ = maps.last_permanent_hwnd_;
+  maps.other_permanent_wnd_ = maps.last_permanent_wnd_;
   maps.last_permanent_hwnd_ = hWnd;
   maps.last_permanent_wnd_ = it->second;
   return it->second;
@@ -76,6 +79,10 @@ HWND CWnd::Detach() {
       if (maps.last_permanent_hwnd_ == hWnd) {
         maps.last_permanent_hwnd_ = nullptr;
         maps.last_permanent_wnd_ = nullptr;
+      }
+      if (maps.other_permanent_hwnd_ == hWnd) {
+        maps.other_permanent_hwnd_ = nullptr;
+        maps.other_permanent_wnd_ = nullptr;
       }
     }
   }

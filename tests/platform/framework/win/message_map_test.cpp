@@ -24,7 +24,9 @@ class BaseWnd : public CWnd {
     if (create_result != 0) return create_result;
     return CWnd::OnCreate(cs);
   }
-  afx_msg void OnSize(UINT, int cx, int cy) { note("base size " + std::to_string(cx) + "," + std::to_string(cy)); }
+  afx_msg void OnSize(UINT, int cx, int cy) {
+    note("base size " + std::to_string(cx) + "," + std::to_string(cy));
+  }
   afx_msg void OnLButtonDown(UINT, CPoint point) {
     last_point = point;
     note("lbuttondown");
@@ -58,7 +60,9 @@ END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
  public:
-  afx_msg void OnSize(UINT, int cx, int cy) { note("derived size " + std::to_string(cx) + "," + std::to_string(cy)); }
+  afx_msg void OnSize(UINT, int cx, int cy) {
+    note("derived size " + std::to_string(cx) + "," + std::to_string(cy));
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -82,7 +86,8 @@ class MessageMapTest : public fwtest::WindowTest {
   // A visible top-level window at (100, 100), 200 x 150, with the focus.
   template <typename W>
   void create(W& wnd) {
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"test", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr));
+    ASSERT_TRUE(
+        wnd.CreateEx(0, nullptr, L"test", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr));
     own(wnd.m_hWnd);
     wnd.SetFocus();
     fwtest::pump();
@@ -177,7 +182,8 @@ TEST_F(MessageMapTest, EachClassKeepsItsOwnHandlersWhileMessagesAlternateBetween
     sibling.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(5, 6));
     EXPECT_EQ(base.SendMessage(WM_USER + 7, 2, 3), 5);
     EXPECT_EQ(sibling.SendMessage(WM_USER + 7, 2, 3), 203);
-    EXPECT_EQ(derived.SendMessage(WM_USER + 7, 2, 3), 5) << "the derived class has no entry: its base answers";
+    EXPECT_EQ(derived.SendMessage(WM_USER + 7, 2, 3), 5)
+        << "the derived class has no entry: its base answers";
   }
   const std::vector<std::string> once{"derived size 1,2", "base size 3,4", "base size 5,6"};
   std::vector<std::string> expected;
@@ -194,5 +200,28 @@ TEST_F(MessageMapTest, AMessageWithoutHandlerReachesTheDefaultProcedureEveryTime
     CString now;
     wnd.GetWindowText(now);
     EXPECT_EQ(now, CString(text));
+  }
+}
+
+// Two windows looked up in turn (a control and the parent it notifies): the one destroyed is no
+// longer found, whichever of the two was looked up last, and the other still is.
+TEST_F(MessageMapTest, DestroyedWindowIsNoLongerFoundAfterLookupsInTurn) {
+  for (bool destroy_latest : {false, true}) {
+    BaseWnd first, second;
+    create(first);
+    create(second);
+    const HWND hFirst = first.m_hWnd, hSecond = second.m_hWnd;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(CWnd::FromHandlePermanent(hFirst), &first);
+      ASSERT_EQ(CWnd::FromHandlePermanent(hSecond), &second);
+    }
+    BaseWnd& gone = destroy_latest ? second : first;
+    const HWND hGone = gone.m_hWnd;
+    gone.DestroyWindow();
+    EXPECT_EQ(CWnd::FromHandlePermanent(hGone), nullptr);
+    BaseWnd& kept = destroy_latest ? first : second;
+    EXPECT_EQ(CWnd::FromHandlePermanent(kept.m_hWnd), &kept);
+    EXPECT_EQ(CWnd::FromHandlePermanent(hGone), nullptr);
+    kept.DestroyWindow();
   }
 }
