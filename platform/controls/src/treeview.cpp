@@ -1053,8 +1053,43 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// The queries every walk over the items makes, answered before the full dispatch: they only read
+// the item store and send nothing, so nothing can come back into the control while they run.
+bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == TVM_GETNEXTITEM) {
+    switch (wp) {
+      case TVGN_ROOT:
+      case TVGN_NEXT:
+      case TVGN_PREVIOUS:
+      case TVGN_PARENT:
+      case TVGN_CHILD:
+        result = next_item(t, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp));
+        return true;
+      default:
+        return false;
+    }
+  }
+  auto* out = reinterpret_cast<TVITEMW*>(lp);
+  if (out == nullptr || (out->mask & (TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE)) != 0) return false;
+  const Index i = from_handle(t, out->hItem);
+  if (i == kNone) return false;
+  const Item& it = t.items_[i];
+  if (out->mask & TVIF_CHILDREN) {
+    if (it.children_ == I_CHILDRENCALLBACK) return false;  // the parent is asked
+    out->cChildren = it.first_child_ != kNone ? 1 : it.children_;
+  }
+  if (out->mask & TVIF_PARAM) out->lParam = it.param_;
+  if (out->mask & TVIF_STATE) out->state = it.state_;
+  result = TRUE;
+  return true;
+}
+
 LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Tree* t = tree_of(hwnd);
+  if ((msg == TVM_GETNEXTITEM || msg == TVM_GETITEMW) && t != nullptr && !t->dead_) {
+    LRESULT result = 0;
+    if (quick_query(*t, msg, wp, lp, result)) return result;
+  }
   if (!t) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     t = new Tree;

@@ -102,7 +102,12 @@ __attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_S
                                                                    HWND hWnd, UINT nMsg, WPARAM wParam,
                                                                    LPARAM lParam) {
   MSG& current = state->m_lastSentMsg;
-  const MSG previous = current;
+  // Only what the message itself carries comes back afterwards: its time and point are read
+  // afresh whenever they are asked for.
+  const HWND previous_hwnd = current.hwnd;
+  const UINT previous_message = current.message;
+  const WPARAM previous_wparam = current.wParam;
+  const LPARAM previous_lparam = current.lParam;
   current.hwnd = hWnd;
   current.message = nMsg;
   current.wParam = wParam;
@@ -120,7 +125,10 @@ __attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_S
   // A handler of WM_NCDESTROY that did not pass it on still leaves the
   // object unbound, so no dead handle stays in the map.
   if (nMsg == WM_NCDESTROY) afx_unbind_after_nc_destroy(pWnd, hWnd);
-  current = previous;
+  current.hwnd = previous_hwnd;
+  current.message = previous_message;
+  current.wParam = previous_wparam;
+  current.lParam = previous_lparam;
   return lResult;
 }
 
