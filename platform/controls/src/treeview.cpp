@@ -1070,16 +1070,28 @@ bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
     }
   }
   auto* out = reinterpret_cast<TVITEMW*>(lp);
-  if (out == nullptr || (out->mask & (TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE)) != 0) return false;
+  if (out == nullptr) return false;
   const Index i = from_handle(t, out->hItem);
   if (i == kNone) return false;
   const Item& it = t.items_[i];
-  if (out->mask & TVIF_CHILDREN) {
-    if (it.children_ == I_CHILDRENCALLBACK) return false;  // the parent is asked
-    out->cChildren = it.first_child_ != kNone ? 1 : it.children_;
+  const UINT mask = out->mask;
+  // A field left to the parent means asking it: the full dispatch does that.
+  if (((mask & TVIF_TEXT) && it.text_.is_callback()) ||
+      ((mask & TVIF_IMAGE) && it.image_ == I_IMAGECALLBACK) ||
+      ((mask & TVIF_SELECTEDIMAGE) && it.selected_image_ == I_IMAGECALLBACK) ||
+      ((mask & TVIF_CHILDREN) && it.children_ == I_CHILDRENCALLBACK))
+    return false;
+  if ((mask & TVIF_TEXT) && out->pszText != nullptr && out->cchTextMax > 0) {
+    const std::wstring_view text = it.text_.view();
+    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax - 1));
+    std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
+    out->pszText[n] = 0;
   }
-  if (out->mask & TVIF_PARAM) out->lParam = it.param_;
-  if (out->mask & TVIF_STATE) out->state = it.state_;
+  if (mask & TVIF_IMAGE) out->iImage = it.image_;
+  if (mask & TVIF_SELECTEDIMAGE) out->iSelectedImage = it.selected_image_;
+  if (mask & TVIF_CHILDREN) out->cChildren = it.first_child_ != kNone ? 1 : it.children_;
+  if (mask & TVIF_PARAM) out->lParam = it.param_;
+  if (mask & TVIF_STATE) out->state = it.state_;
   result = TRUE;
   return true;
 }

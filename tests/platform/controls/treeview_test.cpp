@@ -1255,6 +1255,14 @@ TEST_F(TreeViewTest, ItemQueriesAnswerFromTheItemOrAskTheParentForCallbackChildr
   EXPECT_EQ(l.lParam, 42);
   EXPECT_EQ(l.cChildren, 0);
   EXPECT_EQ(l.state & TVIS_EXPANDED, 0u);
+  wchar_t shown[4];
+  TVITEMW named{};
+  named.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE;
+  named.hItem = plain;
+  named.pszText = shown;
+  named.cchTextMax = 4;
+  EXPECT_TRUE(TreeView_GetItem(tree_, &named));
+  EXPECT_EQ(std::wstring(shown), L"pla");  // cut to the buffer
   EXPECT_EQ(asked_count(), 0);
   g_host.clear_expanded = true;
   TVITEMW a = query(asked);
