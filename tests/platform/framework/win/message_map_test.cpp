@@ -24,9 +24,7 @@ class BaseWnd : public CWnd {
     if (create_result != 0) return create_result;
     return CWnd::OnCreate(cs);
   }
-  afx_msg void OnSize(UINT, int cx, int cy) {
-    note("base size " + std::to_string(cx) + "," + std::to_string(cy));
-  }
+  afx_msg void OnSize(UINT, int cx, int cy) { note("base size " + std::to_string(cx) + "," + std::to_string(cy)); }
   afx_msg void OnLButtonDown(UINT, CPoint point) {
     last_point = point;
     note("lbuttondown");
@@ -60,9 +58,7 @@ END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
  public:
-  afx_msg void OnSize(UINT, int cx, int cy) {
-    note("derived size " + std::to_string(cx) + "," + std::to_string(cy));
-  }
+  afx_msg void OnSize(UINT, int cx, int cy) { note("derived size " + std::to_string(cx) + "," + std::to_string(cy)); }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -86,8 +82,7 @@ class MessageMapTest : public fwtest::WindowTest {
   // A visible top-level window at (100, 100), 200 x 150, with the focus.
   template <typename W>
   void create(W& wnd) {
-    ASSERT_TRUE(
-        wnd.CreateEx(0, nullptr, L"test", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr));
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"test", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr));
     own(wnd.m_hWnd);
     wnd.SetFocus();
     fwtest::pump();
@@ -182,8 +177,7 @@ TEST_F(MessageMapTest, EachClassKeepsItsOwnHandlersWhileMessagesAlternateBetween
     sibling.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(5, 6));
     EXPECT_EQ(base.SendMessage(WM_USER + 7, 2, 3), 5);
     EXPECT_EQ(sibling.SendMessage(WM_USER + 7, 2, 3), 203);
-    EXPECT_EQ(derived.SendMessage(WM_USER + 7, 2, 3), 5)
-        << "the derived class has no entry: its base answers";
+    EXPECT_EQ(derived.SendMessage(WM_USER + 7, 2, 3), 5) << "the derived class has no entry: its base answers";
   }
   const std::vector<std::string> once{"derived size 1,2", "base size 3,4", "base size 5,6"};
   std::vector<std::string> expected;
