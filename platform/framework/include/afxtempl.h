@@ -57,8 +57,7 @@ inline void AFXAPI SerializeElements(CArchive& ar, TYPE* pElements, INT_PTR nCou
         ar >> pElements[i];
     }
   } else if constexpr (std::conjunction_v<
-                           std::is_pointer<TYPE>,
-                           AfxIsCompleteType<std::remove_cv_t<std::remove_pointer_t<TYPE>>>,
+                           std::is_pointer<TYPE>, AfxIsCompleteType<std::remove_cv_t<std::remove_pointer_t<TYPE>>>,
                            std::is_base_of<CObject, std::remove_cv_t<std::remove_pointer_t<TYPE>>>>) {
     for (INT_PTR i = 0; i < nCount; ++i) {
       if (ar.IsStoring()) {
@@ -100,9 +99,7 @@ inline UINT fold_hash(ULONGLONG v) {
 
 // a % d for 32-bit a and d > 0, given mod_reciprocal(d): exact for every a (Lemire, Kaser and
 // Kurz, "Faster remainder by direct computation", 2019).
-inline ULONGLONG mod_reciprocal(UINT d) {
-  return ~ULONGLONG{0} / d + 1;
-}
+inline ULONGLONG mod_reciprocal(UINT d) { return ~ULONGLONG{0} / d + 1; }
 inline UINT fast_mod(UINT a, ULONGLONG reciprocal, UINT d) {
   const ULONGLONG low = reciprocal * a;
   return static_cast<UINT>((static_cast<unsigned __int128>(low) * d) >> 64);
@@ -112,9 +109,7 @@ inline UINT fast_mod(UINT a, ULONGLONG reciprocal, UINT d) {
 // land in neighbouring buckets, so that a map filled in the order its keys were allocated walks its
 // table instead of jumping about it (a cache miss per insertion once the table outgrows the cache).
 // Keys that share a bucket this way still differ in the bucket's tag.
-inline UINT bucket_of(UINT h, ULONGLONG reciprocal, UINT d) {
-  return fast_mod(h >> 2, reciprocal, d);
-}
+inline UINT bucket_of(UINT h, ULONGLONG reciprocal, UINT d) { return fast_mod(h >> 2, reciprocal, d); }
 UINT hash_wide_string(LPCWSTR psz);
 UINT hash_narrow_string(LPCSTR psz);
 }  // namespace standin
@@ -669,9 +664,8 @@ class CMap : public CObject {
   static constexpr int kTagShift = 48;
   static UINT_PTR TagOf(UINT h) { return static_cast<UINT_PTR>((h ^ (h >> 16)) & 0xFFFFu); }
   static CAssoc* Head(UINT_PTR bucket) {
-    const UINT_PTR address = (bucket & kUntagged) != 0
-                                 ? bucket & ~kLowBits
-                                 : bucket & ((UINT_PTR{1} << kTagShift) - 1) & ~kLowBits;
+    const UINT_PTR address = (bucket & kUntagged) != 0 ? bucket & ~kLowBits
+                                                         : bucket & ((UINT_PTR{1} << kTagShift) - 1) & ~kLowBits;
     return reinterpret_cast<CAssoc*>(address);
   }
   // True when the bucket certainly holds no association of hash value h.

@@ -426,8 +426,7 @@ TEST(MapTest, SharedBucketsAndTagsAgreeWithAnOrderedMapThroughRandomChanges) {
           model[key] = step;
           break;
         case 2:
-          ASSERT_EQ(model.erase(key) == 1, map.RemoveKey(key) != FALSE)
-              << "size " << size << " step " << step;
+          ASSERT_EQ(model.erase(key) == 1, map.RemoveKey(key) != FALSE) << "size " << size << " step " << step;
           break;
         default: {
           int v = -1;
