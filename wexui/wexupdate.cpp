@@ -809,7 +809,7 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
           if (HTREEITEM hChild = GetChildItem(hItem)) pending.push_back(hChild);
         auto* pLink = read ? reinterpret_cast<CWEXDataLink*>(item.lParam) : nullptr;
         if (pLink == nullptr) break;
-        if (!CWEXDataLink::IsReadable(pLink)) continue;
+        // An unreadable link gives no node: the item is walked past.
         CComPtr<IVroNode> spNode = pLink->GetVroNode();
         if (spNode == nullptr) continue;
         // A hook that deleted items may have taken the walk's place away: the walk ends and the

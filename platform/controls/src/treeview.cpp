@@ -1053,8 +1053,55 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// The queries every walk over the items makes, answered before the full dispatch: they only read
+// the item store and send nothing, so nothing can come back into the control while they run.
+bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
+  if (msg == TVM_GETNEXTITEM) {
+    switch (wp) {
+      case TVGN_ROOT:
+      case TVGN_NEXT:
+      case TVGN_PREVIOUS:
+      case TVGN_PARENT:
+      case TVGN_CHILD:
+        result = next_item(t, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp));
+        return true;
+      default:
+        return false;
+    }
+  }
+  auto* out = reinterpret_cast<TVITEMW*>(lp);
+  if (out == nullptr) return false;
+  const Index i = from_handle(t, out->hItem);
+  if (i == kNone) return false;
+  const Item& it = t.items_[i];
+  const UINT mask = out->mask;
+  // A field left to the parent means asking it: the full dispatch does that.
+  if (((mask & TVIF_TEXT) && it.text_.is_callback()) ||
+      ((mask & TVIF_IMAGE) && it.image_ == I_IMAGECALLBACK) ||
+      ((mask & TVIF_SELECTEDIMAGE) && it.selected_image_ == I_IMAGECALLBACK) ||
+      ((mask & TVIF_CHILDREN) && it.children_ == I_CHILDRENCALLBACK))
+    return false;
+  if ((mask & TVIF_TEXT) && out->pszText != nullptr && out->cchTextMax > 0) {
+    const std::wstring_view text = it.text_.view();
+    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax - 1));
+    std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
+    out->pszText[n] = 0;
+  }
+  if (mask & TVIF_IMAGE) out->iImage = it.image_;
+  if (mask & TVIF_SELECTEDIMAGE) out->iSelectedImage = it.selected_image_;
+  if (mask & TVIF_CHILDREN) out->cChildren = it.first_child_ != kNone ? 1 : it.children_;
+  if (mask & TVIF_PARAM) out->lParam = it.param_;
+  if (mask & TVIF_STATE) out->state = it.state_;
+  result = TRUE;
+  return true;
+}
+
 LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Tree* t = tree_of(hwnd);
+  if ((msg == TVM_GETNEXTITEM || msg == TVM_GETITEMW) && t != nullptr && !t->dead_) {
+    LRESULT result = 0;
+    if (quick_query(*t, msg, wp, lp, result)) return result;
+  }
   if (!t) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     t = new Tree;

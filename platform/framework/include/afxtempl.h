@@ -261,6 +261,12 @@ template <class TYPE, class ARG_TYPE>
 void CArray<TYPE, ARG_TYPE>::SetAtGrow(INT_PTR nIndex, ARG_TYPE newElement) {
   ASSERT(nIndex >= 0);
   if (nIndex < 0) AfxThrowInvalidArgException();
+  if (nIndex == m_nSize && m_nSize < m_nMaxSize) {
+    // One more at the end, within the block: nothing moves.
+    ::new (static_cast<void*>(m_pData + nIndex)) TYPE(newElement);
+    ++m_nSize;
+    return;
+  }
   if (nIndex >= m_nSize) {
     // The element may live in this array: copy it before the block moves.
     TYPE copy(newElement);

@@ -372,7 +372,7 @@ __attribute__((noinline)) LRESULT send_message_looked_up(HWND hwnd, UINT msg, WP
     w = checked_window(hwnd);
     if (!w) return 0;
     if (w->thread_ == me->tid_) {
-      t_own_window = OwnWindowCache{hwnd, w};
+      t_own_window.remember(hwnd, w);
       lock.unlock();
       return call_window_proc(w, msg, wp, lp);
     }
@@ -403,7 +403,10 @@ extern "C" {
 
 LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   // A window of this thread sent to last: its procedure at once, with hooks observed.
-  if (hwnd != nullptr && hwnd == t_own_window.hwnd) return call_window_proc(t_own_window.window, msg, wp, lp);
+  if (hwnd != nullptr) {
+    if (hwnd == t_own_window.hwnd) return call_window_proc(t_own_window.window, msg, wp, lp);
+    if (hwnd == t_own_window.other_hwnd) return call_window_proc(t_own_window.other_window, msg, wp, lp);
+  }
   return send_message_looked_up(hwnd, msg, wp, lp);
 }
 

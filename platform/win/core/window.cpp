@@ -70,7 +70,7 @@ void free_window(Window* w) {
   if (!(w->style_ & WS_CHILD) && w->menu_) destroy_menu_of_window(w->menu_);
   unlink_child(w);
   d.windows_.erase(h);
-  if (t_own_window.hwnd == h) t_own_window = OwnWindowCache{};
+  t_own_window.forget(h);
   if (d.last_found_hwnd_ == h) {
     d.last_found_hwnd_ = nullptr;
     d.last_found_ = nullptr;
@@ -446,6 +446,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 }
 
 BOOL WINAPI IsWindow(HWND hwnd) {
+  // A window of this thread sent to lately lives until its own thread frees it, which forgets it.
+  if (hwnd != nullptr && (hwnd == t_own_window.hwnd || hwnd == t_own_window.other_hwnd)) return TRUE;
   Lock lock(wm_mutex());
   return window_from_handle(hwnd) != nullptr;
 }

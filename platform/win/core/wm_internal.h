@@ -211,11 +211,35 @@ WindowClass* find_class(LPCWSTR name, HINSTANCE instance);  // lock NOT held (ma
 Window* window_from_handle(HWND hwnd);  // lock held; null if not a live window
 // Looks up a window and sets ERROR_INVALID_WINDOW_HANDLE when it is not one.
 Window* checked_window(HWND hwnd);
-// The calling thread's own window that it sent a message to last. Only a window's own thread
-// destroys it (free_window clears the entry there), so the entry stays valid without the lock.
+// The calling thread's own windows that it sent messages to last: two, because a control and the
+// parent it notifies take turns. Only a window's own thread destroys it (free_window clears its
+// entry there), so the entries stay valid without the lock.
 struct OwnWindowCache {
   HWND hwnd = nullptr;
   Window* window = nullptr;
+  HWND other_hwnd = nullptr;  // the one before
+  Window* other_window = nullptr;
+
+  void remember(HWND h, Window* w) {
+    if (h != hwnd) {
+      other_hwnd = hwnd;
+      other_window = window;
+    }
+    hwnd = h;
+    window = w;
+  }
+  void forget(HWND h) {
+    if (other_hwnd == h) {
+      other_hwnd = nullptr;
+      other_window = nullptr;
+    }
+    if (hwnd == h) {
+      hwnd = other_hwnd;
+      window = other_window;
+      other_hwnd = nullptr;
+      other_window = nullptr;
+    }
+  }
 };
 extern constinit thread_local OwnWindowCache t_own_window;
 bool is_desktop(const Window* w);

@@ -1217,3 +1217,72 @@ TEST_F(TreeViewTest, TooltipChildUnlessStyleForbids) {
 }
 
 }  // namespace
+
+// The queries a walk over the items makes: data, state and whether there are children come from the
+// item, except a child count left to the parent, which is asked each time (and its state answer kept).
+TEST_F(TreeViewTest, ItemQueriesAnswerFromTheItemOrAskTheParentForCallbackChildren) {
+  create(TVS_HASBUTTONS);
+  HTREEITEM plain = insert(TVI_ROOT, L"plain", TVI_LAST, 41);
+  HTREEITEM leaf = insert(plain, L"leaf", TVI_LAST, 42);
+  TVINSERTSTRUCTW is{};
+  is.hParent = TVI_ROOT;
+  is.hInsertAfter = TVI_LAST;
+  is.item.mask = TVIF_TEXT | TVIF_CHILDREN | TVIF_PARAM;
+  is.item.pszText = const_cast<LPWSTR>(L"asked");
+  is.item.cChildren = I_CHILDRENCALLBACK;
+  is.item.lParam = 43;
+  HTREEITEM asked = TreeView_InsertItem(tree_, &is);
+  HTREEITEM under = insert(asked, L"under", TVI_LAST, 44);
+  TreeView_Expand(tree_, plain, TVE_EXPAND);
+  TreeView_Expand(tree_, asked, TVE_EXPAND);
+  auto query = [&](HTREEITEM h) {
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_STATE | TVIF_CHILDREN;
+    item.hItem = h;
+    item.stateMask = TVIS_EXPANDED;
+    EXPECT_TRUE(TreeView_GetItem(tree_, &item));
+    return item;
+  };
+  auto asked_count = [&] {
+    return std::count_if(g_host.notes.begin(), g_host.notes.end(),
+                         [](const Note& n) { return n.code == TVN_GETDISPINFOW; });
+  };
+  g_host.notes.clear();
+  TVITEMW p = query(plain), l = query(leaf);
+  EXPECT_EQ(p.lParam, 41);
+  EXPECT_EQ(p.cChildren, 1);
+  EXPECT_NE(p.state & TVIS_EXPANDED, 0u);
+  EXPECT_EQ(l.lParam, 42);
+  EXPECT_EQ(l.cChildren, 0);
+  EXPECT_EQ(l.state & TVIS_EXPANDED, 0u);
+  wchar_t shown[4];
+  TVITEMW named{};
+  named.mask = TVIF_HANDLE | TVIF_TEXT | TVIF_IMAGE;
+  named.hItem = plain;
+  named.pszText = shown;
+  named.cchTextMax = 4;
+  EXPECT_TRUE(TreeView_GetItem(tree_, &named));
+  EXPECT_EQ(std::wstring(shown), L"pla");  // cut to the buffer
+  EXPECT_EQ(asked_count(), 0);
+  g_host.clear_expanded = true;
+  TVITEMW a = query(asked);
+  EXPECT_EQ(asked_count(), 1);
+  EXPECT_EQ(a.lParam, 43);
+  EXPECT_EQ(a.cChildren, 1);
+  EXPECT_EQ(a.state & TVIS_EXPANDED, 0u);  // as the parent answered
+  g_host.clear_expanded = false;
+  // The relations need no answer from the parent, and a deleted item has none.
+  EXPECT_EQ(TreeView_GetChild(tree_, asked), under);
+  EXPECT_EQ(TreeView_GetParent(tree_, under), asked);
+  EXPECT_EQ(TreeView_GetNextSibling(tree_, plain), asked);
+  EXPECT_EQ(TreeView_GetPrevSibling(tree_, asked), plain);
+  EXPECT_EQ(asked_count(), 1);
+  TreeView_DeleteItem(tree_, leaf);
+  EXPECT_EQ(query(plain).cChildren, 0);
+  TVITEMW gone{};
+  gone.mask = TVIF_HANDLE | TVIF_PARAM;
+  gone.hItem = leaf;
+  EXPECT_FALSE(TreeView_GetItem(tree_, &gone));
+  EXPECT_EQ(TreeView_GetNextSibling(tree_, leaf), nullptr);
+  EXPECT_EQ(TreeView_GetParent(tree_, leaf), nullptr);
+}

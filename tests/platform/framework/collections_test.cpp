@@ -63,6 +63,20 @@ TEST(ArrayTest, MatchesAReferenceModelUnderRandomEdits) {
   for (size_t i = 0; i < model.size(); ++i) EXPECT_EQ(model[i], a[static_cast<INT_PTR>(i)]);
 }
 
+// Adding one of the array's own elements, by reference, whether the block has room or must move.
+TEST(ArrayTest, AddingAnElementOfTheSameArrayCopiesItWhole) {
+  CArray<CString, const CString&> a;
+  a.SetSize(0, 3);
+  a.Add(CString(L"first"));
+  for (int i = 0; i < 12; ++i) a.Add(a[a.GetUpperBound()] + L"+");
+  ASSERT_EQ(13, a.GetSize());
+  CString expected = L"first";
+  for (INT_PTR i = 0; i < a.GetSize(); ++i, expected += L"+") EXPECT_EQ(expected, a[i]);
+  a.RemoveAt(12);
+  a.Add(a[0]);  // into the slot just freed, within the block
+  EXPECT_EQ(CString(L"first"), a[12]);
+}
+
 TEST(ArrayTest, IndexOutsideThrowsInvalidArgument) {
   CDWordArray a;
   a.Add(1);

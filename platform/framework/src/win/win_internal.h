@@ -17,6 +17,9 @@ struct CWndHandleMaps {
   // The permanent window last found: the messages of a window come in runs.
   HWND last_permanent_hwnd_ = nullptr;
   CWnd* last_permanent_wnd_ = nullptr;
+  // The one found before it: a control and the parent it notifies take turns.
+  HWND other_permanent_hwnd_ = nullptr;
+  CWnd* other_permanent_wnd_ = nullptr;
   std::unordered_map<HWND, CWnd*> temporary_windows_;
   std::unordered_map<HMENU, std::vector<CMenu*>> permanent_menus_;  // latest attached last
   std::unordered_map<HMENU, CMenu*> temporary_menus_;

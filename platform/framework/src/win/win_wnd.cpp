@@ -37,8 +37,11 @@ CWnd* PASCAL CWnd::FromHandlePermanent(HWND hWnd) {
   if (hWnd == nullptr) return nullptr;
   CWndHandleMaps& maps = afx_handle_maps();
   if (hWnd == maps.last_permanent_hwnd_) return maps.last_permanent_wnd_;
+  if (hWnd == maps.other_permanent_hwnd_) return maps.other_permanent_wnd_;
   auto it = maps.permanent_windows_.find(hWnd);
   if (it == maps.permanent_windows_.end()) return nullptr;
+  maps.other_permanent_hwnd_ = maps.last_permanent_hwnd_;
+  maps.other_permanent_wnd_ = maps.last_permanent_wnd_;
   maps.last_permanent_hwnd_ = hWnd;
   maps.last_permanent_wnd_ = it->second;
   return it->second;
@@ -77,6 +80,10 @@ HWND CWnd::Detach() {
         maps.last_permanent_hwnd_ = nullptr;
         maps.last_permanent_wnd_ = nullptr;
       }
+      if (maps.other_permanent_hwnd_ == hWnd) {
+        maps.other_permanent_hwnd_ = nullptr;
+        maps.other_permanent_wnd_ = nullptr;
+      }
     }
   }
   m_hWnd = nullptr;
@@ -95,7 +102,12 @@ __attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_S
                                                                    HWND hWnd, UINT nMsg, WPARAM wParam,
                                                                    LPARAM lParam) {
   MSG& current = state->m_lastSentMsg;
-  const MSG previous = current;
+  // Only what the message itself carries comes back afterwards: its time and point are read
+  // afresh whenever they are asked for.
+  const HWND previous_hwnd = current.hwnd;
+  const UINT previous_message = current.message;
+  const WPARAM previous_wparam = current.wParam;
+  const LPARAM previous_lparam = current.lParam;
   current.hwnd = hWnd;
   current.message = nMsg;
   current.wParam = wParam;
@@ -113,7 +125,10 @@ __attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_S
   // A handler of WM_NCDESTROY that did not pass it on still leaves the
   // object unbound, so no dead handle stays in the map.
   if (nMsg == WM_NCDESTROY) afx_unbind_after_nc_destroy(pWnd, hWnd);
-  current = previous;
+  current.hwnd = previous_hwnd;
+  current.message = previous_message;
+  current.wParam = previous_wparam;
+  current.lParam = previous_lparam;
   return lResult;
 }
 

@@ -196,3 +196,26 @@ TEST_F(MessageMapTest, AMessageWithoutHandlerReachesTheDefaultProcedureEveryTime
     EXPECT_EQ(now, CString(text));
   }
 }
+
+// Two windows looked up in turn (a control and the parent it notifies): the one destroyed is no
+// longer found, whichever of the two was looked up last, and the other still is.
+TEST_F(MessageMapTest, DestroyedWindowIsNoLongerFoundAfterLookupsInTurn) {
+  for (bool destroy_latest : {false, true}) {
+    BaseWnd first, second;
+    create(first);
+    create(second);
+    const HWND hFirst = first.m_hWnd, hSecond = second.m_hWnd;
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(CWnd::FromHandlePermanent(hFirst), &first);
+      ASSERT_EQ(CWnd::FromHandlePermanent(hSecond), &second);
+    }
+    BaseWnd& gone = destroy_latest ? second : first;
+    const HWND hGone = gone.m_hWnd;
+    gone.DestroyWindow();
+    EXPECT_EQ(CWnd::FromHandlePermanent(hGone), nullptr);
+    BaseWnd& kept = destroy_latest ? first : second;
+    EXPECT_EQ(CWnd::FromHandlePermanent(kept.m_hWnd), &kept);
+    EXPECT_EQ(CWnd::FromHandlePermanent(hGone), nullptr);
+    kept.DestroyWindow();
+  }
+}

@@ -474,3 +474,30 @@ TEST_F(WindowClasses, CreationHookSeesTheWindowBeforeItsFirstMessage) {
   EXPECT_EQ(seen, (std::vector<UINT>{0xC0DE, WM_NCCREATE}));
   EXPECT_TRUE(UnhookWindowsHookEx(hook));
 }
+
+// A control and the parent it notifies take turns receiving messages; whichever of the two goes first,
+// the one destroyed is never reached again and the other still is.
+TEST_F(WindowLifetime, WindowsSentToInTurnStopBeingReachedOnceDestroyed) {
+  for (bool destroy_latest : {false, true}) {
+    HWND a = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+    HWND b = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    for (int i = 0; i < 3; ++i) {
+      SendMessageW(a, WM_USER, i, 0);
+      SendMessageW(b, WM_USER, i, 0);
+    }
+    HWND gone = destroy_latest ? b : a;
+    HWND kept = destroy_latest ? a : b;
+    ASSERT_TRUE(DestroyWindow(gone));
+    MessageLog::get().clear();
+    SetLastError(0);
+    EXPECT_EQ(SendMessageW(gone, WM_USER + 1, 0, 0), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+    SendMessageW(kept, WM_USER + 1, 0, 0);
+    SendMessageW(gone, WM_USER + 1, 0, 0);
+    EXPECT_EQ(MessageLog::get().count(gone, WM_USER + 1), 0);
+    EXPECT_EQ(MessageLog::get().count(kept, WM_USER + 1), 1);
+    DestroyWindow(kept);
+  }
+}
