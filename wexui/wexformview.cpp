@@ -124,6 +124,7 @@ void CWEXFormView::OnInitialUpdate() {
     if (pTree != nullptr && pTree->IsKindOf(RUNTIME_CLASS(CWEXTreeCtrl)) && ::IsWindow(pTree->m_hWnd)) {
       pTree->SetWindowContextHelpId(m_nIDHelp);
       pTree->SetDefaultImageList();
+      pTree->InitDropTarget();
       InitialDrawTree();
     }
     UpdateData(FALSE);

@@ -55,6 +55,7 @@ BEGIN_MESSAGE_MAP(CWEXTreeCtrl, CTreeCtrl)
   ON_NOTIFY_REFLECT(TVN_ENDLABELEDITW, OnEndlabeledit)
   ON_NOTIFY_EX(TTN_NEEDTEXTW, 0, OnToolTips)
   ON_MESSAGE(WM_WEXMENUDISPATCH, OnNotifyMenuDispatch)
+  ON_NOTIFY_REFLECT(TVN_BEGINDRAGW, OnBegindrag)
 END_MESSAGE_MAP()
 
 // No members for automation clients; the dispatch interface answers under the tree's own id too.
@@ -80,6 +81,7 @@ CWEXTreeCtrl::CWEXTreeCtrl()
 ::OleInitialize(nullptr);
 EnableAutomation();
 m_cfTreeFormat = ::RegisterClipboardFormatW(GetClipboardStringFormat());
+m_dropTarget.SetClipFormat(m_cfTreeFormat);
 }
 WEX_CATCH(kUnit)
 }
@@ -113,6 +115,7 @@ int CWEXTreeCtrl::OnCreate(LPCREATESTRUCTW lpCreateStruct) {
   WEX_TRY {
     if (CWEXWnd<CTreeCtrl>::OnCreate(lpCreateStruct) == -1) return -1;
     if (InitalizeTree() == 0) return -1;
+    InitDropTarget();
     // Long tips wrap into several lines, at half a logical inch.
     if (HWND hTips = reinterpret_cast<HWND>(SendMessage(TVM_GETTOOLTIPS, 0, 0))) {
       HDC hdc = ::GetDC(m_hWnd);
@@ -612,6 +615,8 @@ void CWEXTreeCtrl::DrawVerticalConnection(TVITEMW& item) {
 // here, item by item, as the notifications would have.
 void CWEXTreeCtrl::OnDestroy() {
   WEX_TRY {
+    // No drag may reach the tree through a window that is going.
+    m_dropTarget.Revoke();
     if (::GetParent(m_hWnd) == nullptr && ::GetWindow(m_hWnd, GW_OWNER) == nullptr) {
       std::vector<HTREEITEM> items;
       for (HTREEITEM h = GetRootItem(); h != nullptr; h = GetNextSiblingItem(h)) items.push_back(h);

@@ -57,6 +57,8 @@ class WEXUI_API CWEXDropSource : public COleDropSource {
   virtual BOOL DragImageMove(CPoint pt);
 
   BOOL IsOnSourceWindow(CWnd* pWnd);
+  // The window the drag started from while StartDrag runs, null otherwise.
+  CWnd* GetSourceWindow() const { return m_pSourceWnd; }
 
  protected:
   CImageList* m_pDragImage;   // owned; null: no drag image
@@ -71,3 +73,42 @@ WEXUI_API void WEXCacheDragData(COleDataSource& source, UINT nFormat, CWEXDragDa
 // object does not offer the format or the block names no node. A block too short for the value
 // raises the framework's end-of-file archive exception.
 WEXUI_API CComPtr<IVroNode> WEXReadDragNode(COleDataObject* pDataObject, UINT nFormat);
+
+// The drop target of a tree: turns the platform's drag events over the tree into calls on the
+// tree's drag-and-drop rules (CWEXTreeCtrl). It deals only with drags that carry its clipboard
+// format and that a CWEXDropSource of this process runs.
+class WEXUI_API CWEXDropTarget : public COleDropTarget {
+  DECLARE_DYNAMIC(CWEXDropTarget)
+
+ public:
+  CWEXDropTarget();
+  ~CWEXDropTarget() override;
+
+  void Revoke() override;
+  DROPEFFECT OnDragEnter(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  DROPEFFECT OnDragOver(CWnd* pWnd, COleDataObject* pDataObject, DWORD dwKeyState, CPoint point) override;
+  BOOL OnDrop(CWnd* pWnd, COleDataObject* pDataObject, DROPEFFECT dropEffect, CPoint point) override;
+  void OnDragLeave(CWnd* pWnd) override;
+  // Scrolls the window one line per call while the point lies in the band of nScrollInset pixels
+  // inside its client area.
+  DROPEFFECT OnDragScroll(CWnd* pWnd, DWORD dwKeyState, CPoint point) override;
+  // The dragged node the data object names (a new reference); with no valid data object, the one
+  // of the drag now visiting the window. Empty when there is none.
+  virtual CComPtr<IVroNode> GetDragObject(COleDataObject* pDataObject) const;
+  // The node of the tree's drop-highlighted item; empty without one.
+  virtual CComPtr<IVroNode> GetDropObject(CWnd* pWnd) const;
+  virtual void UnLock(bool b);
+  virtual bool IsSourceAvailable();
+
+  void SetClipFormat(UINT cf);
+
+ protected:
+  // Whether the data object offers the accepted format.
+  bool OffersFormat(COleDataObject* pDataObject) const;
+
+  friend class CWEXTreeCtrl;  // empties the dragged node when its drag is over
+
+  CComPtr<IVroNode> m_spDragObject;  // node being dragged over the window; empty outside a visit
+  UINT m_cfFormat;                   // the clipboard format it accepts; 0 until SetClipFormat
+  bool m_bSourceAvailable;           // the tree accepts drags from the current source
+};

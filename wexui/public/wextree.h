@@ -14,6 +14,7 @@
 
 #include "wexdatalink.h"
 #include "wexdisplay.h"
+#include "wexdragdrop.h"
 #include "wexmenu.h"
 #include "wextemplatenotif.h"
 
@@ -242,6 +243,53 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   afx_msg void OnItemAtteindre();
   // Enabled while the tree has items.
   afx_msg void OnUpdateItemAtteindre(CCmdUI* pCmdUI);
+
+ public:
+  // --- Drag and drop (wexdragpolicy.cpp; the drop target in wexdroptarget.cpp). ---
+  // With the defaults nothing is dragged and nothing dropped: a host overrides IsValidObjectForDrag,
+  // IsValidObjectForDrop and ConfirmDrop. The tree never moves items itself; the object model
+  // carries a drop out and the tree follows its change notifications.
+  // Non-zero lets the node be dragged; default 0.
+  virtual BOOL IsValidObjectForDrag(const CComPtr<IVroNode>& node);
+  // Non-zero lets spDrag be dropped on spDrop; default 0.
+  virtual BOOL IsValidObjectForDrop(const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop);
+  // The status-bar prompt of a drag over spDrop, with the insert mark and the expanding it implies.
+  virtual void DragPromptText(const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop, BOOL bShow,
+                              BOOL bAfter);
+  // Registers the tree's drop target on its window.
+  virtual BOOL InitDropTarget();
+  // Checks a drop at point (client coordinates) and hands it to DropOn; beeps for a drop that would
+  // change nothing or that the rules refuse.
+  virtual BOOL DoDrop(CPoint point, const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop);
+  // Hands the drop to the first container found from spDrop (or the node it redirects to) upwards;
+  // returns FALSE.
+  virtual BOOL DropOn(const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop, UINT nSrcMode,
+                      UINT nDstMode, BOOL bAfter);
+  virtual void DestroyDragData(CWEXDragData* pData);
+  // A payload naming the link's node; null for a null link.
+  virtual CWEXDragData* CreateDragData(CWEXDataLink* pLink);
+  // TRUE only for drags that started in this tree.
+  virtual BOOL AcceptDragFrom(CWnd* pSrcWnd);
+  // dwEffect for an accepted source, else DROPEFFECT_NONE.
+  virtual DROPEFFECT GetDropEffect(CWnd* pSrcWnd, DWORD dwEffect);
+  // 1: the tree shows insertion marks while a node is dragged over it.
+  virtual BOOL IsInsertMarkBehaviorAvailable();
+  // The node now being dragged over this tree; empty when none.
+  CComPtr<IVroNode> GetDragObject() const;
+
+  // The drop source of the drag in progress in this process, null otherwise.
+  static CWEXDropSource* m_lpDropSource;
+
+ protected:
+  // Non-zero carries out a drop that the rules allow; default 0.
+  virtual BOOL ConfirmDrop(const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop);
+  // A drag that starts on an item's icon, label or state icon selects the item and, when the node
+  // may be dragged, runs the drag until it is over.
+  afx_msg void OnBegindrag(NMHDR* pNMHDR, LRESULT* pResult);
+  // Clears the drop highlight and, when insert marks are on, the insert mark.
+  void ClearDropFeedback();
+
+  CWEXDropTarget m_dropTarget;  // registered on the window once it is created
 
  public:
   // --- Other operations. ---
