@@ -76,6 +76,31 @@ class CPlantTree : public CWEXTreeCtrl {
     if (((GetItemState(hItem, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12) == kStateFault)
       BoldItem(hItem, TRUE);
   }
+
+  // Drag and drop: the user drags pumps, valves and instruments, within a tree and from one view of
+  // the plant into the other; a drop goes where a container of the model takes it, which carries it
+  // out. With Ctrl held the drop puts a copy there instead.
+  BOOL IsValidObjectForDrag(const CComPtr<IVroNode>& node) override { return draggable(model_node(node)); }
+  BOOL IsValidObjectForDrop(const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop) override {
+    return drop_container(model_node(spDrag), model_node(spDrop), ::GetKeyState(VK_SHIFT) < 0) != nullptr;
+  }
+  BOOL AcceptDragFrom(CWnd* pSrcWnd) override {
+    return pSrcWnd == this || dynamic_cast<CPlantTree*>(pSrcWnd) != nullptr;
+  }
+  BOOL DropOn(const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop, UINT nSrcMode, UINT nDstMode,
+              BOOL bAfter) override {
+    if (::GetKeyState(VK_CONTROL) >= 0 || model == nullptr)
+      return CWEXTreeCtrl::DropOn(spDrag, spDrop, nSrcMode, nDstMode, bAfter);
+    carry_out_drop(*model, model_node(spDrag), model_node(spDrop), bAfter, true, ::GetKeyState(VK_SHIFT) < 0);
+    return FALSE;
+  }
+
+ protected:
+  BOOL ConfirmDrop(const CComPtr<IVroNode>&, const CComPtr<IVroNode>&) override { return TRUE; }
+
+ private:
+  // Every node the tree shows is one of the in-memory model's.
+  static CVroModelNode* model_node(IVroNode* node) { return static_cast<CVroModelNode*>(node); }
 };
 
 // The document's view: a form from its template (a heading), with the plant's tree below it, which
