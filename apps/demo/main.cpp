@@ -7,22 +7,31 @@
 // prompts of the menu's entries and the Equipment menu of the bar, which follows
 // the selection; renames items in place (kept, cancelled, refused), opens a menu
 // from the keyboard, double-clicks and asks for help; the frame is resized, the
-// go-to dialog finds a pump by name and the Edit menu renames it. The tree sits
-// in a form view built from the program's dialog template. The program prints the tree
-// as text (state, overlay and selection shown) and checks each step's effects.
-// It ends with a screenshot of the open context menu.
+// go-to dialog finds a pump by name and the Edit menu renames it; last, the user
+// drags pumps and instruments with the mouse within a tree and from the equipment
+// view into the plant's tree (a move, a copy with Ctrl, a refused drop), each drag
+// photographed while it runs. The tree sits in a form view built from the
+// program's dialog template. The program prints the tree as text (state, overlay
+// and selection shown) and checks each step's effects.
 #include <afxcmn.h>
 #include <afxext.h>
 #include <afxwin.h>
 #include <observation.h>
 #include <simulated_user.h>
+#include <standin_controls.h>
+#include <standin_gdi.h>
 #include <wexformview.h>
 #include <wexgotodlg.h>
 #include <wexiterateur.h>
 #include <wextree.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -63,6 +72,7 @@ class CPlantTree : public CWEXTreeCtrl {
   }
   int InitalizeTree() override {
     SetDefaultImageList();
+    SetInsertMarkColor(RGB(0, 96, 192));  // where a dragged node would go
     return 1;
   }
   // Every node but the plant itself may be renamed in place: the plant's name is the document's.
@@ -76,6 +86,31 @@ class CPlantTree : public CWEXTreeCtrl {
     if (((GetItemState(hItem, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12) == kStateFault)
       BoldItem(hItem, TRUE);
   }
+
+  // Drag and drop: the user drags pumps, valves and instruments, within a tree and from one view of
+  // the plant into the other; a drop goes where a container of the model takes it, which carries it
+  // out. With Ctrl held the drop puts a copy there instead.
+  BOOL IsValidObjectForDrag(const CComPtr<IVroNode>& node) override { return draggable(model_node(node)); }
+  BOOL IsValidObjectForDrop(const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop) override {
+    return drop_container(model_node(spDrag), model_node(spDrop), ::GetKeyState(VK_SHIFT) < 0) != nullptr;
+  }
+  BOOL AcceptDragFrom(CWnd* pSrcWnd) override {
+    return pSrcWnd == this || dynamic_cast<CPlantTree*>(pSrcWnd) != nullptr;
+  }
+  BOOL DropOn(const CComPtr<IVroNode>& spDrag, const CComPtr<IVroNode>& spDrop, UINT nSrcMode, UINT nDstMode,
+              BOOL bAfter) override {
+    if (::GetKeyState(VK_CONTROL) >= 0 || model == nullptr)
+      return CWEXTreeCtrl::DropOn(spDrag, spDrop, nSrcMode, nDstMode, bAfter);
+    carry_out_drop(*model, model_node(spDrag), model_node(spDrop), bAfter, true, ::GetKeyState(VK_SHIFT) < 0);
+    return FALSE;
+  }
+
+ protected:
+  BOOL ConfirmDrop(const CComPtr<IVroNode>&, const CComPtr<IVroNode>&) override { return TRUE; }
+
+ private:
+  // Every node the tree shows is one of the in-memory model's.
+  static CVroModelNode* model_node(IVroNode* node) { return static_cast<CVroModelNode*>(node); }
 };
 
 // The document's view: a form from its template (a heading), with the plant's tree below it, which
@@ -361,12 +396,13 @@ struct Session {
     if (item == nullptr) return 0;
     return static_cast<WORD>((tree.GetItemState(item, TVIS_STATEIMAGEMASK) & TVIS_STATEIMAGEMASK) >> 12);
   }
-  // A screen point on an item's label.
-  POINT label_point(CVroModelNode* n) {
+  // A screen point on an item's label, in the plant's tree or in `in`.
+  POINT label_point(CVroModelNode* n) { return label_point_in(tree, n); }
+  static POINT label_point_in(CWEXTreeCtrl& in, CVroModelNode* n) {
     CRect row;
-    tree.GetItemRect(item_of(tree, n), &row, TRUE);
+    in.GetItemRect(item_of(in, n), &row, TRUE);
     POINT at = row.CenterPoint();
-    ::ClientToScreen(tree.m_hWnd, &at);
+    ::ClientToScreen(in.m_hWnd, &at);
     return at;
   }
 };
@@ -1229,19 +1265,6 @@ std::string utf8(const std::wstring& text) {
   return out;
 }
 
-// Shows the prompt of a drop in the status bar, as the tree writes it (to its top-level frame), and
-// checks that it reads `expected`.
-void show_prompt(Session& s, CWEXTreeCtrl& tree, CVroModelNode* drag, CVroModelNode* drop, bool after,
-                 bool ctrl, const wchar_t* expected) {
-  const std::wstring prompt = drop_prompt(drag, drop, after, ctrl, false);
-  CFrameWnd* frame = tree.GetTopLevelFrame();
-  if (frame != nullptr) frame->SetMessageText(prompt.c_str());
-  const std::wstring shown = standin::observe::status_text(s.status);
-  std::printf("  prompt: \"%s\"\n", utf8(shown).c_str());
-  const std::string what = "the prompt reads \"" + utf8(expected) + "\" in the status bar";
-  s.report.check(prompt == expected && shown == prompt, what.c_str());
-}
-
 // Whether both trees show `node` under the item of `parent`, right after the item of `previous` (first
 // when null) or, with `last`, as the last item there.
 bool shown_at(Session& s, CVroModelNode* node, CVroModelNode* parent, CVroModelNode* previous,
@@ -1288,92 +1311,357 @@ std::wstring quoted(CVroModelNode* node) {
   return L"\u00ab" + name_of(node) + L"\u00bb";
 }
 
+// --- Drags by the simulated user ------------------------------------------------------------------
+// A gesture is a list of actions, one acted out each time the loop that runs (the application's, or
+// the drag's while the button is held) waits for input; an action that answers false runs again the
+// next time.
+class Gesture : public std::enable_shared_from_this<Gesture> {
+ public:
+  using Action = std::function<bool(standin::SimulatedUser&)>;
+  void add(Action action) { actions_.push_back(std::move(action)); }
+  void add_once(std::function<void(standin::SimulatedUser&)> action) {
+    actions_.push_back([action = std::move(action)](standin::SimulatedUser& u) {
+      action(u);
+      return true;
+    });
+  }
+  void start(standin::SimulatedUser& u) {
+    std::shared_ptr<Gesture> self = shared_from_this();
+    u.script([self](standin::SimulatedUser& v) { self->run(v); });
+  }
+
+ private:
+  void run(standin::SimulatedUser& u) {
+    if (actions_.empty()) return;
+    const Action action = actions_.front();
+    if (action(u)) actions_.pop_front();
+    if (!actions_.empty()) start(u);
+  }
+  std::deque<Action> actions_;
+};
+
+// One drag: the node pressed on in `from`, let go over the item of `drop` in `to`.
+struct DragPlan {
+  CPlantTree* from;
+  CVroModelNode* node;
+  CPlantTree* to;
+  CVroModelNode* drop;
+  double fraction;      // where on the drop item's row the button is let go: 0 its top, 1 its bottom
+  bool ctrl;            // Ctrl held from the start of the drag to the drop
+  const wchar_t* shot;  // the screenshot taken over the drop item goes beside the session's, this added
+};
+
+// What the user saw while over the drop item, before letting go.
+struct DragSeen {
+  bool looked = false;  // the moment came
+  bool image = false;   // the drag image was on the screen
+  HTREEITEM highlight = nullptr;
+  char mark = 0;  // where the insert mark showed at the drop item: 'B' before, 'A' after, 0 neither
+  std::wstring status;
+  bool saved = false;  // the screenshot was saved
+  int scrolled = 0;    // how many times the drop tree's first visible item changed on the way
+};
+
+// A screen point on the node's label at `fraction` of its row. False when the point is out of the
+// tree's reach, not shown or in the band along its top or bottom edge where a drag scrolls it;
+// `direction` then says which edge to hold the mouse against (1 bottom, -1 top).
+bool reach_point(CWEXTreeCtrl& tree, CVroModelNode* node, double fraction, POINT& at, int& direction) {
+  const HTREEITEM item = item_of(tree, node);
+  direction = 0;
+  if (item == nullptr) return false;
+  CRect client, label;
+  tree.GetClientRect(&client);
+  const int inset = COleDropTarget::nScrollInset;
+  if (tree.IsItemVisible(item) && tree.GetItemRect(item, &label, TRUE)) {
+    const int y = label.top + static_cast<int>(fraction * (label.Height() - 1));
+    if (y >= client.top + inset && y < client.bottom - inset) {
+      at = POINT{label.CenterPoint().x, y};
+      ::ClientToScreen(tree.m_hWnd, &at);
+      return true;
+    }
+    direction = y < client.top + inset ? -1 : 1;
+    return false;
+  }
+  direction = -1;
+  for (HTREEITEM h = tree.GetFirstVisibleItem(); h != nullptr; h = tree.GetNextVisibleItem(h))
+    if (h == item) direction = 1;
+  return false;
+}
+
+// Where the insert mark shows at the node's row, read from the screen at the row's right end.
+char mark_at(CWEXTreeCtrl& tree, CVroModelNode* node) {
+  const HTREEITEM item = item_of(tree, node);
+  CRect row, client;
+  if (item == nullptr || !tree.GetItemRect(item, &row, FALSE)) return 0;
+  tree.GetClientRect(&client);
+  POINT top{client.right - 3, row.top}, bottom{client.right - 3, row.bottom - 1};
+  ::ClientToScreen(tree.m_hWnd, &top);
+  ::ClientToScreen(tree.m_hWnd, &bottom);
+  const COLORREF color = tree.GetInsertMarkColor();
+  const DWORD mark = static_cast<DWORD>(GetRValue(color) << 16 | GetGValue(color) << 8 | GetBValue(color));
+  const bool before = standin::screen_pixel(top.x, top.y) == mark;
+  const bool after = standin::screen_pixel(bottom.x, bottom.y) == mark;
+  return before == after ? 0 : before ? 'B' : 'A';
+}
+
+// The user presses on the node's label, moves until the drag begins, holds Ctrl when the plan says
+// so, moves to the drop item in small steps (holding the mouse against the tree's edge while the
+// tree scrolls the item into reach), looks (`seen`, with a screenshot) and lets go. `done` runs once
+// the application has handled the drop.
+void drag_node(standin::SimulatedUser& u, Session& s, const DragPlan& plan,
+               std::function<void(standin::SimulatedUser&, const DragSeen&)> done) {
+  auto gesture = std::make_shared<Gesture>();
+  auto seen = std::make_shared<DragSeen>();
+  auto at = std::make_shared<POINT>(s.label_point_in(*plan.from, plan.node));
+  u.wait(1000);  // a press right after the last click would make a double click
+  u.button_down(standin::MouseButton::kLeft, *at);
+  gesture->add_once([at](standin::SimulatedUser& v) {
+    at->x += 12;
+    v.mouse_move(*at);
+  });
+  if (plan.ctrl) gesture->add_once([](standin::SimulatedUser& v) { v.key_down(VK_CONTROL); });
+  // The way to the drop item goes outside the tree, down the gap beside it, and into the tree along
+  // the item's row, so that the drag passes over no other item on its way: passing over an item that
+  // redirects its drops may scroll the tree to the item it redirects to.
+  CRect window;
+  plan.to->GetWindowRect(&window);
+  const int gap = plan.to == &s.tree ? window.right + 8 : window.left - 8;
+  auto top = std::make_shared<HTREEITEM>(plan.to->GetFirstVisibleItem());
+  auto moves = std::make_shared<int>(0);
+  auto leg = std::make_shared<int>(0);  // 0 out to the gap, 1 down or up the gap, 2 into the tree
+  gesture->add([plan, at, top, moves, leg, gap, seen](standin::SimulatedUser& v) {
+    if (plan.to->GetFirstVisibleItem() != *top) {
+      *top = plan.to->GetFirstVisibleItem();
+      ++seen->scrolled;
+    }
+    POINT target{};
+    int direction = 0;
+    const bool reachable = reach_point(*plan.to, plan.drop, plan.fraction, target, direction);
+    if (!reachable) {
+      // Against the edge the drag scrolls the tree one line for each move.
+      CRect client;
+      plan.to->GetClientRect(&client);
+      target =
+          POINT{client.CenterPoint().x + (*moves % 2), direction < 0 ? client.top + 3 : client.bottom - 3};
+      ::ClientToScreen(plan.to->m_hWnd, &target);
+    }
+    const POINT goal = *leg == 0 ? POINT{gap, at->y} : *leg == 1 ? POINT{gap, target.y} : target;
+    constexpr int kStep = 16;
+    const int dx = goal.x - at->x, dy = goal.y - at->y;
+    const int distance = std::max(std::abs(dx), std::abs(dy));
+    if (distance > kStep) {
+      at->x += dx * kStep / distance;
+      at->y += dy * kStep / distance;
+    } else {
+      *at = goal;
+      if (*leg < 2) ++*leg;
+    }
+    v.mouse_move(*at);
+    // Give up after a long while; what was seen then tells what went wrong.
+    return (*leg == 2 && reachable && distance <= kStep && at->x == target.x && at->y == target.y) ||
+           ++*moves > 3000;
+  });
+  gesture->add_once([&s, plan, seen](standin::SimulatedUser&) {
+    seen->looked = true;
+    // The platform's drag image does not keep windows from painting over it: the screen is drawn
+    // again under the hidden image, which then shows over what the windows show now.
+    ImageList_DragShowNolock(FALSE);
+    ::RedrawWindow(s.frame, nullptr, nullptr,
+                   RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ImageList_DragShowNolock(TRUE);
+    const standin::DragImageState image = standin::drag_image_state();
+    seen->image = image.dragging && image.shown;
+    seen->highlight = plan.to->GetDropHilightItem();
+    seen->status = standin::observe::status_text(s.status);
+    seen->mark = mark_at(*plan.to, plan.drop);
+    const std::wstring png = png_beside(s.png, plan.shot);
+    seen->saved = standin::observe::save_window_png(s.frame, png.c_str());
+    std::printf("  screenshot mid-drag: %s\n", std::string(png.begin(), png.end()).c_str());
+  });
+  gesture->add_once([at](standin::SimulatedUser& v) { v.button_up(standin::MouseButton::kLeft, *at); });
+  if (plan.ctrl) gesture->add_once([](standin::SimulatedUser& v) { v.key_up(VK_CONTROL); });
+  gesture->add_once([seen, done = std::move(done)](standin::SimulatedUser& v) {
+    v.pump_until_idle();
+    done(v, *seen);
+  });
+  gesture->start(u);
+}
+
+// Checks what the user saw over the drop item: the drag image, the item highlighted, the insert mark
+// where the drop goes (`mark`, 0 for no check) and the prompt the drop's rules give (`expected`,
+// which the prompt worked out from the model must read too).
+void check_seen(Session& s, const DragPlan& plan, const DragSeen& seen, char mark,
+                const std::wstring& expected) {
+  std::printf("  prompt while over %s: \"%s\"\n", utf8(name_of(plan.drop)).c_str(),
+              utf8(seen.status).c_str());
+  s.report.check(seen.looked && seen.image, "the drag image follows the mouse");
+  s.report.check(seen.highlight != nullptr && seen.highlight == item_of(*plan.to, plan.drop),
+                 "the item under the mouse is highlighted");
+  if (mark != 0) {
+    const std::string what =
+        std::string("the insert mark shows ") + (mark == 'A' ? "after" : "before") + " it";
+    s.report.check(seen.mark == mark, what.c_str());
+  }
+  const bool after = plan.fraction > 0.5;
+  const std::string what = "the status bar reads \"" + utf8(expected) + "\"";
+  s.report.check(
+      seen.status == expected && expected == drop_prompt(plan.node, plan.drop, after, plan.ctrl, false),
+      what.c_str());
+  s.report.check(seen.saved, "the screenshot taken during the drag was saved");
+}
+
+// Opens the node's item in the tree, when it is closed, as a user would: a click on its label, then
+// Right; `then` runs once the application has handled the keys.
+void open_item(standin::SimulatedUser& u, Session& s, CPlantTree& tree, CVroModelNode* node,
+               std::function<void(standin::SimulatedUser&)> then) {
+  const HTREEITEM item = item_of(tree, node);
+  if (item == nullptr || (tree.GetItemState(item, TVIS_EXPANDED) & TVIS_EXPANDED) != 0) return then(u);
+  tree.EnsureVisible(item);
+  u.wait(1000);
+  u.click(s.label_point_in(tree, node));
+  u.press(VK_RIGHT);
+  u.script(std::move(then));
+}
+
 void step_drop_within_area(standin::SimulatedUser& u, Session& s) {
   std::printf(
       "\n21. The user goes back to the plant view (View > Plant), in which a tree hands its drops up the "
-      "parents. Drops through the model alone: Pump 9 goes after Valve 2 in Area 1.1, its container; with "
-      "Ctrl, a copy of the first pump of Area 1.2 goes before Check valve 10\n");
+      "parents, and drags Pump 9 onto the lower half of Valve 2 in Area 1.1: it goes after Valve 2\n");
   choose_view(u, s, ID_VIEW_PLANT);
   s.report.check(s.tree.GetMode() == kPlantView &&
                      (items_of_kind(s.tree, kKindSignal) > 0) == ((s.tree.hidden_kinds & kKindSignal) == 0),
                  "the plant view is back, with the signals unless they are hidden");
   CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
-  CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
   CVroModelNode* pump9 = child_named(area11, L"Pump 9");
   CVroModelNode* valve2 = child_named(area11, L"Valve 2");
-  CVroModelNode* pump = nth_of_kind(area12, kKindPump, 0);
-  CVroModelNode* valve10 = child_named(area11, L"Check valve 10");
-  if (!all_there(s, {pump9, valve2, pump, valve10})) return s.advance(u);
+  if (!all_there(s, {pump9, valve2})) return s.advance(u);
   s.report.check(drop_container(pump9, valve2, false) == area11,
                  "Area 1.1 carries out a drop on its Valve 2");
-  show_prompt(s, s.tree, pump9, valve2, true, false, L"Move \u00abPump 9\u00bb after \u00abValve 2\u00bb ");
-  s.report.check(carry_out_drop(s.model, pump9, valve2, true, false, false) == pump9,
-                 "the area takes the pump");
-  u.pump_until_idle();
-  s.report.check(pump9->parent() == area11 && previous_of(pump9) == valve2,
-                 "the model has Pump 9 after Valve 2");
-  s.report.check(shown_at(s, pump9, area11, valve2), "both trees show Pump 9 after Valve 2");
+  s.tree.EnsureVisible(item_of(s.tree, pump9));
+  const DragPlan plan{&s.tree, pump9, &s.tree, valve2, 0.8, false, L"-drag-within"};
+  drag_node(u, s, plan, [&s, plan, area11](standin::SimulatedUser& v, const DragSeen& seen) {
+    check_seen(s, plan, seen, 'A', L"Move \u00abPump 9\u00bb after \u00abValve 2\u00bb ");
+    CVroModelNode* pump9 = plan.node;
+    s.report.check(pump9->parent() == area11 && previous_of(pump9) == plan.drop,
+                   "the model has Pump 9 after Valve 2");
+    s.report.check(shown_at(s, pump9, area11, plan.drop), "both trees show Pump 9 after Valve 2");
+    s.report.check(s.tree.GetSelectedItem() == item_of(s.tree, pump9) &&
+                       s.tree.GetDropHilightItem() == nullptr && !standin::drag_image_state().dragging,
+                   "the dragged pump ends selected, the highlight and the drag image gone");
+    s.advance(v);
+  });
+}
 
-  CVroModelNode* before = previous_of(valve10);
-  show_prompt(s, s.equipment, pump, valve10, false, true,
-              (L"Copy " + quoted(pump) + L" before \u00abCheck valve 10\u00bb ").c_str());
-  CVroModelNode* copy = carry_out_drop(s.model, pump, valve10, false, true, false);
-  u.pump_until_idle();
-  s.report.check(
-      copy != nullptr && copy != pump && copy->parent() == area11 && copy->next_sibling() == valve10,
-      "the model has a copy of the pump before Check valve 10");
-  s.report.check(pump->parent() == area12 && item_of(s.tree, pump) != nullptr, "the pump stays in Area 1.2");
-  s.report.check(copy != nullptr && shown_at(s, copy, area11, before) &&
-                     label_in(s.equipment, copy) == label_in(s.equipment, pump),
-                 "both trees show the copy in its place, named as the pump");
-  s.report.check(copy != nullptr && copy->children().size() == pump->children().size() &&
-                     copy->cmd_item_count() == pump->cmd_item_count(),
-                 "the copy has the pump's signals and commands");
-  s.advance(u);
+void step_drop_copy_between_trees(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n22. The user opens Area 1.2 in the equipment view and, holding Ctrl, drags its first pump into the "
+      "plant's tree onto the upper half of Check valve 10: a copy of the pump goes before the valve\n");
+  CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
+  CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
+  CVroModelNode* pump = nth_of_kind(area12, kKindPump, 0);
+  CVroModelNode* valve10 = child_named(area11, L"Check valve 10");
+  if (!all_there(s, {area12, pump, valve10})) return s.advance(u);
+  open_item(u, s, s.equipment, area12, [&s, area11, area12, pump, valve10](standin::SimulatedUser& v) {
+    s.equipment.EnsureVisible(item_of(s.equipment, pump));
+    s.tree.EnsureVisible(item_of(s.tree, valve10));
+    CVroModelNode* before = previous_of(valve10);
+    const size_t count = area11->children().size();
+    const DragPlan plan{&s.equipment, pump, &s.tree, valve10, 0.2, true, L"-drag-copy"};
+    drag_node(
+        v, s, plan,
+        [&s, plan, area11, area12, before, count](standin::SimulatedUser& w, const DragSeen& seen) {
+          CVroModelNode* pump = plan.node;
+          check_seen(s, plan, seen, 'B', L"Copy " + quoted(pump) + L" before \u00abCheck valve 10\u00bb ");
+          CVroModelNode* copy = previous_of(plan.drop);
+          s.report.check(
+              copy != nullptr && copy != pump && copy != before && area11->children().size() == count + 1,
+              "the model has a new node before Check valve 10");
+          s.report.check(pump->parent() == area12 && item_of(s.tree, pump) != nullptr &&
+                             item_of(s.equipment, pump) != nullptr,
+                         "the pump stays in Area 1.2");
+          s.report.check(copy != nullptr && shown_at(s, copy, area11, before) &&
+                             label_in(s.equipment, copy) == label_in(s.equipment, pump),
+                         "both trees show the copy in its place, named as the pump");
+          s.report.check(copy != nullptr && copy->children().size() == pump->children().size() &&
+                             copy->cmd_item_count() == pump->cmd_item_count(),
+                         "the copy has the pump's signals and commands");
+          s.advance(w);
+        });
+  });
 }
 
 void step_drop_into_area(standin::SimulatedUser& u, Session& s) {
   std::printf(
-      "\n22. Pump 9 is dropped on the Spare parts of Area 1.2, which send their drops into the area: it goes "
-      "at the area's end; Booster Pump 5 dropped on the second pump of Area 1.2 goes beside it\n");
+      "\n23. The user drags Pump 9 from the equipment view onto Area 1.2 in the plant's tree (an area takes "
+      "its drops into itself): it goes at the area's end; then, in the plant's tree, drags the second pump "
+      "of Area 1.2 up onto the upper half of Booster Pump 5 in Area 1.1, the tree scrolling while the mouse "
+      "is held at its top edge: the pump goes before Booster Pump 5\n");
   CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
   CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
   CVroModelNode* pump9 = child_named(area11, L"Pump 9");
   CVroModelNode* spares = child_named(area12, L"Spare parts");
-  CVroModelNode* booster = child_named(area11, L"Booster Pump 5");
-  CVroModelNode* pump = nth_of_kind(area12, kKindPump, 1);
-  if (!all_there(s, {pump9, spares, booster, pump})) return s.advance(u);
-  s.report.check(drop_container(pump9, spares, false) == area12,
-                 "the spare parts hand their drops to the area");
-  show_prompt(s, s.tree, pump9, spares, false, false,
-              L"Move \u00abPump 9\u00bb into \u00abSpare parts - Area 1.2\u00bb ");
+  if (!all_there(s, {pump9, spares})) return s.advance(u);
+  s.report.check(
+      drop_container(pump9, area12, false) == area12 && drop_container(pump9, spares, false) == area12,
+      "Area 1.2 carries out drops on itself and on its spare parts");
+  s.equipment.EnsureVisible(item_of(s.equipment, pump9));
+  s.tree.EnsureVisible(item_of(s.tree, area12));
   CVroModelNode* last = area12->children().back();
-  s.report.check(carry_out_drop(s.model, pump9, spares, false, false, false) == pump9,
-                 "Area 1.2 takes the pump");
-  u.pump_until_idle();
-  s.report.check(pump9->parent() == area12 && area12->children().back() == pump9,
-                 "the model has Pump 9 last in Area 1.2");
-  s.report.check(shown_at(s, pump9, area12, last, true), "both trees show it last in Area 1.2");
-  s.report.check(
-      tree_children(s.tree, item_of(s.tree, area11)) == static_cast<int>(area11->children().size()),
-      "Area 1.1 shows one item fewer, as the model has it");
+  const DragPlan plan{&s.equipment, pump9, &s.tree, area12, 0.5, false, L"-drag-into"};
+  drag_node(u, s, plan, [&s, plan, area11, last](standin::SimulatedUser& v, const DragSeen& seen) {
+    CVroModelNode* area12 = plan.drop;
+    check_seen(s, plan, seen, 0, L"Move \u00abPump 9\u00bb into \u00abArea 1.2\u00bb ");
+    CVroModelNode* pump9 = plan.node;
+    s.report.check(pump9->parent() == area12 && area12->children().back() == pump9,
+                   "the model has Pump 9 last in Area 1.2");
+    s.report.check(shown_at(s, pump9, area12, last, true), "both trees show it last in Area 1.2");
+    s.report.check(
+        tree_children(s.tree, item_of(s.tree, area11)) == static_cast<int>(area11->children().size()),
+        "Area 1.1 shows one item fewer, as the model has it");
 
-  CVroModelNode* before = previous_of(pump);
-  show_prompt(s, s.equipment, booster, pump, false, false,
-              (L"Move \u00abBooster Pump 5\u00bb before " + quoted(pump) + L" ").c_str());
-  s.report.check(carry_out_drop(s.model, booster, pump, false, false, false) == booster,
-                 "a pump dropped on a pump of another area goes to that area");
-  u.pump_until_idle();
-  s.report.check(
-      booster->parent() == area12 && booster->next_sibling() == pump && shown_at(s, booster, area12, before),
-      "the model and both trees have Booster Pump 5 right before that pump");
-  s.advance(u);
+    CVroModelNode* booster = child_named(area11, L"Booster Pump 5");
+    CVroModelNode* pump = nth_of_kind(area12, kKindPump, 1);
+    if (!all_there(s, {booster, pump})) return s.advance(v);
+    CVroModelNode* before = previous_of(booster);
+    s.tree.EnsureVisible(item_of(s.tree, pump));
+    const DragPlan up{&s.tree, pump, &s.tree, booster, 0.2, false, L"-drag-area"};
+    drag_node(v, s, up, [&s, up, area11, before](standin::SimulatedUser& w, const DragSeen& seen) {
+      check_seen(s, up, seen, 'B', L"Move " + quoted(up.node) + L" before \u00abBooster Pump 5\u00bb ");
+      std::printf("  the tree scrolled %d time(s) on the way\n", seen.scrolled);
+      CVroModelNode* pump = up.node;
+      s.report.check(
+          pump->parent() == area11 && pump->next_sibling() == up.drop && shown_at(s, pump, area11, before),
+          "the model and both trees have the pump right before Booster Pump 5");
+      s.advance(w);
+    });
+  });
+}
+
+// Whether nothing changed in Area 1.1 and its control room since `snapshot`.
+struct AreaSnapshot {
+  std::vector<CVroModelNode*> nodes;
+  std::vector<HTREEITEM> items;
+  UINT count = 0;
+};
+AreaSnapshot snapshot(Session& s, CVroModelNode* area) {
+  AreaSnapshot shot;
+  for (CVroModelNode* c : area->children()) {
+    shot.nodes.push_back(c);
+    shot.items.push_back(item_of(s.tree, c));
+  }
+  shot.count = s.tree.GetCount();
+  return shot;
+}
+bool unchanged(Session& s, CVroModelNode* area, const AreaSnapshot& before) {
+  const AreaSnapshot now = snapshot(s, area);
+  return now.nodes == before.nodes && now.items == before.items && now.count == before.count;
 }
 
 void step_drop_refused(standin::SimulatedUser& u, Session& s) {
   std::printf(
-      "\n23. The control room of Area 1.1 takes only instruments: Pump 13 dropped on it is refused, as is "
-      "Motor 7 dropped on Pump 17 (areas take pumps, valves and instruments); Analyzer 1 goes into it\n");
+      "\n24. The control room of Area 1.1 takes only instruments: Pump 13 dragged from the equipment view "
+      "onto it in the plant's tree is refused; Motor 7 cannot be dragged at all (the user drags pumps, "
+      "valves and instruments); Analyzer 1 goes into the room\n");
   CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
   CVroModelNode* room = child_named(area11, L"Control room");
   CVroModelNode* pump13 = child_named(area11, L"Pump 13");
@@ -1381,38 +1669,51 @@ void step_drop_refused(standin::SimulatedUser& u, Session& s) {
   CVroModelNode* pump17 = child_named(area11, L"Pump 17");
   CVroModelNode* analyzer = child_named(area11, L"Analyzer 1");
   if (!all_there(s, {room, pump13, motor7, pump17, analyzer})) return s.advance(u);
-  const HTREEITEM pumpItem = item_of(s.tree, pump13);
-  const CVroModelNode* pumpBefore = previous_of(pump13);
-  const UINT count = s.tree.GetCount();
   s.report.check(drop_container(pump13, room, false) == nullptr, "no container takes the pump there");
-  show_prompt(s, s.tree, pump13, room, false, false, L"No drop possible here");
-  s.report.check(carry_out_drop(s.model, pump13, room, false, false, false) == nullptr,
-                 "the drop is refused");
-  // The room refuses it whoever asks.
-  CComPtr<IVroDropContainer> carrier;
-  static_cast<IVroNode*>(room)->QueryInterface(IID_IVroDropContainer, reinterpret_cast<void**>(&carrier));
-  s.report.check(carrier != nullptr && carrier->DropNode(pump13, room, 0) == VRO_E_REFUSED,
-                 "the room's DropNode refuses the pump too");
-  show_prompt(s, s.equipment, motor7, pump17, true, false, L"No drop possible here");
-  s.report.check(carry_out_drop(s.model, motor7, pump17, true, false, false) == nullptr,
-                 "the motor is refused");
-  u.pump_until_idle();
-  s.report.check(pump13->parent() == area11 && previous_of(pump13) == pumpBefore &&
-                     item_of(s.tree, pump13) == pumpItem && s.tree.GetCount() == count &&
-                     room->children().size() == 1,
-                 "nothing changed: the same items in the same places");
+  const AreaSnapshot before = snapshot(s, area11);
+  const size_t in_room = room->children().size();
+  s.equipment.EnsureVisible(item_of(s.equipment, pump13));
+  s.tree.EnsureVisible(item_of(s.tree, room));
+  const DragPlan plan{&s.equipment, pump13, &s.tree, room, 0.5, false, L"-drag-refused"};
+  drag_node(
+      u, s, plan,
+      [&s, plan, area11, before, in_room, motor7, pump17, analyzer](standin::SimulatedUser& v,
+                                                                    const DragSeen& seen) {
+        check_seen(s, plan, seen, 0, L"No drop possible here");
+        s.report.check(seen.mark == 0, "no insert mark shows");
+        CVroModelNode* room = plan.drop;
+        s.report.check(unchanged(s, area11, before) && room->children().size() == in_room,
+                       "nothing changed: the same items in the same places");
+        // The room refuses it whoever asks.
+        CComPtr<IVroDropContainer> carrier;
+        static_cast<IVroNode*>(room)->QueryInterface(IID_IVroDropContainer,
+                                                     reinterpret_cast<void**>(&carrier));
+        s.report.check(carrier != nullptr && carrier->DropNode(plan.node, room, 0) == VRO_E_REFUSED,
+                       "the room's DropNode refuses the pump too");
 
-  CVroModelNode* recorder = room->child_at(0);
-  s.report.check(drop_container(analyzer, room, false) == room, "the room takes an instrument");
-  show_prompt(s, s.tree, analyzer, room, true, false,
-              L"Move \u00abAnalyzer 1\u00bb into \u00abControl room\u00bb ");
-  s.report.check(carry_out_drop(s.model, analyzer, room, true, false, false) == analyzer,
-                 "the drop is carried out");
-  u.pump_until_idle();
-  s.report.check(analyzer->parent() == room && shown_at(s, analyzer, room, recorder, true),
-                 "the model and both trees have Analyzer 1 in the room, after its recorder");
-  print_tree(s.equipment);
-  s.advance(u);
+        s.tree.EnsureVisible(item_of(s.tree, motor7));
+        const DragPlan motor{&s.tree, motor7, &s.tree, pump17, 0.8, false, L"-drag-motor"};
+        drag_node(
+            v, s, motor,
+            [&s, motor, area11, before, room, analyzer](standin::SimulatedUser& w, const DragSeen& seen) {
+              s.report.check(seen.looked && !seen.image && s.tree.GetDropHilightItem() == nullptr,
+                             "pressing on Motor 7 and moving starts no drag: no drag image, no highlight");
+              s.report.check(unchanged(s, area11, before), "nothing changed");
+              CVroModelNode* recorder = room->child_at(0);
+              s.report.check(drop_container(analyzer, room, false) == room, "the room takes an instrument");
+              s.tree.EnsureVisible(item_of(s.tree, analyzer));
+              const DragPlan into{&s.tree, analyzer, &s.tree, room, 0.8, false, L"-drag-room"};
+              drag_node(w, s, into, [&s, into, recorder](standin::SimulatedUser& x, const DragSeen& seen) {
+                check_seen(s, into, seen, 0, L"Move \u00abAnalyzer 1\u00bb into \u00abControl room\u00bb ");
+                CVroModelNode* analyzer = into.node;
+                s.report.check(
+                    analyzer->parent() == into.drop && shown_at(s, analyzer, into.drop, recorder, true),
+                    "the model and both trees have Analyzer 1 in the room, after its recorder");
+                print_tree(s.equipment);
+                s.advance(x);
+              });
+            });
+      });
 }
 
 }  // namespace
@@ -1504,6 +1805,7 @@ int main(int argc, char** argv) {
                    step_second_tree,
                    step_screenshot,
                    step_drop_within_area,
+                   step_drop_copy_between_trees,
                    step_drop_into_area,
                    step_drop_refused};
   session.advance(user);

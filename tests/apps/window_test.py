@@ -3,6 +3,7 @@
 
 usage: window_test.py DEMO CASE      CASE: open (click an item's button, arrow and type keys)
                                            rename (F2, a name with accents, Return)
+                                           drag (a pump dragged after a valve with the mouse)
 
 Exits 0 when the case held, 1 when it did not, 77 (skipped) when xvfb-run, xdotool or the demo's
 window mode are missing. Every wait has a time limit; nothing waits on a fixed sleep alone.
@@ -224,13 +225,54 @@ def case_rename(demo, window, ready):
     row_named(state, name)
 
 
+def labels_below(state, parent):
+    """The labels of the rows right below `parent` and indented under it."""
+    rows = state["rows"]
+    start = next(i for i, r in enumerate(rows) if r["label"] == parent)
+    x = rows[start]["at"][0]
+    below = []
+    for row in rows[start + 1:]:
+        if row["at"][0] <= x:
+            break
+        below.append(row["label"])
+    return below
+
+
+def case_drag(demo, window, ready):
+    # Open the plant, Site 1 and Area 1.1 with their buttons.
+    state = first_click(demo, window, row_named(ready, "North Plant")["button"], "the plant's button")
+    for name in ("Site 1", "Area 1.1"):
+        click(window, row_named(state, name)["button"])
+        state = demo.handled(f"the button of {name}", "button-up left")
+    before = labels_below(state, "Area 1.1")
+    if before[:5] != ["Pump 1", "Valve 2", "Motor 3", "Tank 4", "Pump 5"]:
+        raise Failure(f"Area 1.1 should start with its numbered equipment: {before[:5]}")
+    # Press on Pump 5, move up in small steps and let go on the lower half of Valve 2.
+    start, goal = row_named(state, "Pump 5")["at"], row_named(state, "Valve 2")["at"]
+    goal = (goal[0], goal[1] + 4)
+    xdotool("mousemove", "--window", window, str(start[0]), str(start[1]))
+    xdotool("mousedown", "1")
+    steps = 8
+    for i in range(1, steps + 1):
+        x = start[0] + 12 + (goal[0] - start[0] - 12) * i // steps
+        y = start[1] + (goal[1] - start[1]) * i // steps
+        xdotool("mousemove", "--window", window, str(x), str(y))
+    xdotool("mousemove", "--window", window, str(goal[0]), str(goal[1]))
+    xdotool("mouseup", "1")
+    state = demo.handled("the release of the drag", "button-up left")
+    after = labels_below(state, "Area 1.1")
+    expected = [before[0], before[1], "Pump 5"] + [l for l in before[2:] if l != "Pump 5"]
+    if after[:6] != expected[:6]:
+        raise Failure(f"Pump 5 dropped after Valve 2 should go there: {after[:6]}")
+
+
 def inner(binary, case):
     with tempfile.TemporaryDirectory(prefix="wexui-window-") as workdir:
         demo = Demo(binary, workdir)
         try:
             ready = parse_state(demo.wait_for("the window", lambda l: l.startswith("ready ")))
             window = find_window(demo.proc.pid)
-            {"open": case_open, "rename": case_rename}[case](demo, window, ready)
+            {"open": case_open, "rename": case_rename, "drag": case_drag}[case](demo, window, ready)
             # Closing the window (here through the interrupt, which SDL turns into a quit
             # request) closes the frame and ends the host normally.
             demo.proc.send_signal(signal.SIGINT)
@@ -248,7 +290,7 @@ def inner(binary, case):
 
 
 def main():
-    if len(sys.argv) < 3 or sys.argv[2] not in ("open", "rename"):
+    if len(sys.argv) < 3 or sys.argv[2] not in ("open", "rename", "drag"):
         print(__doc__)
         return 2
     binary, case = os.path.abspath(sys.argv[1]), sys.argv[2]
