@@ -2,7 +2,9 @@
 // bits, the images asked for at paint time, deletion with the links, modes, and the default images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "afxwin.h"
@@ -40,7 +42,7 @@ class CTestTree : public CWEXTreeCtrl {
   }
   void OnCreateItem(HTREEITEM item, CWEXDataLink* link) override { created[item] = link; }
   std::map<HTREEITEM, CWEXDataLink*> created;
-  std::map<UINT, UINT> state_images, overlay_images;  // a host's own choice of images, by model value
+  std::map<UINT, UINT> state_images, overlay_images;          // a host's own choice of images, by model value
   std::vector<std::pair<HTREEITEM, LPARAM>> menu_dispatches;  // WM_WEXMENUDISPATCH as the tree got it
   UINT StateToBmp(CWEXDataLink* link, UINT state) override {
     auto it = state_images.find(state);
@@ -51,7 +53,8 @@ class CTestTree : public CWEXTreeCtrl {
     return it != overlay_images.end() ? it->second : CWEXTreeCtrl::OverlayToBmp(link, overlay);
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_WEXMENUDISPATCH) menu_dispatches.emplace_back(reinterpret_cast<HTREEITEM>(wParam), lParam);
+    if (message == WM_WEXMENUDISPATCH)
+      menu_dispatches.emplace_back(reinterpret_cast<HTREEITEM>(wParam), lParam);
     return CWEXTreeCtrl::WindowProc(message, wParam, lParam);
   }
   using CWEXTreeCtrl::m_hCurrentItem;
@@ -89,7 +92,8 @@ class WexTreeTest : public ModuleFixture {
   }
   // A plant: site with two areas, each with equipment; a hidden kind under the second area.
   void BuildModel() {
-    site_ = model_.insert_node(model_.root(), VroNodeDesc{.name = L"Site", .state = 1, .overlay = 2, .image = 2, .open_image = 3});
+    site_ = model_.insert_node(
+        model_.root(), VroNodeDesc{.name = L"Site", .state = 1, .overlay = 2, .image = 2, .open_image = 3});
     area1_ = model_.insert_node(site_, VroNodeDesc{.name = L"Area 1", .image = 4, .open_image = 5});
     pump_ = model_.insert_node(area1_, VroNodeDesc{.name = L"Pump", .state = 3, .image = 6, .open_image = 6});
     area2_ = model_.insert_node(site_, VroNodeDesc{.name = L"Area 2", .image = 4, .open_image = 5});
@@ -104,7 +108,8 @@ class WexTreeTest : public ModuleFixture {
   }
   std::vector<std::wstring> Texts(CTreeCtrl& tree, HTREEITEM parent) {
     std::vector<std::wstring> texts;
-    for (HTREEITEM h = parent ? tree.GetChildItem(parent) : tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+    for (HTREEITEM h = parent ? tree.GetChildItem(parent) : tree.GetRootItem(); h;
+         h = tree.GetNextSiblingItem(h))
       texts.push_back(std::wstring(tree.GetItemText(h).GetString()));
     return texts;
   }
@@ -187,7 +192,9 @@ TEST_F(WexTreeTest, TheChildrenOfANodeNotShownGoWhereItsItemWouldHaveGone) {
 TEST_F(WexTreeTest, EveryNodeIsBuiltThroughTheVirtualTableSoADerivedTreeCanChangeTheStep) {
   BuildModel();
   CTestTree& tree = MakeTree();
-  auto find = [&](CVroModelNode* node) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node))); };
+  auto find = [&](CVroModelNode* node) {
+    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)));
+  };
   tree.leaf_at = area1_;
   tree.UpdateAllTree(true);
   EXPECT_EQ(tree.built, (std::vector<IVroNode*>{model_.root(), site_, area1_, area2_, hidden_, valve_}))
@@ -218,7 +225,9 @@ TEST_F(WexTreeTest, ANodeThatGetsNoItemTakesItsSubtreeAlongAtAnyDepth) {
     if (level == kCut) cut = node;
   }
   CTestTree& tree = MakeTree(WS_CHILD);
-  auto find = [&](CVroModelNode* n) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))); };
+  auto find = [&](CVroModelNode* n) {
+    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n)));
+  };
   tree.no_link_for = area1_;
   tree.UpdateAllTree(true);
   EXPECT_EQ(find(area1_), nullptr);
@@ -251,6 +260,74 @@ TEST_F(WexTreeTest, DeletedItemsTakeTheirLinksAndKeysAndGiveTheReferencesBack) {
   tree.DestroyWindow();
   EXPECT_EQ(site_->ref_count(), site_refs) << "destroying the window deletes every item's link";
   EXPECT_EQ(tree.GetItemMapCount(), 0);
+}
+
+// Thousands of items deleted and made again in a random order, a rebuild between rounds: after each
+// step every item is found by its link and by its node, and no deleted one is found.
+TEST_F(WexTreeTest, EveryItemIsFoundByItsKeysThroughManyDeletionsAndInsertions) {
+  std::vector<CVroModelNode*> nodes;
+  model_.set_silent(true);
+  for (int p = 0; p < 30; ++p) {
+    CVroModelNode* parent = model_.insert_node(model_.root(), L"parent");
+    nodes.push_back(parent);
+    for (int c = 0; c < 99; ++c) nodes.push_back(model_.insert_node(parent, L"child"));
+  }
+  model_.set_silent(false);
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(false);
+  auto key = [](CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); };
+  std::map<CVroModelNode*, HTREEITEM> shown;
+  auto check = [&](const char* when) {
+    ASSERT_EQ(tree.GetItemMapCount(), 2 * static_cast<INT_PTR>(tree.GetCount())) << when;
+    for (CVroModelNode* node : nodes) {
+      HTREEITEM item = tree.FindTreeItem(key(node));
+      auto at = shown.find(node);
+      if (at == shown.end()) {
+        ASSERT_EQ(item, nullptr) << when;
+        continue;
+      }
+      ASSERT_EQ(item, at->second) << when;
+      ASSERT_EQ(tree.FindTreeItem(tree.GetData(item)), item) << when;
+      ASSERT_EQ(tree.GetCurentUserObject(item), static_cast<IVroNode*>(node)) << when;
+    }
+  };
+  auto found_all = [&] {
+    for (CVroModelNode* node : nodes) {
+      shown[node] = tree.FindTreeItem(key(node));
+      ASSERT_NE(shown[node], nullptr);
+    }
+  };
+  found_all();
+  check("built");
+
+  std::mt19937 random(7);
+  std::vector<CVroModelNode*> leaves;
+  for (CVroModelNode* node : nodes)
+    if (node->children().empty()) leaves.push_back(node);
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(leaves.begin(), leaves.end(), random);
+    const size_t half = leaves.size() / 2;
+    for (size_t k = 0; k < half; ++k) {
+      ASSERT_TRUE(tree.DeleteItem(shown[leaves[k]]));
+      shown.erase(leaves[k]);
+      if (k % 97 == 0) check("deleting");
+    }
+    check("deleted");
+    for (size_t k = half; k-- > 0;) {
+      CVroModelNode* leaf = leaves[k];
+      HTREEITEM item = tree.NewItem(static_cast<IVroNode*>(leaf), shown[leaf->parent()], nullptr);
+      ASSERT_NE(item, nullptr);
+      shown[leaf] = item;
+      if (k % 89 == 0) check("inserting");
+    }
+    check("inserted");
+    tree.UpdateAllTree(false);
+    found_all();
+    check("rebuilt");
+  }
+  tree.DeleteAllItems();
+  shown.clear();
+  check("emptied");
 }
 
 TEST_F(WexTreeTest, DestroyingTheTreeWithItsWindowOpenGivesEveryReferenceBack) {
@@ -330,8 +407,8 @@ TEST_F(WexTreeTest, PaintingAsksForImagesAndNeverShowsAChildlessItemOpen) {
 TEST_F(WexTreeTest, AHostChoosesTheStateAndOverlayImagesOfEachModelValue) {
   BuildModel();
   CTestTree& tree = MakeTree();
-  tree.state_images = {{3, 5}};     // the pump's state
-  tree.overlay_images = {{2, 0}};   // the site's overlay: not shown
+  tree.state_images = {{3, 5}};    // the pump's state
+  tree.overlay_images = {{2, 0}};  // the site's overlay: not shown
   tree.UpdateAllTree(true);
   auto state_of = [&](CVroModelNode* n) {
     return tree.GetItemState(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))),
@@ -347,7 +424,8 @@ TEST_F(WexTreeTest, TheSelectedItemAsksForItsMenuBarCommandsWhenPaintedWithTheFo
   HMENU bar = ::CreateMenu();
   ::SetMenu(parent_.m_hWnd, bar);
   CTestTree& tree = MakeTree();
-  EXPECT_EQ(::SendMessageW(reinterpret_cast<HWND>(tree.SendMessage(TVM_GETTOOLTIPS)), TTM_GETMAXTIPWIDTH, 0, 0), 48)
+  EXPECT_EQ(
+      ::SendMessageW(reinterpret_cast<HWND>(tree.SendMessage(TVM_GETTOOLTIPS)), TTM_GETMAXTIPWIDTH, 0, 0), 48)
       << "tips wrap at half a logical inch";
   tree.UpdateAllTree(true);
   EXPECT_EQ(tree.GetMenuBar(), bar);
@@ -408,7 +486,9 @@ TEST_F(WexTreeTest, TheVerticalConnectionIsDottedBelowTheIconOfAnOpenItem) {
   POINT origin{0, 0};
   ClientToScreen(tree.m_hWnd, &origin);
   auto pixel = [&](int y) { return standin::screen_pixel(origin.x + x, origin.y + y); };
-  auto rgb = [](COLORREF c) { return static_cast<DWORD>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
+  auto rgb = [](COLORREF c) {
+    return static_cast<DWORD>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+  };
 
   TVITEMW item{};
   item.hItem = site;
@@ -463,7 +543,8 @@ TEST_F(WexTreeTest, AFailingChildEnumerationKeepsTheItemsMadeSoFar) {
   HTREEITEM area1 = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(area1_)));
   EXPECT_EQ(Texts(tree, area1), (std::vector<std::wstring>{L"Pump"}));
   HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
-  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"})) << "the siblings still come";
+  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"}))
+      << "the siblings still come";
   bool reported = false;
   for (const ZFaultLogEntry& e : ZFaultLog())
     if (e.status == E_OUTOFMEMORY) reported = true;
@@ -523,7 +604,9 @@ TEST_F(WexTreeTest, AModelChangeRebuildsTheTreeAndKeepsWhatTheUserSaw) {
   BuildModel();
   CTestTree& tree = MakeTree();
   tree.UpdateAllTree(true);
-  auto item_of = [&](CVroModelNode* n) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))); };
+  auto item_of = [&](CVroModelNode* n) {
+    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n)));
+  };
   tree.Expand(tree.GetRootItem(), TVE_EXPAND);
   tree.Expand(item_of(site_), TVE_EXPAND);
   tree.Expand(item_of(area1_), TVE_EXPAND);
