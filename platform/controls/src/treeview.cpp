@@ -214,20 +214,21 @@ Label& Label::operator=(const Label& other) {
 void Label::assign(std::wstring_view text) {
   const auto size = static_cast<uint32_t>(text.size());
   uint32_t widest = 0;
-  for (wchar_t c : text) widest = std::max(widest, static_cast<uint32_t>(c));
-  if ((size <= kNarrow && widest <= 0xFF) || (size <= kWide16 && widest <= 0xFFFF)) {
+  if (size <= kNarrow)
+    for (wchar_t c : text) widest = std::max(widest, static_cast<uint32_t>(c));
+  const bool narrow = size <= kNarrow && widest <= 0xFF;
+  if (narrow || (size <= kWide16 && widest <= 0xFFFF)) {
     // Packed before a heap block that may hold `text` is released.
     union {
       unsigned char bytes[kNarrow];
       char16_t wide16[kWide16];
     } packed;
-    const bool narrow = size <= kNarrow && widest <= 0xFF;
-    for (uint32_t k = 0; k < size; ++k) {
-      if (narrow)
-        packed.bytes[k] = static_cast<unsigned char>(text[k]);
-      else
-        packed.wide16[k] = static_cast<char16_t>(text[k]);
-    }
+    if (narrow)
+      std::transform(text.begin(), text.end(), packed.bytes,
+                     [](wchar_t c) { return static_cast<unsigned char>(c); });
+    else
+      std::transform(text.begin(), text.end(), packed.wide16,
+                     [](wchar_t c) { return static_cast<char16_t>(c); });
     release();
     std::memcpy(bytes_, packed.bytes, narrow ? size : size * sizeof(char16_t));
     form_ = narrow ? kInNarrow : kInWide16;
