@@ -42,7 +42,7 @@ class CTestTree : public CWEXTreeCtrl {
   }
   void OnCreateItem(HTREEITEM item, CWEXDataLink* link) override { created[item] = link; }
   std::map<HTREEITEM, CWEXDataLink*> created;
-  std::map<UINT, UINT> state_images, overlay_images;          // a host's own choice of images, by model value
+  std::map<UINT, UINT> state_images, overlay_images;  // a host's own choice of images, by model value
   std::vector<std::pair<HTREEITEM, LPARAM>> menu_dispatches;  // WM_WEXMENUDISPATCH as the tree got it
   UINT StateToBmp(CWEXDataLink* link, UINT state) override {
     auto it = state_images.find(state);
@@ -53,8 +53,7 @@ class CTestTree : public CWEXTreeCtrl {
     return it != overlay_images.end() ? it->second : CWEXTreeCtrl::OverlayToBmp(link, overlay);
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_WEXMENUDISPATCH)
-      menu_dispatches.emplace_back(reinterpret_cast<HTREEITEM>(wParam), lParam);
+    if (message == WM_WEXMENUDISPATCH) menu_dispatches.emplace_back(reinterpret_cast<HTREEITEM>(wParam), lParam);
     return CWEXTreeCtrl::WindowProc(message, wParam, lParam);
   }
   using CWEXTreeCtrl::m_hCurrentItem;
@@ -92,8 +91,7 @@ class WexTreeTest : public ModuleFixture {
   }
   // A plant: site with two areas, each with equipment; a hidden kind under the second area.
   void BuildModel() {
-    site_ = model_.insert_node(
-        model_.root(), VroNodeDesc{.name = L"Site", .state = 1, .overlay = 2, .image = 2, .open_image = 3});
+    site_ = model_.insert_node(model_.root(), VroNodeDesc{.name = L"Site", .state = 1, .overlay = 2, .image = 2, .open_image = 3});
     area1_ = model_.insert_node(site_, VroNodeDesc{.name = L"Area 1", .image = 4, .open_image = 5});
     pump_ = model_.insert_node(area1_, VroNodeDesc{.name = L"Pump", .state = 3, .image = 6, .open_image = 6});
     area2_ = model_.insert_node(site_, VroNodeDesc{.name = L"Area 2", .image = 4, .open_image = 5});
@@ -108,8 +106,7 @@ class WexTreeTest : public ModuleFixture {
   }
   std::vector<std::wstring> Texts(CTreeCtrl& tree, HTREEITEM parent) {
     std::vector<std::wstring> texts;
-    for (HTREEITEM h = parent ? tree.GetChildItem(parent) : tree.GetRootItem(); h;
-         h = tree.GetNextSiblingItem(h))
+    for (HTREEITEM h = parent ? tree.GetChildItem(parent) : tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
       texts.push_back(std::wstring(tree.GetItemText(h).GetString()));
     return texts;
   }
@@ -192,9 +189,7 @@ TEST_F(WexTreeTest, TheChildrenOfANodeNotShownGoWhereItsItemWouldHaveGone) {
 TEST_F(WexTreeTest, EveryNodeIsBuiltThroughTheVirtualTableSoADerivedTreeCanChangeTheStep) {
   BuildModel();
   CTestTree& tree = MakeTree();
-  auto find = [&](CVroModelNode* node) {
-    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)));
-  };
+  auto find = [&](CVroModelNode* node) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node))); };
   tree.leaf_at = area1_;
   tree.UpdateAllTree(true);
   EXPECT_EQ(tree.built, (std::vector<IVroNode*>{model_.root(), site_, area1_, area2_, hidden_, valve_}))
@@ -225,9 +220,7 @@ TEST_F(WexTreeTest, ANodeThatGetsNoItemTakesItsSubtreeAlongAtAnyDepth) {
     if (level == kCut) cut = node;
   }
   CTestTree& tree = MakeTree(WS_CHILD);
-  auto find = [&](CVroModelNode* n) {
-    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n)));
-  };
+  auto find = [&](CVroModelNode* n) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))); };
   tree.no_link_for = area1_;
   tree.UpdateAllTree(true);
   EXPECT_EQ(find(area1_), nullptr);
@@ -407,8 +400,8 @@ TEST_F(WexTreeTest, PaintingAsksForImagesAndNeverShowsAChildlessItemOpen) {
 TEST_F(WexTreeTest, AHostChoosesTheStateAndOverlayImagesOfEachModelValue) {
   BuildModel();
   CTestTree& tree = MakeTree();
-  tree.state_images = {{3, 5}};    // the pump's state
-  tree.overlay_images = {{2, 0}};  // the site's overlay: not shown
+  tree.state_images = {{3, 5}};     // the pump's state
+  tree.overlay_images = {{2, 0}};   // the site's overlay: not shown
   tree.UpdateAllTree(true);
   auto state_of = [&](CVroModelNode* n) {
     return tree.GetItemState(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))),
@@ -424,8 +417,7 @@ TEST_F(WexTreeTest, TheSelectedItemAsksForItsMenuBarCommandsWhenPaintedWithTheFo
   HMENU bar = ::CreateMenu();
   ::SetMenu(parent_.m_hWnd, bar);
   CTestTree& tree = MakeTree();
-  EXPECT_EQ(
-      ::SendMessageW(reinterpret_cast<HWND>(tree.SendMessage(TVM_GETTOOLTIPS)), TTM_GETMAXTIPWIDTH, 0, 0), 48)
+  EXPECT_EQ(::SendMessageW(reinterpret_cast<HWND>(tree.SendMessage(TVM_GETTOOLTIPS)), TTM_GETMAXTIPWIDTH, 0, 0), 48)
       << "tips wrap at half a logical inch";
   tree.UpdateAllTree(true);
   EXPECT_EQ(tree.GetMenuBar(), bar);
@@ -486,9 +478,7 @@ TEST_F(WexTreeTest, TheVerticalConnectionIsDottedBelowTheIconOfAnOpenItem) {
   POINT origin{0, 0};
   ClientToScreen(tree.m_hWnd, &origin);
   auto pixel = [&](int y) { return standin::screen_pixel(origin.x + x, origin.y + y); };
-  auto rgb = [](COLORREF c) {
-    return static_cast<DWORD>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
-  };
+  auto rgb = [](COLORREF c) { return static_cast<DWORD>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
 
   TVITEMW item{};
   item.hItem = site;
@@ -543,8 +533,7 @@ TEST_F(WexTreeTest, AFailingChildEnumerationKeepsTheItemsMadeSoFar) {
   HTREEITEM area1 = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(area1_)));
   EXPECT_EQ(Texts(tree, area1), (std::vector<std::wstring>{L"Pump"}));
   HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
-  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"}))
-      << "the siblings still come";
+  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"})) << "the siblings still come";
   bool reported = false;
   for (const ZFaultLogEntry& e : ZFaultLog())
     if (e.status == E_OUTOFMEMORY) reported = true;
@@ -604,9 +593,7 @@ TEST_F(WexTreeTest, AModelChangeRebuildsTheTreeAndKeepsWhatTheUserSaw) {
   BuildModel();
   CTestTree& tree = MakeTree();
   tree.UpdateAllTree(true);
-  auto item_of = [&](CVroModelNode* n) {
-    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n)));
-  };
+  auto item_of = [&](CVroModelNode* n) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))); };
   tree.Expand(tree.GetRootItem(), TVE_EXPAND);
   tree.Expand(item_of(site_), TVE_EXPAND);
   tree.Expand(item_of(area1_), TVE_EXPAND);

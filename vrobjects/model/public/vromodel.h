@@ -323,12 +323,12 @@ class CVroModelNode final : public IVroNode, public CVroModelObject {
   UINT index_ = 0;  // position among the parent's children
   Name name_;
   CVroModelNode* drop_parent_ = nullptr;  // borrowed; cleared when that node leaves the model
-  // What few nodes are given (commands, keys, drop behaviour) lives apart, made at the first
-  // setting: most nodes of a large model have none of it, and it is several times a node's size.
   struct Facets;  // the objects of the drop interfaces (vromodelnode.cpp)
   struct FacetsDelete {
     void operator()(Facets* facets) const;
   };
+  // What few nodes are given (commands, keys, drop behaviour) lives apart, made at the first
+  // setting: most nodes of a large model have none of it, and it is several times a node's size.
   struct Extras {
     std::unique_ptr<Facets, FacetsDelete> facets_;
     std::vector<CVroModelCmdItem*> cmd_items_;          // each holds a reference
