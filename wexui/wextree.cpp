@@ -10,8 +10,6 @@
 namespace {
 
 constexpr LPCWSTR kUnit = L"wexui/wextree";
-constexpr UINT kMapHashSize = 41189;
-constexpr INT_PTR kMapBlockSize = 10;
 constexpr COLORREF kImageMask = 0xFFFF00;  // blue and green full: the transparent colour
 constexpr UINT kHitOnItemParts = TVHT_ONITEMICON | TVHT_ONITEMLABEL | TVHT_ONITEMSTATEICON;
 
@@ -73,12 +71,10 @@ CWEXTreeCtrl::CWEXTreeCtrl()
       m_hMenuItem(nullptr),
       m_nIdHelp(0),
       m_hMenuBar(nullptr),
-      m_mapItems(kMapBlockSize),
       m_pMenuOwner(nullptr),
       m_nMode(0),
       m_bDropping(0),
-      m_cfTreeFormat(0){WEX_TRY{m_mapItems.InitHashTable(kMapHashSize);
-::OleInitialize(nullptr);
+      m_cfTreeFormat(0){WEX_TRY{::OleInitialize(nullptr);
 EnableAutomation();
 m_cfTreeFormat = ::RegisterClipboardFormatW(GetClipboardStringFormat());
 m_dropTarget.SetClipFormat(m_cfTreeFormat);
@@ -662,7 +658,7 @@ void CWEXTreeCtrl::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult) {
     m_aDeletingLinks.push_back(pLink);
     // The keys leave the map whatever happens to the link.
     struct Unmap {
-      CMap<DWORD_PTR, DWORD_PTR, HTREEITEM, HTREEITEM>& map;
+      CWEXItemMap& map;
       std::vector<CWEXDataLink*>& deleting;
       CWEXDataLink* pLink;
       DWORD_PTR link, node;

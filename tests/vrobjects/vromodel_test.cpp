@@ -575,6 +575,65 @@ TEST_F(ModelDrops, InterfacesAreOfferedOnlyWhenConfigured) {
   EXPECT_FALSE(offers<IVroDropContainer>(a, IID_IVroDropContainer));
 }
 
+// Each drop interface is the node as COM sees it: one identity, one interface pointer however often it
+// is asked for, the node's reference count and its injected faults.
+TEST_F(ModelDrops, EachDropInterfaceSharesTheNodesIdentityCountAndFaults) {
+  CVroModelNode* a = model_->insert_node(model_->root(), L"a");
+  a->set_drop_redirect(model_->root(), 1);
+  a->set_drop_container(2);
+  a->set_drop_restricted(true);
+  a->set_drop_candidate(true);
+  CComPtr<IUnknown> identity;
+  ASSERT_EQ(N(a)->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+  const LONG base = a->ref_count();
+  for (const IID* iid :
+       {&IID_IVroDropRedirect, &IID_IVroDropContainer, &IID_IVroDropRestricted, &IID_IVroDropCandidate}) {
+    IUnknown* first = nullptr;
+    IUnknown* second = nullptr;
+    ASSERT_EQ(N(a)->QueryInterface(*iid, reinterpret_cast<void**>(&first)), S_OK);
+    EXPECT_EQ(a->ref_count(), base + 1) << "the query counted on the node";
+    // Asked for through the interface itself, the same pointer; back to IUnknown and IVroNode, the node.
+    ASSERT_EQ(first->QueryInterface(*iid, reinterpret_cast<void**>(&second)), S_OK);
+    EXPECT_EQ(second, first);
+    second->Release();
+    CComPtr<IUnknown> back;
+    ASSERT_EQ(first->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back)), S_OK);
+    EXPECT_EQ(back.p, identity.p);
+    CComPtr<IVroNode> node;
+    ASSERT_EQ(first->QueryInterface(IID_IVroNode, reinterpret_cast<void**>(&node)), S_OK);
+    EXPECT_EQ(node.p, N(a));
+    const ULONG counted = first->AddRef();
+    EXPECT_EQ(counted, static_cast<ULONG>(a->ref_count()));
+    EXPECT_EQ(a->ref_count(), base + 4);
+    first->Release();
+    first->Release();
+    back.Release();
+    node.Release();
+    EXPECT_EQ(a->ref_count(), base);
+    // A fault injected into the node's queries answers a query through the interface.
+    model_->inject_fault(a, VroOp::QueryInterface, 1, E_OUTOFMEMORY);
+    ASSERT_EQ(N(a)->QueryInterface(*iid, reinterpret_cast<void**>(&first)), E_OUTOFMEMORY);
+  }
+
+  // Held only through a drop interface, a node deleted from the model lives until that goes, and a
+  // release past its end is recorded as the node's.
+  CComQIPtr<IVroDropContainer> container(N(a));
+  ASSERT_TRUE(container);
+  identity.Release();
+  const long live = CVroModel::live_objects();
+  model_->delete_node(a);
+  EXPECT_EQ(CVroModel::live_objects(), live) << "the interface keeps the node";
+  EXPECT_FALSE(a->retired());
+  IVroDropContainer* raw = container.Detach();
+  EXPECT_EQ(raw->Release(), 0u);
+  EXPECT_TRUE(a->retired());
+  EXPECT_EQ(CVroModel::live_objects(), live - 1);
+  EXPECT_EQ(raw->Release(), 0u);
+  ASSERT_EQ(CVroModel::ref_fault_count(), 1);
+  EXPECT_EQ(CVroModel::ref_faults()[0].name, L"a");
+  CVroModel::clear_ref_faults();
+}
+
 TEST_F(ModelDrops, RedirectAnswersItsTargetAndTheShiftTarget) {
   CVroModelNode* root = model_->root();
   CVroModelNode* shortcut = model_->insert_node(root, L"shortcut");

@@ -2,7 +2,9 @@
 // bits, the images asked for at paint time, deletion with the links, modes, and the default images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "afxwin.h"
@@ -251,6 +253,74 @@ TEST_F(WexTreeTest, DeletedItemsTakeTheirLinksAndKeysAndGiveTheReferencesBack) {
   tree.DestroyWindow();
   EXPECT_EQ(site_->ref_count(), site_refs) << "destroying the window deletes every item's link";
   EXPECT_EQ(tree.GetItemMapCount(), 0);
+}
+
+// Thousands of items deleted and made again in a random order, a rebuild between rounds: after each
+// step every item is found by its link and by its node, and no deleted one is found.
+TEST_F(WexTreeTest, EveryItemIsFoundByItsKeysThroughManyDeletionsAndInsertions) {
+  std::vector<CVroModelNode*> nodes;
+  model_.set_silent(true);
+  for (int p = 0; p < 30; ++p) {
+    CVroModelNode* parent = model_.insert_node(model_.root(), L"parent");
+    nodes.push_back(parent);
+    for (int c = 0; c < 99; ++c) nodes.push_back(model_.insert_node(parent, L"child"));
+  }
+  model_.set_silent(false);
+  CTestTree& tree = MakeTree();
+  tree.UpdateAllTree(false);
+  auto key = [](CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); };
+  std::map<CVroModelNode*, HTREEITEM> shown;
+  auto check = [&](const char* when) {
+    ASSERT_EQ(tree.GetItemMapCount(), 2 * static_cast<INT_PTR>(tree.GetCount())) << when;
+    for (CVroModelNode* node : nodes) {
+      HTREEITEM item = tree.FindTreeItem(key(node));
+      auto at = shown.find(node);
+      if (at == shown.end()) {
+        ASSERT_EQ(item, nullptr) << when;
+        continue;
+      }
+      ASSERT_EQ(item, at->second) << when;
+      ASSERT_EQ(tree.FindTreeItem(tree.GetData(item)), item) << when;
+      ASSERT_EQ(tree.GetCurentUserObject(item), static_cast<IVroNode*>(node)) << when;
+    }
+  };
+  auto found_all = [&] {
+    for (CVroModelNode* node : nodes) {
+      shown[node] = tree.FindTreeItem(key(node));
+      ASSERT_NE(shown[node], nullptr);
+    }
+  };
+  found_all();
+  check("built");
+
+  std::mt19937 random(7);
+  std::vector<CVroModelNode*> leaves;
+  for (CVroModelNode* node : nodes)
+    if (node->children().empty()) leaves.push_back(node);
+  for (int round = 0; round < 3; ++round) {
+    std::shuffle(leaves.begin(), leaves.end(), random);
+    const size_t half = leaves.size() / 2;
+    for (size_t k = 0; k < half; ++k) {
+      ASSERT_TRUE(tree.DeleteItem(shown[leaves[k]]));
+      shown.erase(leaves[k]);
+      if (k % 97 == 0) check("deleting");
+    }
+    check("deleted");
+    for (size_t k = half; k-- > 0;) {
+      CVroModelNode* leaf = leaves[k];
+      HTREEITEM item = tree.NewItem(static_cast<IVroNode*>(leaf), shown[leaf->parent()], nullptr);
+      ASSERT_NE(item, nullptr);
+      shown[leaf] = item;
+      if (k % 89 == 0) check("inserting");
+    }
+    check("inserted");
+    tree.UpdateAllTree(false);
+    found_all();
+    check("rebuilt");
+  }
+  tree.DeleteAllItems();
+  shown.clear();
+  check("emptied");
 }
 
 TEST_F(WexTreeTest, DestroyingTheTreeWithItsWindowOpenGivesEveryReferenceBack) {

@@ -15,6 +15,7 @@
 #include "wexdatalink.h"
 #include "wexdisplay.h"
 #include "wexdragdrop.h"
+#include "wexitemmap.h"
 #include "wexmenu.h"
 #include "wextemplatenotif.h"
 
@@ -344,11 +345,11 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   HTREEITEM m_hMenuItem;     // item whose commands are merged into the menu bar
   WORD m_nIdHelp;            // help id of the last selected menu command
   HMENU m_hMenuBar;          // menu bar seen when the selected item was last painted
-  CMap<DWORD_PTR, DWORD_PTR, HTREEITEM, HTREEITEM> m_mapItems;  // link and node addresses to items
-  CFrameWnd* m_pMenuOwner;                                      // child frame the tree lives in
-  int m_nMode;                                                  // display mode
-  BYTE m_bDropping;     // set while a drop or a command of the tree runs
-  UINT m_cfTreeFormat;  // clipboard format of dragged nodes
+  CWEXItemMap m_mapItems;    // link and node addresses to items
+  CFrameWnd* m_pMenuOwner;   // child frame the tree lives in
+  int m_nMode;               // display mode
+  BYTE m_bDropping;          // set while a drop or a command of the tree runs
+  UINT m_cfTreeFormat;       // clipboard format of dragged nodes
 
  private:
   // The subtree below the deepest nesting of CreateSubTreeItems, built without recursion.

@@ -3,6 +3,7 @@
 // expansion with their notifications, and the window procedure. Layout,
 // painting and scrolling are in treeview_view.cpp; mouse, keyboard, label
 // editing and the tooltip in treeview_input.cpp.
+#include <cstring>
 #include <algorithm>
 #include <cstring>
 #include <cwctype>
@@ -147,7 +148,7 @@ LRESULT notify_tv(Tree& t, UINT code, UINT action, Index old_item, Index new_ite
 Display display_of(Tree& t, Index i, UINT need) {
   Item& it = t.items_[i];
   Display d;
-  if (need & TVIF_TEXT) d.text = it.text_.view();  // a copy only for whoever reads the text
+  if (need & TVIF_TEXT) d.text = LabelText(it.text_).view();  // a copy only for whoever reads the text
   d.image = it.image_;
   d.selected_image = it.selected_image_;
   d.children = it.children_;
@@ -201,24 +202,59 @@ bool has_children(Tree& t, Index i) {
   return it.children_ > 0;
 }
 
+Label& Label::operator=(const Label& other) {
+  if (this != &other) {
+    wchar_t buffer[kNarrow];
+    assign(std::wstring_view(other.read(buffer), other.size_));
+    callback_ = other.callback_;
+  }
+  return *this;
+}
+
 void Label::assign(std::wstring_view text) {
   const auto size = static_cast<uint32_t>(text.size());
-  if (size <= kInline) {
-    // Copied before a heap block that may hold `text` is released.
-    wchar_t copy[kInline + 1];
-    std::copy(text.begin(), text.end(), copy);
-    copy[size] = 0;
+  uint32_t widest = 0;
+  if (size <= kNarrow)
+    for (wchar_t c : text) widest = std::max(widest, static_cast<uint32_t>(c));
+  const bool narrow = size <= kNarrow && widest <= 0xFF;
+  if (narrow || (size <= kWide16 && widest <= 0xFFFF)) {
+    // Packed before a heap block that may hold `text` is released.
+    union {
+      unsigned char bytes[kNarrow];
+      char16_t wide16[kWide16];
+    } packed;
+    if (narrow)
+      std::transform(text.begin(), text.end(), packed.bytes,
+                     [](wchar_t c) { return static_cast<unsigned char>(c); });
+    else
+      std::transform(text.begin(), text.end(), packed.wide16,
+                     [](wchar_t c) { return static_cast<char16_t>(c); });
     release();
-    std::copy(copy, copy + size + 1, inline_);
+    std::memcpy(bytes_, packed.bytes, narrow ? size : size * sizeof(char16_t));
+    form_ = narrow ? kInNarrow : kInWide16;
   } else {
     auto* block = new wchar_t[size + 1];
     std::copy(text.begin(), text.end(), block);
     block[size] = 0;
     release();
     heap_ = block;
+    form_ = kOnHeap;
   }
   size_ = size;
   callback_ = false;
+}
+
+const wchar_t* Label::read(wchar_t* out) const {
+  switch (form_) {
+    case kOnHeap:
+      return heap_;
+    case kInWide16:
+      std::copy(wide16_, wide16_ + size_, out);
+      return out;
+    default:
+      std::copy(bytes_, bytes_ + size_, out);
+      return out;
+  }
 }
 
 // ------------------------------------------------------------ insertion
@@ -317,7 +353,7 @@ LRESULT insert_item(Tree& t, const TVINSERTSTRUCTW* is) {
       // Goes after every sibling that does not sort after it.
       for (Index s = t.items_[parent].first_child_; s != kNone; s = t.items_[s].next_) {
         if (!t.items_[s].text_.is_callback() &&
-            compare_text(t.items_[s].text_.view(), t.items_[i].text_.view()) > 0)
+            compare_text(LabelText(t.items_[s].text_).view(), LabelText(t.items_[i].text_).view()) > 0)
           break;
         after = s;
       }
@@ -478,7 +514,8 @@ LRESULT get_item(Tree& t, TVITEMW* out) {
   Display d = display_of(t, i, own_text ? need & ~TVIF_TEXT : need);
   if (t.dead_ || from_handle(t, out->hItem) != i) return FALSE;
   if ((out->mask & TVIF_TEXT) && out->pszText && out->cchTextMax > 0) {
-    const std::wstring_view text = own_text ? t.items_[i].text_.view() : std::wstring_view(d.text);
+    const LabelText kept(t.items_[i].text_);
+    const std::wstring_view text = own_text ? kept.view() : std::wstring_view(d.text);
     size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax - 1));
     std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
     out->pszText[n] = 0;
@@ -505,7 +542,7 @@ LRESULT set_item(Tree& t, const TVITEMW* in) {
   const Item& it = t.items_[i];
   if ((was ^ it.state_) & TVIS_EXPANDED) invalidate_order(t);
   if ((in->mask & TVIF_TEXT) && parent_shows_children(t, it.parent_)) {
-    int w = text_width(t, i, it.text_.is_callback() ? std::wstring_view() : it.text_.view());
+    int w = text_width(t, i, it.text_.is_callback() ? std::wstring_view() : LabelText(it.text_).view());
     (void)w;
   }
   if (had_children != (it.first_child_ != kNone || it.children_ != 0)) invalidate_order(t);

@@ -19,25 +19,19 @@ using Index = uint32_t;
 constexpr Index kNone = 0xFFFFFFFFu;
 constexpr Index kRoot = 0;  // slot of the invisible root every top-level item hangs from
 
-// An item's label. Most labels are short: up to kInline characters are kept inside the item, so
-// that filling a tree allocates nothing per item for its text; a longer one has a block of its own.
+// An item's label. Most labels are short: up to kNarrow characters of the first 256 code points, or
+// up to kWide16 characters of the first 65,536, are kept inside the item in one or two bytes each, so
+// that filling a tree allocates nothing per item for its text and the item stays small; any other
+// label has a block of its own. Read it through LabelText, which widens an inline label.
 class Label {
  public:
-  static constexpr uint32_t kInline = 11;
+  static constexpr uint32_t kNarrow = 24;
+  static constexpr uint32_t kWide16 = 12;
 
-  Label() { inline_[0] = 0; }
-  Label(const Label& other) : Label() {
-    assign(other.view());
-    callback_ = other.callback_;
-  }
+  Label() = default;
+  Label(const Label& other) : Label() { *this = other; }
   Label(Label&& other) noexcept : Label() { take(other); }
-  Label& operator=(const Label& other) {
-    if (this != &other) {
-      assign(other.view());
-      callback_ = other.callback_;
-    }
-    return *this;
-  }
+  Label& operator=(const Label& other);
   Label& operator=(Label&& other) noexcept {
     if (this != &other) {
       release();
@@ -52,8 +46,8 @@ class Label {
   void clear() {
     release();
     size_ = 0;
+    form_ = kInNarrow;
     callback_ = false;
-    inline_[0] = 0;
   }
   // The text is the parent's, asked for when needed (LPSTR_TEXTCALLBACK); the label holds none.
   void set_callback() {
@@ -61,38 +55,54 @@ class Label {
     callback_ = true;
   }
   bool is_callback() const { return callback_; }
-  std::wstring_view view() const { return {data(), size_}; }
-  const wchar_t* data() const { return on_heap() ? heap_ : inline_; }
   size_t size() const { return size_; }
+  // The characters, widened into `out` (room for size() of them) unless the label is on the heap,
+  // in which case the block itself is returned and `out` is left alone.
+  const wchar_t* read(wchar_t* out) const;
 
  private:
-  bool on_heap() const { return size_ > kInline; }
+  enum : uint8_t { kInNarrow, kInWide16, kOnHeap };
   void release() {
-    if (on_heap()) delete[] heap_;
+    if (form_ == kOnHeap) delete[] heap_;
+    form_ = kInNarrow;
   }
   void take(Label& other) {
+    std::copy(other.bytes_, other.bytes_ + sizeof bytes_, bytes_);
     size_ = other.size_;
+    form_ = other.form_;
     callback_ = other.callback_;
-    other.callback_ = false;
-    if (other.on_heap()) {
-      heap_ = other.heap_;
-    } else {
-      std::copy(other.inline_, other.inline_ + size_ + 1, inline_);
-    }
+    other.form_ = kInNarrow;
     other.size_ = 0;
-    other.inline_[0] = 0;
+    other.callback_ = false;
   }
 
-  uint32_t size_ = 0;
-  bool callback_ = false;
   union {
-    wchar_t inline_[kInline + 1];  // terminated
-    wchar_t* heap_;                // size_ + 1 characters, terminated
+    unsigned char bytes_[kNarrow] = {};  // kInNarrow: one byte a character
+    char16_t wide16_[kWide16];           // kInWide16: two bytes a character
+    wchar_t* heap_;                      // kOnHeap: size_ + 1 characters, terminated
   };
+  uint32_t size_ = 0;
+  uint8_t form_ = kInNarrow;
+  bool callback_ = false;
+};
+static_assert(sizeof(Label) == 32);
+
+// A label's characters as a view, valid while the label is unchanged.
+class LabelText {
+ public:
+  explicit LabelText(const Label& label) : view_(label.read(buffer_), label.size()) {}
+  LabelText(const LabelText&) = delete;
+  LabelText& operator=(const LabelText&) = delete;
+  std::wstring_view view() const { return view_; }
+
+ private:
+  wchar_t buffer_[Label::kNarrow];
+  std::wstring_view view_;
 };
 
-// Two cache lines exactly: an item that straddled a third line made every walk and insertion slower.
-struct alignas(64) Item {
+// Three items to two cache lines: an item never straddles a third line (one that did made every walk
+// and insertion slower), and a slot costs no more than it holds.
+struct alignas(32) Item {
   Index parent_ = kNone;
   Index first_child_ = kNone;
   Index last_child_ = kNone;
@@ -111,6 +121,7 @@ struct alignas(64) Item {
   LPARAM param_ = 0;
   Label text_;
 };
+static_assert(sizeof(Item) == 96);
 
 // The items by index, in blocks that never move: growing the store copies no item and leaves at most
 // one block partly unused.

@@ -369,6 +369,90 @@ TEST_F(TreeViewTest, LabelsOfEveryLengthSurviveRenamesGrowthAndReuse) {
   for (size_t k = 64; k < items.size(); k += 97) EXPECT_EQ(text(items[k]), expected[k]) << k;
 }
 
+// Labels of every width of character, at the lengths where a short label stops being kept in the
+// item: each reads back as set, is renamed across the widths, sorts and measures as its characters say.
+TEST_F(TreeViewTest, LabelsOfEveryCharacterWidthReadBackAsSet) {
+  create(0);
+  // One character of each width a label may hold: ASCII, the rest of the first 256 code points, the
+  // rest of the first 65,536 (the last of them included), beyond them, and a value no character has.
+  const wchar_t kinds[] = {L'q',
+                           wchar_t{0xE9},
+                           wchar_t{0xFF},
+                           wchar_t{0x100},
+                           wchar_t{0x416},
+                           wchar_t{0xFFFF},
+                           static_cast<wchar_t>(0x1F600),
+                           static_cast<wchar_t>(-5)};
+  const size_t lengths[] = {1, 11, 12, 13, 23, 24, 25, 40};
+  // `n` characters, each of them narrow but one of the kind at the middle.
+  auto label = [](size_t n, wchar_t kind, wchar_t base) {
+    std::wstring s;
+    for (size_t k = 0; k < n; ++k) s += static_cast<wchar_t>(base + k % 5);
+    s[n / 2] = kind;
+    return s;
+  };
+  std::vector<HTREEITEM> items;
+  std::vector<std::wstring> expected;
+  for (wchar_t kind : kinds)
+    for (size_t n : lengths) {
+      expected.push_back(label(n, kind, L'A'));
+      items.push_back(insert(TVI_ROOT, expected.back().c_str()));
+    }
+  for (size_t k = 0; k < items.size(); ++k) ASSERT_EQ(text(items[k]), expected[k]) << k;
+
+  // Each item renamed to every other width and length in turn, then back.
+  TVITEMW set{};
+  set.mask = TVIF_TEXT;
+  for (size_t k = 0; k < items.size(); k += 3) {
+    for (wchar_t kind : kinds)
+      for (size_t n : {size_t{12}, size_t{13}, size_t{24}, size_t{25}, size_t{0}}) {
+        const std::wstring name = n == 0 ? std::wstring() : label(n, kind, L'a');
+        set.hItem = items[k];
+        set.pszText = const_cast<LPWSTR>(name.c_str());
+        ASSERT_TRUE(TreeView_SetItem(tree_, &set));
+        ASSERT_EQ(text(items[k]), name) << k;
+      }
+    set.pszText = const_cast<LPWSTR>(expected[k].c_str());
+    ASSERT_TRUE(TreeView_SetItem(tree_, &set));
+  }
+  for (size_t k = 0; k < items.size(); ++k) ASSERT_EQ(text(items[k]), expected[k]) << k;
+
+  // A label cut to the reader's buffer is cut where its characters are, whatever their width.
+  wchar_t buffer[6] = {};
+  TVITEMW get{};
+  get.mask = TVIF_TEXT;
+  get.hItem = items[std::size(lengths) * 4 + 1];  // eleven characters, the middle one wide
+  get.pszText = buffer;
+  get.cchTextMax = 6;
+  ASSERT_TRUE(TreeView_GetItem(tree_, &get));
+  EXPECT_EQ(std::wstring(buffer), expected[std::size(lengths) * 4 + 1].substr(0, 5));
+
+  // Sorted insertion compares characters, not how they are kept.
+  HTREEITEM parent = insert(TVI_ROOT, L"sorted");
+  const std::wstring wide = std::wstring(L"b") + wchar_t{0x416};
+  for (const std::wstring& s :
+       {std::wstring(L"c"), wide, std::wstring(30, L'b'), std::wstring(L"b\xE9"), std::wstring(L"a")})
+    insert(parent, s.c_str(), TVI_SORT);
+  std::wstring order;
+  for (HTREEITEM c = TreeView_GetChild(tree_, parent); c; c = TreeView_GetNextSibling(tree_, c))
+    order += text(c) + L" ";
+  EXPECT_EQ(order, L"a " + std::wstring(30, L'b') + L" b\xE9 " + wide + L" c ");
+
+  // A wide label's text rectangle is as wide as its characters measure.
+  HWND wide_tree = tree_;
+  HTREEITEM a = insert(TVI_ROOT, std::wstring(3, wchar_t{0x416}).c_str());
+  HTREEITEM b = insert(TVI_ROOT, std::wstring(6, wchar_t{0x416}).c_str());
+  RECT ra = rect(a, true), rb = rect(b, true);
+  HDC dc = GetDC(wide_tree);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(wide_tree, WM_GETFONT, 0, 0)));
+  SIZE three{}, six{};
+  GetTextExtentPoint32W(dc, std::wstring(3, wchar_t{0x416}).c_str(), 3, &three);
+  GetTextExtentPoint32W(dc, std::wstring(6, wchar_t{0x416}).c_str(), 6, &six);
+  SelectObject(dc, old);
+  ReleaseDC(wide_tree, dc);
+  EXPECT_EQ((rb.right - rb.left) - (ra.right - ra.left), six.cx - three.cx);
+}
+
 TEST_F(TreeViewTest, DeletionNotifiesChildrenFirstAndInvalidatesHandles) {
   create(0);
   HTREEITEM a = insert(TVI_ROOT, L"a", TVI_LAST, 1);

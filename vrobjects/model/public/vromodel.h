@@ -194,12 +194,10 @@ using VroCmdHandler = std::function<HRESULT(CVroModelNode& node, WORD id)>;
 using VroRelationRule = std::function<HRESULT(CVroModelNode& node, IVroNode* other)>;
 using VroDropRule = std::function<bool(CVroModelNode& container, IVroNode* drag)>;
 
-class CVroModelNode final : public IVroNode,
-                            public IVroDropRedirect,
-                            public IVroDropContainer,
-                            public IVroDropRestricted,
-                            public IVroDropCandidate,
-                            public CVroModelObject {
+// The drop interfaces are offered by few nodes: each is a small object kept apart from the node, made
+// at the first query for it, that forwards every call to the node; its identity (IUnknown), its
+// reference count and its injected faults are the node's.
+class CVroModelNode final : public IVroNode, public CVroModelObject {
  public:
   // IUnknown: the drop interfaces are offered only when configured below.
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override;
@@ -226,11 +224,11 @@ class CVroModelNode final : public IVroNode,
   STDMETHOD(TranslateKey)(WORD key, WORD* pId) override;
 
   // IVroDropRedirect: the configured target and kind (the Shift ones while bShift is 1).
-  STDMETHOD(GetDropTarget)(IVroNode* pDrag, BYTE bShift, IUnknown** ppTarget) override;
-  STDMETHOD(GetDropKind)(IVroNode* pDrag, BYTE bShift, DWORD* pKind) override;
+  HRESULT GetDropTarget(IVroNode* pDrag, BYTE bShift, IUnknown** ppTarget);
+  HRESULT GetDropKind(IVroNode* pDrag, BYTE bShift, DWORD* pKind);
   // IVroDropContainer: carries the drop out in the model (see set_drop_container).
-  STDMETHOD(DropNode)(IVroNode* pDrag, IVroNode* pDrop, WORD bAfter) override;
-  STDMETHOD(QueryDropEffect)(IVroNode* pDrag, DWORD* pEffect) override;
+  HRESULT DropNode(IVroNode* pDrag, IVroNode* pDrop, WORD bAfter);
+  HRESULT QueryDropEffect(IVroNode* pDrag, DWORD* pEffect);
 
   // Host-side reading.
   std::wstring_view name() const { return name_.view(); }
@@ -326,9 +324,14 @@ class CVroModelNode final : public IVroNode,
   UINT index_ = 0;  // position among the parent's children
   Name name_;
   CVroModelNode* drop_parent_ = nullptr;  // borrowed; cleared when that node leaves the model
+  struct Facets;  // the objects of the drop interfaces (vromodelnode.cpp)
+  struct FacetsDelete {
+    void operator()(Facets* facets) const;
+  };
   // What few nodes are given (commands, keys, drop behaviour) lives apart, made at the first
   // setting: most nodes of a large model have none of it, and it is several times a node's size.
   struct Extras {
+    std::unique_ptr<Facets, FacetsDelete> facets_;
     std::vector<CVroModelCmdItem*> cmd_items_;          // each holds a reference
     std::map<WORD, std::pair<bool, bool>> cmd_states_;  // id -> {disabled, checked}
     std::map<WORD, VroCmdHandler> handlers_;
@@ -350,6 +353,7 @@ class CVroModelNode final : public IVroNode,
   Extras& extras();                      // made when first needed
   const Extras& extras_or_none() const;  // an empty set when the node has none
   std::unique_ptr<Extras> extras_;
+  Facets& facets();  // made at the first query; they live as long as the node's memory
 };
 
 // One change notification as a subscriber received it, with the names the

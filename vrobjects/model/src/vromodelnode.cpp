@@ -78,6 +78,57 @@ void CVroModelNode::on_retire() {
   model_ = nullptr;
 }
 
+// An interface of the node's as an object of its own: IUnknown's calls are the node's.
+template <class Interface>
+struct VroNodeFacet : Interface {
+  explicit VroNodeFacet(CVroModelNode* owner) : node(owner) {}
+  VroNodeFacet(const VroNodeFacet&) = delete;
+  VroNodeFacet& operator=(const VroNodeFacet&) = delete;
+  virtual ~VroNodeFacet() = default;
+  STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override { return node->QueryInterface(riid, ppv); }
+  STDMETHOD_(ULONG, AddRef)() override { return node->AddRef(); }
+  STDMETHOD_(ULONG, Release)() override { return node->Release(); }
+  CVroModelNode* node;
+};
+
+struct VroRedirectFacet final : VroNodeFacet<IVroDropRedirect> {
+  using VroNodeFacet::VroNodeFacet;
+  STDMETHOD(GetDropTarget)(IVroNode* pDrag, BYTE bShift, IUnknown** ppTarget) override {
+    return node->GetDropTarget(pDrag, bShift, ppTarget);
+  }
+  STDMETHOD(GetDropKind)(IVroNode* pDrag, BYTE bShift, DWORD* pKind) override {
+    return node->GetDropKind(pDrag, bShift, pKind);
+  }
+};
+
+struct VroContainerFacet final : VroNodeFacet<IVroDropContainer> {
+  using VroNodeFacet::VroNodeFacet;
+  STDMETHOD(DropNode)(IVroNode* pDrag, IVroNode* pDrop, WORD bAfter) override {
+    return node->DropNode(pDrag, pDrop, bAfter);
+  }
+  STDMETHOD(QueryDropEffect)(IVroNode* pDrag, DWORD* pEffect) override {
+    return node->QueryDropEffect(pDrag, pEffect);
+  }
+};
+
+struct CVroModelNode::Facets {
+  explicit Facets(CVroModelNode* node) : redirect(node), container(node), restricted(node), candidate(node) {}
+  VroRedirectFacet redirect;
+  VroContainerFacet container;
+  VroNodeFacet<IVroDropRestricted> restricted;
+  VroNodeFacet<IVroDropCandidate> candidate;
+};
+
+void CVroModelNode::FacetsDelete::operator()(Facets* facets) const {
+  delete facets;
+}
+
+CVroModelNode::Facets& CVroModelNode::facets() {
+  Extras& x = extras();
+  if (!x.facets_) x.facets_.reset(new Facets(this));
+  return *x.facets_;
+}
+
 CVroModelNode::Extras& CVroModelNode::extras() {
   if (!extras_) extras_ = std::make_unique<Extras>();
   return *extras_;
@@ -221,13 +272,13 @@ HRESULT CVroModelNode::QueryInterface(REFIID riid, void** ppv) {
   if (IsEqualIID(riid, IID_IUnknown) || IsEqualIID(riid, IID_IVroNode))
     *ppv = static_cast<IVroNode*>(this);
   else if (extras_or_none().redirect_ && IsEqualIID(riid, IID_IVroDropRedirect))
-    *ppv = static_cast<IVroDropRedirect*>(this);
+    *ppv = static_cast<IVroDropRedirect*>(&facets().redirect);
   else if (extras_or_none().container_effect_ && IsEqualIID(riid, IID_IVroDropContainer))
-    *ppv = static_cast<IVroDropContainer*>(this);
+    *ppv = static_cast<IVroDropContainer*>(&facets().container);
   else if (restricted_ && IsEqualIID(riid, IID_IVroDropRestricted))
-    *ppv = static_cast<IVroDropRestricted*>(this);
+    *ppv = static_cast<IVroDropRestricted*>(&facets().restricted);
   else if (candidate_ && IsEqualIID(riid, IID_IVroDropCandidate))
-    *ppv = static_cast<IVroDropCandidate*>(this);
+    *ppv = static_cast<IVroDropCandidate*>(&facets().candidate);
   else
     return E_NOINTERFACE;
   AddRef();
@@ -469,3 +520,6 @@ HRESULT CVroModelNode::do_drop(CVroModelNode* drag, IVroNode* pDrop, bool after)
   if (drag->parent_ == this && (before == drag || before == drag->next_sibling())) return S_FALSE;
   return model_->move_node(drag, this, before);
 }
+
+// The heap gives a node of this size a chunk of 176 bytes: a node of a large model stays within it.
+static_assert(sizeof(void*) != 8 || sizeof(CVroModelNode) <= 168);
