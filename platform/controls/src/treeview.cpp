@@ -1119,7 +1119,8 @@ bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       ((mask & TVIF_CHILDREN) && it.children_ == I_CHILDRENCALLBACK))
     return false;
   if ((mask & TVIF_TEXT) && out->pszText != nullptr && out->cchTextMax > 0) {
-    const std::wstring_view text = it.text_.view();
+    const LabelText label(it.text_);
+    const std::wstring_view text = label.view();
     const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax - 1));
     std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
     out->pszText[n] = 0;
