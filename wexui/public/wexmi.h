@@ -17,8 +17,8 @@ typedef BOOL (*WEXEnableResourceProc)();
 typedef BOOL (*WEXRestoreResourceProc)();
 
 // Fault codes the module produces itself.
-#define WEX_E_BADARGUMENT ((HRESULT)0xE8A92710L)      // an argument pointer that cannot be read
-#define WEX_W_RESOURCEPOLICY ((HRESULT)0xA8A92AE2L)   // the default resource policy failed
+#define WEX_E_BADARGUMENT ((HRESULT)0xE8A92710L)     // an argument pointer that cannot be read
+#define WEX_W_RESOURCEPOLICY ((HRESULT)0xA8A92AE2L)  // the default resource policy failed
 #define WEX_E_UNKNOWNEXCEPTION VRO_E_UNKNOWN_EXCEPTION
 
 // Key under which the module names itself to the maker's resource service.
@@ -43,8 +43,12 @@ WEXUI_API BOOL WEXDefaultEnableResource();
 WEXUI_API BOOL WEXDefaultRestoreResource();
 
 // Status classification of the maker's scheme and of other statuses.
-inline bool WEXIsError(HRESULT status) { return VroIsError(status); }
-inline bool WEXIsWarning(HRESULT status) { return VroIsWarning(status); }
+inline bool WEXIsError(HRESULT status) {
+  return VroIsError(status);
+}
+inline bool WEXIsWarning(HRESULT status) {
+  return VroIsWarning(status);
+}
 inline bool WEXIsInformation(HRESULT status) {
   return VroIsMakerStatus(status) ? VroMakerSeverity(status) == 1 : status > 0;
 }
@@ -76,7 +80,27 @@ WEXUI_API BOOL WEXGetCatalogueService(UINT nService, void** ppService);
 // The module's id of the registered window message "WM_SECTOOLBARWNDNOTIFY".
 WEXUI_API UINT WEXGetSecToolbarWndNotifyMessage();
 
-// The exception guard with the module's unit names.
+// The exception guard with the module's unit names. The framework throws its exceptions as objects on
+// the heap (an archive that ends early, memory or a resource that runs out): they are reported like any
+// exception of an unknown type and then deleted, so that none is lost.
+inline void WEXHandleFrameworkException(CException* e, LPCWSTR unit, int line, bool pass_on) noexcept {
+  try {
+    if (pass_on)
+      ::VroHandleExceptionPassOn(unit, line);
+    else
+      ::VroHandleException(unit, line);
+  } catch (...) {
+  }
+  if (e != nullptr) e->Delete();
+}
 #define WEX_TRY VRO_TRY
-#define WEX_CATCH(unit) VRO_CATCH(unit)
-#define WEX_CATCH_PASSON(unit) VRO_CATCH_PASSON(unit)
+#define WEX_CATCH(unit)                                                          \
+  catch (CException * wexFrameworkException) {                                   \
+    ::WEXHandleFrameworkException(wexFrameworkException, unit, __LINE__, false); \
+  }                                                                              \
+  VRO_CATCH(unit)
+#define WEX_CATCH_PASSON(unit)                                                  \
+  catch (CException * wexFrameworkException) {                                  \
+    ::WEXHandleFrameworkException(wexFrameworkException, unit, __LINE__, true); \
+  }                                                                             \
+  VRO_CATCH_PASSON(unit)

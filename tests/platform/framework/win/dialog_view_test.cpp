@@ -378,6 +378,7 @@ TEST_F(HelpModeTest, DialogAnswersWithItsTemplatesHelpId) {
   HelpModeThen([&list](standin::SimulatedUser& u) { u.click(list.CenterPoint()); });
   EXPECT_EQ(HelpContexts(), (std::vector<DWORD_PTR>{HID_BASE_RESOURCE + IDD_GOTO}))
       << "the list has no answer; its dialog has";
+  dialog.DestroyWindow();  // while its check list still frees its lines' records
 }
 
 }  // namespace
