@@ -289,6 +289,14 @@ void CWEXTreeCtrl::DragPromptText(const CComPtr<IVroNode>& spDrag, const CComPtr
         if (hTarget != nullptr && ItemHasChildren(hTarget)) {
           OpenWithoutScrolling(*this, hTarget);
           HTREEITEM hLast = GetChildItem(hTarget);
+          // With its first children scrolled above the view, the walk starts at the first child shown:
+          // from the first visible row up to the child of the target that holds it.
+          if (hLast != nullptr && !IsItemVisible(hLast))
+            for (HTREEITEM h = GetFirstVisibleItem(); h != nullptr; h = GetParentItem(h))
+              if (GetParentItem(h) == hTarget) {
+                hLast = h;
+                break;
+              }
           for (HTREEITEM hNext = hLast != nullptr ? GetNextSiblingItem(hLast) : nullptr;
                hNext != nullptr && IsItemVisible(hNext); hNext = GetNextSiblingItem(hNext))
             hLast = hNext;

@@ -536,7 +536,8 @@ TEST_F(DropTargetTest, TheBottomBandScrollsOneLinePerPollAndTheFeedbackFollows) 
   EXPECT_NE(lit.back(), lit.front()) << "the highlight moves with the rows";
 }
 
-TEST_F(DropTargetTest, HoveringANodeThatSendsItsDropsIntoAParentOffTheScreenLeavesTheViewWhereItIs) {
+TEST_F(DropTargetTest,
+       HoveringANodeThatSendsItsDropsIntoAParentOffTheScreenKeepsTheViewAndMarksTheLastChildShown) {
   std::vector<CVroModelNode*> gauges;
   for (int i = 0; i < 30; ++i) gauges.push_back(model_->insert_node(area2_, L"Gauge " + std::to_wstring(i)));
   gauges[25]->set_drop_redirect(area2_, 1);
@@ -550,6 +551,7 @@ TEST_F(DropTargetTest, HoveringANodeThatSendsItsDropsIntoAParentOffTheScreenLeav
 
   std::vector<HTREEITEM> tops, lit;
   std::wstring status;
+  char mark = 0;
   const POINT over = Middle(*tree_, gauges[25]);
   for (int i = 0; i < 3; ++i) {
     Then([over, i](SimulatedUser& u) { u.mouse_move(POINT{over.x + i, over.y}); });
@@ -557,6 +559,7 @@ TEST_F(DropTargetTest, HoveringANodeThatSendsItsDropsIntoAParentOffTheScreenLeav
       tops.push_back(tree_->GetFirstVisibleItem());
       lit.push_back(tree_->GetDropHilightItem());
       status = Status();
+      mark = MarkAt(*tree_, gauges.back());
     });
   }
   Then([](SimulatedUser& u) { u.press(VK_ESCAPE); });
@@ -567,6 +570,7 @@ TEST_F(DropTargetTest, HoveringANodeThatSendsItsDropsIntoAParentOffTheScreenLeav
     EXPECT_EQ(lit[i], ItemOf(*tree_, gauges[25])) << "poll " << i;
   }
   EXPECT_EQ(status, L"Move \u00ABGauge 28\u00BB into \u00ABGauge 25 - Area 2\u00BB ");
+  EXPECT_EQ(mark, 'A') << "the mark after the last child shown, though the first ones are above the view";
 }
 
 TEST_F(DropTargetTest, LeavingTheTreeClearsHighlightAndMarkAndTellsTheTree) {
