@@ -1770,15 +1770,22 @@ void step_drop_refused(standin::SimulatedUser& u, Session& s) {
 }
 
 // Scrolls the tree so that the container's children begin at its top, the container's own item just
-// above the view, when the drop item is then in view; else brings the drop item into view.
+// above the view, when the middle of the drop item's row is then in view, out of the band along the
+// bottom edge where a drag scrolls the tree; else so that the drop item shows a few rows
+// below the top, the children after it in view too.
 void show_below(CWEXTreeCtrl& tree, CVroModelNode* container, CVroModelNode* drop) {
+  const HTREEITEM item = item_of(tree, drop);
+  tree.EnsureVisible(item);
   tree.SelectSetFirstVisible(item_of(tree, container->child_at(0)));
   CRect client, row;
   tree.GetClientRect(&client);
-  const HTREEITEM item = item_of(tree, drop);
-  if (!tree.IsItemVisible(item) || !tree.GetItemRect(item, &row, FALSE) ||
-      row.bottom > client.bottom - COleDropTarget::nScrollInset)
-    tree.EnsureVisible(item);
+  if (tree.IsItemVisible(item) && tree.GetItemRect(item, &row, FALSE) &&
+      row.CenterPoint().y < client.bottom - COleDropTarget::nScrollInset)
+    return;
+  HTREEITEM first = item;
+  for (int above = 0; above < 8 && tree.GetPrevVisibleItem(first) != nullptr; ++above)
+    first = tree.GetPrevVisibleItem(first);
+  tree.SelectSetFirstVisible(first);
 }
 
 void step_drop_on_spares(standin::SimulatedUser& u, Session& s) {
