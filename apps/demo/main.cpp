@@ -1349,6 +1349,9 @@ struct DragPlan {
   double fraction;      // where on the drop item's row the button is let go: 0 its top, 1 its bottom
   bool ctrl;            // Ctrl held from the start of the drag to the drop
   const wchar_t* shot;  // the screenshot taken over the drop item goes beside the session's, this added
+  bool shift = false;   // Shift held from the start of the drag to the drop
+  // Where the drop goes into (its insert mark at the last of its children in view), when it does.
+  CVroModelNode* into = nullptr;
 };
 
 // What the user saw while over the drop item, before letting go.
@@ -1360,7 +1363,28 @@ struct DragSeen {
   std::wstring status;
   bool saved = false;  // the screenshot was saved
   int scrolled = 0;    // how many times the drop tree's first visible item changed on the way
+  bool kept = false;   // over the drop item, the tree stayed where it was and the item under the mouse
+  // With `into`: the last of its children in view and where the insert mark showed at it.
+  CVroModelNode* last_shown = nullptr;
+  char last_mark = 0;
+  bool first_in_view = false;  // the first of its children was in view
 };
+
+// The last child of the node's item whose row is in the tree's view, as the node it shows; null when
+// none is.
+CVroModelNode* last_child_in_view(CWEXTreeCtrl& tree, CVroModelNode* node) {
+  CRect client;
+  tree.GetClientRect(&client);
+  CVroModelNode* last = nullptr;
+  for (CVroModelNode* c : node->children()) {
+    CRect row;
+    const HTREEITEM item = item_of(tree, c);
+    if (item != nullptr && tree.IsItemVisible(item) && tree.GetItemRect(item, &row, FALSE) &&
+        row.top >= client.top && row.bottom <= client.bottom)
+      last = c;
+  }
+  return last;
+}
 
 // A screen point on the node's label at `fraction` of its row. False when the point is out of the
 // tree's reach, not shown or in the band along its top or bottom edge where a drag scrolls it;
@@ -1420,6 +1444,7 @@ void drag_node(standin::SimulatedUser& u, Session& s, const DragPlan& plan,
     v.mouse_move(*at);
   });
   if (plan.ctrl) gesture->add_once([](standin::SimulatedUser& v) { v.key_down(VK_CONTROL); });
+  if (plan.shift) gesture->add_once([](standin::SimulatedUser& v) { v.key_down(VK_SHIFT); });
   // The way to the drop item goes outside the tree, down the gap beside it, and into the tree along
   // the item's row, so that the drag passes over no other item on its way: passing over an item that
   // redirects its drops may scroll the tree to the item it redirects to.
@@ -1461,8 +1486,19 @@ void drag_node(standin::SimulatedUser& u, Session& s, const DragPlan& plan,
     return (*leg == 2 && reachable && distance <= kStep && at->x == target.x && at->y == target.y) ||
            ++*moves > 3000;
   });
-  gesture->add_once([&s, plan, seen](standin::SimulatedUser&) {
+  // The user rests over the drop item a little, moving no further: the tree must stay where it is, the
+  // item under the mouse.
+  for (int rest = 0; rest < 3; ++rest)
+    gesture->add_once([at](standin::SimulatedUser& v) {
+      v.wait(150);
+      v.mouse_move(*at);
+    });
+  gesture->add_once([&s, plan, seen, at, top](standin::SimulatedUser&) {
     seen->looked = true;
+    POINT client = *at;
+    ::ScreenToClient(plan.to->m_hWnd, &client);
+    seen->kept = plan.to->GetFirstVisibleItem() == *top &&
+                 plan.to->HitTest(CPoint(client), nullptr) == item_of(*plan.to, plan.drop);
     // The platform's drag image does not keep windows from painting over it: the screen is drawn
     // again under the hidden image, which then shows over what the windows show now.
     ImageList_DragShowNolock(FALSE);
@@ -1474,12 +1510,18 @@ void drag_node(standin::SimulatedUser& u, Session& s, const DragPlan& plan,
     seen->highlight = plan.to->GetDropHilightItem();
     seen->status = standin::observe::status_text(s.status);
     seen->mark = mark_at(*plan.to, plan.drop);
+    if (plan.into != nullptr) {
+      seen->last_shown = last_child_in_view(*plan.to, plan.into);
+      seen->last_mark = seen->last_shown != nullptr ? mark_at(*plan.to, seen->last_shown) : 0;
+      seen->first_in_view = plan.to->IsItemVisible(item_of(*plan.to, plan.into->child_at(0)));
+    }
     const std::wstring png = png_beside(s.png, plan.shot);
     seen->saved = standin::observe::save_window_png(s.frame, png.c_str());
     std::printf("  screenshot mid-drag: %s\n", std::string(png.begin(), png.end()).c_str());
   });
   gesture->add_once([at](standin::SimulatedUser& v) { v.button_up(standin::MouseButton::kLeft, *at); });
   if (plan.ctrl) gesture->add_once([](standin::SimulatedUser& v) { v.key_up(VK_CONTROL); });
+  if (plan.shift) gesture->add_once([](standin::SimulatedUser& v) { v.key_up(VK_SHIFT); });
   gesture->add_once([seen, done = std::move(done)](standin::SimulatedUser& v) {
     v.pump_until_idle();
     done(v, *seen);
@@ -1505,8 +1547,19 @@ void check_seen(Session& s, const DragPlan& plan, const DragSeen& seen, char mar
   const bool after = plan.fraction > 0.5;
   const std::string what = "the status bar reads \"" + utf8(expected) + "\"";
   s.report.check(
-      seen.status == expected && expected == drop_prompt(plan.node, plan.drop, after, plan.ctrl, false),
+      seen.status == expected && expected == drop_prompt(plan.node, plan.drop, after, plan.ctrl, plan.shift),
       what.c_str());
+  s.report.check(seen.kept, "resting over it, the tree stays where it was, the item under the mouse");
+  if (plan.into != nullptr) {
+    std::printf("  the last of %s's children in view: %s\n", utf8(name_of(plan.into)).c_str(),
+                utf8(name_of(seen.last_shown)).c_str());
+    if (seen.first_in_view)
+      s.report.check(seen.last_shown != nullptr && seen.last_mark == 'A',
+                     "the insert mark shows after the last of its children in view");
+    else
+      std::printf("  not checked: the insert mark (the first of its children, %s, is out of view)\n",
+                  label_in(*plan.to, plan.into->child_at(0)).c_str());
+  }
   s.report.check(seen.saved, "the screenshot taken during the drag was saved");
 }
 
@@ -1716,6 +1769,89 @@ void step_drop_refused(standin::SimulatedUser& u, Session& s) {
       });
 }
 
+// Scrolls the tree so that the container's children begin at its top, the container's own item just
+// above the view, when the middle of the drop item's row is then in view, out of the band along the
+// bottom edge where a drag scrolls the tree; else so that the drop item shows a few rows
+// below the top, the children after it in view too.
+void show_below(CWEXTreeCtrl& tree, CVroModelNode* container, CVroModelNode* drop) {
+  const HTREEITEM item = item_of(tree, drop);
+  tree.EnsureVisible(item);
+  tree.SelectSetFirstVisible(item_of(tree, container->child_at(0)));
+  CRect client, row;
+  tree.GetClientRect(&client);
+  if (tree.IsItemVisible(item) && tree.GetItemRect(item, &row, FALSE) &&
+      row.CenterPoint().y < client.bottom - COleDropTarget::nScrollInset)
+    return;
+  HTREEITEM first = item;
+  for (int above = 0; above < 8 && tree.GetPrevVisibleItem(first) != nullptr; ++above)
+    first = tree.GetPrevVisibleItem(first);
+  tree.SelectSetFirstVisible(first);
+}
+
+void step_drop_on_spares(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n25. The spare parts of Area 1.2 send their drops into the area: the user drags Valve 2 from the "
+      "equipment view onto them in the plant's tree, where the area begins above the view; the view stays "
+      "put, the insert mark shows after the area's last child in view, and the valve goes at the area's "
+      "end\n");
+  CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
+  CVroModelNode* area12 = s.area(L"Site 1", L"Area 1.2");
+  CVroModelNode* valve2 = child_named(area11, L"Valve 2");
+  CVroModelNode* spares = child_named(area12, L"Spare parts");
+  if (!all_there(s, {valve2, spares})) return s.advance(u);
+  s.report.check(drop_container(valve2, spares, false) == area12,
+                 "Area 1.2 carries out a drop on its spare parts");
+  s.equipment.EnsureVisible(item_of(s.equipment, valve2));
+  // The area's own item is out of view above: the drop goes into an item the user does not see.
+  show_below(s.tree, area12, spares);
+  std::printf("  Area 1.2's item is %s the view\n",
+              s.tree.IsItemVisible(item_of(s.tree, area12)) ? "in" : "above");
+  CVroModelNode* last = area12->children().back();
+  DragPlan plan{&s.equipment, valve2, &s.tree, spares, 0.5, false, L"-drag-spares"};
+  plan.into = area12;
+  drag_node(u, s, plan, [&s, plan, area12, last](standin::SimulatedUser& v, const DragSeen& seen) {
+    check_seen(s, plan, seen, 0, L"Move \u00abValve 2\u00bb into \u00abSpare parts - Area 1.2\u00bb ");
+    s.report.check(seen.mark == 0 || seen.last_shown == plan.drop, "no insert mark shows at the spare parts");
+    CVroModelNode* valve2 = plan.node;
+    s.report.check(valve2->parent() == area12 && area12->children().back() == valve2,
+                   "the model has Valve 2 last in Area 1.2");
+    s.report.check(shown_at(s, valve2, area12, last, true), "both trees show it last in Area 1.2");
+    s.advance(v);
+  });
+}
+
+void step_drop_shift(standin::SimulatedUser& u, Session& s) {
+  std::printf(
+      "\n26. With Shift held the control room of Area 1.1 sends a drop on it into the area: the user drags "
+      "Pump 13, which the room refuses, from the equipment view onto the room with Shift, and the pump goes "
+      "at the area's end\n");
+  CVroModelNode* area11 = s.area(L"Site 1", L"Area 1.1");
+  CVroModelNode* room = child_named(area11, L"Control room");
+  CVroModelNode* pump13 = child_named(area11, L"Pump 13");
+  if (!all_there(s, {room, pump13})) return s.advance(u);
+  s.report.check(
+      drop_container(pump13, room, false) == nullptr && drop_container(pump13, room, true) == area11,
+      "the room refuses the pump, with Shift the area takes it");
+  s.equipment.EnsureVisible(item_of(s.equipment, pump13));
+  show_below(s.tree, area11, room);
+  const size_t in_room = room->children().size();
+  DragPlan plan{&s.equipment, pump13, &s.tree, room, 0.5, false, L"-drag-shift"};
+  plan.shift = true;
+  plan.into = area11;
+  drag_node(u, s, plan, [&s, plan, area11, in_room](standin::SimulatedUser& v, const DragSeen& seen) {
+    check_seen(s, plan, seen, 0, L"Move \u00abPump 13\u00bb into \u00abControl room - Area 1.1\u00bb ");
+    CVroModelNode* pump13 = plan.node;
+    CVroModelNode* room = plan.drop;
+    CVroModelNode* before = previous_of(pump13);
+    s.report.check(pump13->parent() == area11 && area11->children().back() == pump13 &&
+                       room->children().size() == in_room,
+                   "the model has Pump 13 last in Area 1.1, the room as it was");
+    s.report.check(shown_at(s, pump13, area11, before, true), "both trees show it last in Area 1.1");
+    print_tree(s.equipment);
+    s.advance(v);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -1807,7 +1943,9 @@ int main(int argc, char** argv) {
                    step_drop_within_area,
                    step_drop_copy_between_trees,
                    step_drop_into_area,
-                   step_drop_refused};
+                   step_drop_refused,
+                   step_drop_on_spares,
+                   step_drop_shift};
   session.advance(user);
   // A session that outlives ten minutes of the virtual clock is stuck in some loop: it fails and ends.
   static Report* watched = nullptr;

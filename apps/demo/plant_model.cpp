@@ -135,6 +135,9 @@ int furnish_area(CVroModel& model, CVroModelNode* area, int number) {
                                                             .open_image = kImageAreaOpen});
   room->set_drop_restricted(true);
   room->set_drop_redirect(room, 1);
+  // With Shift held the room hands a drop on itself to its area, which puts the node at its end:
+  // how a user parks a piece of equipment the room would refuse.
+  room->set_drop_redirect_shift(area, 1);
   // The room itself refuses what is not a candidate too, whoever asks it.
   room->set_drop_container(DROPEFFECT_MOVE, [](CVroModelNode&, IVroNode* drag) {
     IUnknown* candidate = nullptr;

@@ -77,7 +77,8 @@ void equip(CVroModel& model, CVroModelNode* equipment);
 // end when dropped on the area itself, which sends its drops into itself (a redirect of kind 1, so
 // that the prompt says "into"). Its "Spare parts" send their drops into the area. Its "Control room"
 // is a restricted container, into itself too: it takes only candidates, the instruments (an
-// "Analyzer" beside the equipment and a "Recorder" in the room). The plant has one hierarchy: no node
+// "Analyzer" beside the equipment and a "Recorder" in the room); with Shift held it sends a drop on
+// itself into the area instead, which takes pumps and valves too. The plant has one hierarchy: no node
 // is given a drop parent.
 
 // What a user may drag: pumps, valves and instruments, the nodes some container takes.

@@ -6,6 +6,7 @@
 #include <vromodel.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,7 @@ TEST_F(PlantDrops, TheContainerIsFoundAsTheTreeLooksForItAndRefusesWhatItWouldRe
     CVroModelNode* drop;
     CVroModelNode* expected;
     const char* what;
+    std::optional<CVroModelNode*> shifted{};  // what Shift finds, where it differs
   } cases[] = {
       {pump, at({L"Site 1", L"Area 1.1", L"Valve 2"}), area11, "a valve of its area: the area"},
       {pump, at({L"Site 1", L"Area 1.1", L"Valve 2", L"Flow"}), area11, "a signal: up to the area"},
@@ -71,9 +73,9 @@ TEST_F(PlantDrops, TheContainerIsFoundAsTheTreeLooksForItAndRefusesWhatItWouldRe
       {pump, area11, area11, "the area itself"},
       {pump, at({L"Site 1", L"Area 1.1", L"Spare parts"}), area11, "the spare parts: their area"},
       {pump, at({L"Site 2", L"Area 2.1", L"Valve 2"}), area21, "a valve of another site: that area"},
-      {pump, room, nullptr, "the control room: refused"},
+      {pump, room, nullptr, "the control room: refused", area11},
       {pump, room->child_at(0), nullptr, "the room's recorder: the room refuses"},
-      {analyzer, room, room, "an instrument on the room"},
+      {analyzer, room, room, "an instrument on the room", area11},
       {analyzer, room->child_at(0), room, "an instrument on the recorder: the room"},
       {analyzer, at({L"Site 1", L"Area 1.2", L"Pump 9"}), at({L"Site 1", L"Area 1.2"}),
        "an instrument on a pump"},
@@ -85,7 +87,8 @@ TEST_F(PlantDrops, TheContainerIsFoundAsTheTreeLooksForItAndRefusesWhatItWouldRe
   };
   for (const Case& c : cases) {
     EXPECT_EQ(drop_container(c.drag, c.drop, false), c.expected) << c.what;
-    EXPECT_EQ(drop_container(c.drag, c.drop, true), c.expected) << c.what << ", with Shift";
+    EXPECT_EQ(drop_container(c.drag, c.drop, true), c.shifted.value_or(c.expected))
+        << c.what << ", with Shift";
   }
 }
 
@@ -163,6 +166,32 @@ TEST_F(PlantDrops, ARefusedDropChangesNothingAndSendsNothing) {
   EXPECT_TRUE(recorder_->notifications().empty());
   EXPECT_EQ(names(pump->parent()), before);
   EXPECT_EQ(room->children().size(), 1u);
+}
+
+// With Shift the control room hands what is dropped on it to its area, which puts it at its end, as
+// the area's DropNode does when the tree tells it the room was under the cursor.
+TEST_F(PlantDrops, AShiftDropOnTheControlRoomGoesToTheAreasEnd) {
+  CVroModelNode* area11 = at({L"Site 1", L"Area 1.1"});
+  CVroModelNode* room = at({L"Site 1", L"Area 1.1", L"Control room"});
+  CVroModelNode* pump = at({L"Site 1", L"Area 1.2", L"Pump 9"});
+  CVroModelNode* analyzer = at({L"Site 1", L"Area 1.1", L"Analyzer 1"});
+  ASSERT_TRUE(area11 && room && pump && analyzer);
+  EXPECT_EQ(carry_out_drop(*model_, pump, room, false, false, false), nullptr) << "refused without Shift";
+  ASSERT_EQ(carry_out_drop(*model_, pump, room, false, false, true), pump);
+  EXPECT_EQ(area11->children().back(), pump);
+  // The tree hands the move to the area with the room as the node under the cursor.
+  CComQIPtr<IVroDropContainer> area(static_cast<IVroNode*>(area11));
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->DropNode(analyzer, room, 0), S_OK);
+  EXPECT_EQ(area11->children().back(), analyzer) << "at the end, not before the room";
+  EXPECT_EQ(room->children().size(), 1u);
+  // An instrument goes into the room without Shift, and a copy with Shift to the area's end.
+  ASSERT_EQ(carry_out_drop(*model_, analyzer, room, true, false, false), analyzer);
+  EXPECT_EQ(analyzer->parent(), room);
+  CVroModelNode* copy = carry_out_drop(*model_, analyzer, room, false, true, true);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(area11->children().back(), copy);
+  EXPECT_EQ(analyzer->parent(), room);
 }
 
 TEST_F(PlantDrops, AMoveIsOneNotificationAndACopyRunsItsCommandsOnItself) {
