@@ -1367,7 +1367,6 @@ struct DragSeen {
   // With `into`: the last of its children in view and where the insert mark showed at it.
   CVroModelNode* last_shown = nullptr;
   char last_mark = 0;
-  bool first_in_view = false;  // the first of its children was in view
 };
 
 // The last child of the node's item whose row is in the tree's view, as the node it shows; null when
@@ -1513,7 +1512,6 @@ void drag_node(standin::SimulatedUser& u, Session& s, const DragPlan& plan,
     if (plan.into != nullptr) {
       seen->last_shown = last_child_in_view(*plan.to, plan.into);
       seen->last_mark = seen->last_shown != nullptr ? mark_at(*plan.to, seen->last_shown) : 0;
-      seen->first_in_view = plan.to->IsItemVisible(item_of(*plan.to, plan.into->child_at(0)));
     }
     const std::wstring png = png_beside(s.png, plan.shot);
     seen->saved = standin::observe::save_window_png(s.frame, png.c_str());
@@ -1553,12 +1551,8 @@ void check_seen(Session& s, const DragPlan& plan, const DragSeen& seen, char mar
   if (plan.into != nullptr) {
     std::printf("  the last of %s's children in view: %s\n", utf8(name_of(plan.into)).c_str(),
                 utf8(name_of(seen.last_shown)).c_str());
-    if (seen.first_in_view)
-      s.report.check(seen.last_shown != nullptr && seen.last_mark == 'A',
-                     "the insert mark shows after the last of its children in view");
-    else
-      std::printf("  not checked: the insert mark (the first of its children, %s, is out of view)\n",
-                  label_in(*plan.to, plan.into->child_at(0)).c_str());
+    s.report.check(seen.last_shown != nullptr && seen.last_mark == 'A',
+                   "the insert mark shows after the last of its children in view");
   }
   s.report.check(seen.saved, "the screenshot taken during the drag was saved");
 }
