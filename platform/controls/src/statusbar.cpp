@@ -202,20 +202,27 @@ void paint_part(StatusBar& sb, HDC dc, const Part& p, int index, const RECT& r) 
   draw_part_text(dc, p, r);
 }
 
-void paint(StatusBar& sb, HDC dc) {
+// Paints what lies in `area`; parts outside it are not drawn at all.
+void paint(StatusBar& sb, HDC dc, const RECT& area) {
   RECT client;
   GetClientRect(sb.hwnd_, &client);
+  RECT fill;
+  if (!IntersectRect(&fill, &client, &area)) return;
   HBRUSH bk = sb.bk_color_ == CLR_DEFAULT ? GetSysColorBrush(COLOR_BTNFACE) : CreateSolidBrush(sb.bk_color_);
-  FillRect(dc, &client, bk);
+  FillRect(dc, &fill, bk);
   if (sb.bk_color_ != CLR_DEFAULT) DeleteObject(bk);
   HGDIOBJ old_font = SelectObject(dc, font_of(sb));
   int old_mode = SetBkMode(dc, TRANSPARENT);
   COLORREF old_color = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  auto paint_if_touched = [&](const Part& p, int index, const RECT& r) {
+    RECT touched;
+    if (IntersectRect(&touched, &r, &fill)) paint_part(sb, dc, p, index, r);
+  };
   if (sb.simple_mode_) {
-    paint_part(sb, dc, sb.simple_, SB_SIMPLEID, part_rect(sb, 0));
+    paint_if_touched(sb.simple_, SB_SIMPLEID, part_rect(sb, 0));
   } else {
     for (int i = 0; i < static_cast<int>(sb.parts_.size()); ++i)
-      paint_part(sb, dc, sb.parts_[static_cast<size_t>(i)], i, part_rect(sb, i));
+      paint_if_touched(sb.parts_[static_cast<size_t>(i)], i, part_rect(sb, i));
   }
   HWND parent = GetParent(sb.hwnd_);
   if (grip_size(sb) > 0 && !(parent && IsZoomed(parent))) draw_grip(dc, client);
@@ -237,9 +244,44 @@ LRESULT text_result(const Part& p) {
   return MAKELRESULT(p.text_.size(), p.type_ & 0xFF00);
 }
 
+// Width of a piece of text in the bar's font.
+int text_width(const StatusBar& sb, const std::wstring& text) {
+  if (text.empty()) return 0;
+  HDC dc = GetDC(sb.hwnd_);
+  HGDIOBJ old = SelectObject(dc, font_of(sb));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  ReleaseDC(sb.hwnd_, dc);
+  // Glyphs may overhang their advances by up to a character.
+  return size.cx + tm.tmMaxCharWidth;
+}
+
+// What a new text repaints of a shown part: the border stays unless the
+// drawing type changes; a text without tabs, drawn from the left, changes
+// no pixel past the wider of the old and the new text.
+void invalidate_text(StatusBar& sb, int index, const Part& before, const Part& after) {
+  RECT r = part_rect(sb, sb.simple_mode_ ? 0 : index);
+  if (before.type_ != after.type_ || (after.type_ & SBT_OWNERDRAW)) {
+    InvalidateRect(sb.hwnd_, &r, TRUE);
+    return;
+  }
+  InflateRect(&r, -kTextInset, -1);
+  const bool tabs = !(after.type_ & SBT_NOTABPARSING) && (before.text_.find(L'\t') != std::wstring::npos ||
+                                                          after.text_.find(L'\t') != std::wstring::npos);
+  if (!tabs) {
+    const int reach = std::max(text_width(sb, before.text_), text_width(sb, after.text_));
+    r.right = std::min<LONG>(r.right, r.left + reach);
+  }
+  if (r.right > r.left && r.bottom > r.top) InvalidateRect(sb.hwnd_, &r, TRUE);
+}
+
 LRESULT on_set_text(StatusBar& sb, WPARAM wp, LPARAM lp) {
   Part* p = part_for(sb, wp);
   if (!p) return FALSE;
+  const Part before = *p;
   p->type_ = static_cast<UINT>(wp & 0xFF00);
   if (p->type_ & SBT_OWNERDRAW) {
     p->data_ = lp;
@@ -248,7 +290,10 @@ LRESULT on_set_text(StatusBar& sb, WPARAM wp, LPARAM lp) {
     p->data_ = 0;
     p->text_ = lp ? reinterpret_cast<LPCWSTR>(lp) : L"";
   }
-  InvalidateRect(sb.hwnd_, nullptr, TRUE);
+  // Only the part the bar shows has pixels to change: the simple part in
+  // simple mode, the numbered parts otherwise.
+  const int index = static_cast<int>(wp & 0xFF);
+  if (sb.simple_mode_ == (index == SB_SIMPLEID)) invalidate_text(sb, index, before, *p);
   return TRUE;
 }
 
@@ -350,7 +395,7 @@ LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) paint(*sb, dc);
+      if (dc) paint(*sb, dc, ps.rcPaint);
       EndPaint(hwnd, &ps);
       return 0;
     }
