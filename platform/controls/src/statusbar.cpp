@@ -21,12 +21,14 @@ constexpr int kBorderY = 2;    // space above the parts
 constexpr int kSpacing = 2;    // gap between two parts
 constexpr int kTextInset = 3;  // from a part's edge to its text
 constexpr int kMaxParts = 256;
+constexpr int kWholeText = 1 << 20;  // a text's reach when it is not known
 
 struct Part {
   int right_ = -1;  // right edge as set; -1 reaches the bar's right edge
   std::wstring text_;
   UINT type_ = 0;    // SBT_ drawing type
   LPARAM data_ = 0;  // owner-drawn parts: the caller's value
+  int reach_ = -1;   // pixels the text may ink from its left edge; -1 until measured
 };
 
 struct StatusBar {
@@ -244,25 +246,29 @@ LRESULT text_result(const Part& p) {
   return MAKELRESULT(p.text_.size(), p.type_ & 0xFF00);
 }
 
-// Width of a piece of text in the bar's font.
-int text_width(const StatusBar& sb, const std::wstring& text) {
-  if (text.empty()) return 0;
+// Pixels a part's text may ink from its left edge in the bar's font,
+// measured once for each text.
+int text_reach(const StatusBar& sb, Part& p) {
+  if (p.reach_ >= 0) return p.reach_;
+  p.reach_ = 0;
+  if (p.text_.empty()) return 0;
   HDC dc = GetDC(sb.hwnd_);
   HGDIOBJ old = SelectObject(dc, font_of(sb));
   SIZE size{};
-  GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+  GetTextExtentPoint32W(dc, p.text_.c_str(), static_cast<int>(p.text_.size()), &size);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(sb.hwnd_, dc);
   // Glyphs may overhang their advances by up to a character.
-  return size.cx + tm.tmMaxCharWidth;
+  p.reach_ = size.cx + tm.tmMaxCharWidth;
+  return p.reach_;
 }
 
 // What a new text repaints of a shown part: the border stays unless the
 // drawing type changes; a text without tabs, drawn from the left, changes
 // no pixel past the wider of the old and the new text.
-void invalidate_text(StatusBar& sb, int index, const Part& before, const Part& after) {
+void invalidate_text(StatusBar& sb, int index, Part& before, Part& after) {
   RECT r = part_rect(sb, sb.simple_mode_ ? 0 : index);
   if (before.type_ != after.type_ || (after.type_ & SBT_OWNERDRAW)) {
     InvalidateRect(sb.hwnd_, &r, TRUE);
@@ -272,7 +278,7 @@ void invalidate_text(StatusBar& sb, int index, const Part& before, const Part& a
   const bool tabs = !(after.type_ & SBT_NOTABPARSING) && (before.text_.find(L'\t') != std::wstring::npos ||
                                                           after.text_.find(L'\t') != std::wstring::npos);
   if (!tabs) {
-    const int reach = std::max(text_width(sb, before.text_), text_width(sb, after.text_));
+    const int reach = std::max(text_reach(sb, before), text_reach(sb, after));
     r.right = std::min<LONG>(r.right, r.left + reach);
   }
   if (r.right > r.left && r.bottom > r.top) InvalidateRect(sb.hwnd_, &r, TRUE);
@@ -281,8 +287,9 @@ void invalidate_text(StatusBar& sb, int index, const Part& before, const Part& a
 LRESULT on_set_text(StatusBar& sb, WPARAM wp, LPARAM lp) {
   Part* p = part_for(sb, wp);
   if (!p) return FALSE;
-  const Part before = *p;
+  Part before = *p;
   p->type_ = static_cast<UINT>(wp & 0xFF00);
+  p->reach_ = -1;
   if (p->type_ & SBT_OWNERDRAW) {
     p->data_ = lp;
     p->text_.clear();
@@ -386,6 +393,9 @@ LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETFONT:
       sb->font_ = reinterpret_cast<HFONT>(wp);
+      // Texts on the screen may still be in the old font: their next change repaints the whole text.
+      for (Part& p : sb->parts_) p.reach_ = kWholeText;
+      sb->simple_.reach_ = kWholeText;
       if (LOWORD(lp)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:

@@ -271,6 +271,14 @@ const Glyph& RealFont::render(wchar_t c) {
     for (int y = 0; y < g.rows_; ++y)
       memcpy(&g.coverage_[static_cast<size_t>(y * g.width_)], slot->bitmap.buffer + y * slot->bitmap.pitch,
              static_cast<size_t>(g.width_));
+    g.ink_.assign(static_cast<size_t>(g.rows_), std::pair<int, int>{0, 0});
+    for (int y = 0; y < g.rows_; ++y) {
+      const uint8_t* row = &g.coverage_[static_cast<size_t>(y * g.width_)];
+      int lo = 0, hi = g.width_;
+      while (lo < hi && row[lo] == 0) ++lo;
+      while (hi > lo && row[hi - 1] == 0) --hi;
+      g.ink_[static_cast<size_t>(y)] = {lo, hi};
+    }
   } else {
     g.advance_ = metrics_.tmAveCharWidth;
   }
@@ -338,7 +346,10 @@ void draw_text_run(DeviceContext& dc, int x, int y, const wchar_t* s, int n, con
       if (!IntersectRect(&in, &clip, &box)) continue;
       for (int py = in.top; py < in.bottom; ++py) {
         const uint8_t* cov = g.coverage_.data() + static_cast<ptrdiff_t>(py - gy) * g.width_;
-        for (int px = in.left; px < in.right; ++px) blender.put(px, py, cov[px - gx]);
+        const std::pair<int, int>& ink = g.ink_[static_cast<size_t>(py - gy)];
+        const int from = std::max<int>(in.left, gx + ink.first),
+                  to = std::min<int>(in.right, gx + ink.second);
+        for (int px = from; px < to; ++px) blender.put(px, py, cov[px - gx]);
       }
     }
   }
