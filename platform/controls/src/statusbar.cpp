@@ -246,28 +246,35 @@ LRESULT text_result(const Part& p) {
   return MAKELRESULT(p.text_.size(), p.type_ & 0xFF00);
 }
 
-// Pixels a part's text may ink from its left edge in the bar's font,
-// measured once for each text.
-int text_reach(const StatusBar& sb, Part& p) {
-  if (p.reach_ >= 0) return p.reach_;
-  p.reach_ = 0;
-  if (p.text_.empty()) return 0;
+// The advance width of a text in the bar's font, and how far its glyphs may
+// overhang their advances (a character at most).
+int measure(const StatusBar& sb, const wchar_t* text, size_t length, int* overhang) {
   HDC dc = GetDC(sb.hwnd_);
   HGDIOBJ old = SelectObject(dc, font_of(sb));
   SIZE size{};
-  GetTextExtentPoint32W(dc, p.text_.c_str(), static_cast<int>(p.text_.size()), &size);
+  GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
   ReleaseDC(sb.hwnd_, dc);
-  // Glyphs may overhang their advances by up to a character.
-  p.reach_ = size.cx + tm.tmMaxCharWidth;
+  *overhang = tm.tmMaxCharWidth;
+  return size.cx;
+}
+
+// Pixels a part's text may ink from its left edge, measured once for each
+// text.
+int text_reach(const StatusBar& sb, Part& p) {
+  if (p.reach_ >= 0) return p.reach_;
+  int overhang = 0;
+  const int width = measure(sb, p.text_.c_str(), p.text_.size(), &overhang);
+  p.reach_ = p.text_.empty() ? 0 : width + overhang;
   return p.reach_;
 }
 
 // What a new text repaints of a shown part: the border stays unless the
-// drawing type changes; a text without tabs, drawn from the left, changes
-// no pixel past the wider of the old and the new text.
+// drawing type changes. A text without tabs is drawn from the left: no pixel
+// changes past the wider of the old and the new text, nor under the leading
+// characters both share, unless one of them is shortened to fit.
 void invalidate_text(StatusBar& sb, int index, Part& before, Part& after) {
   RECT r = part_rect(sb, sb.simple_mode_ ? 0 : index);
   if (before.type_ != after.type_ || (after.type_ & SBT_OWNERDRAW)) {
@@ -279,7 +286,18 @@ void invalidate_text(StatusBar& sb, int index, Part& before, Part& after) {
                                                           after.text_.find(L'\t') != std::wstring::npos);
   if (!tabs) {
     const int reach = std::max(text_reach(sb, before), text_reach(sb, after));
+    const int room = r.right - r.left;
     r.right = std::min<LONG>(r.right, r.left + reach);
+    const size_t shared = static_cast<size_t>(
+        std::mismatch(before.text_.begin(), before.text_.end(), after.text_.begin(), after.text_.end())
+            .first -
+        before.text_.begin());
+    if (shared > 0 && before.reach_ != kWholeText) {
+      int overhang = 0;
+      const int kept = measure(sb, after.text_.c_str(), shared, &overhang);
+      if (before.reach_ - overhang <= room && after.reach_ - overhang <= room)
+        r.left += std::max(0, kept - overhang);
+    }
   }
   if (r.right > r.left && r.bottom > r.top) InvalidateRect(sb.hwnd_, &r, TRUE);
 }

@@ -338,13 +338,19 @@ TEST_F(StatusBarTest, NewTextsRepaintTheirPartAsAWholeRepaintWould) {
     WPARAM type;
     LPCWSTR text;
   };
-  const Step steps[] = {{0, L"Move \u00ABPump 1\u00BB after \u00ABValve 7\u00BB"},
-                        {0, L"Copy"},
-                        {0, L"Left\tMiddle\tRight"},
-                        {0, L"Plain again"},
-                        {SBT_POPOUT, L"Raised"},
-                        {SBT_NOTABPARSING, L"Tabs\tkept"},
-                        {0, L""}};
+  const Step steps[] = {
+      {0, L"Move \u00ABPump 1\u00BB after \u00ABValve 7\u00BB"},
+      {0, L"Move \u00ABPump 1\u00BB before \u00ABValve 8\u00BB"},
+      {0, L"Move \u00ABPump 1\u00BB before \u00ABValve 8\u00BB and a tail too long for the part"},
+      {0, L"Move \u00ABPump 1\u00BB before \u00ABValve 9\u00BB and a tail too long for the part"},
+      {0, L"Move \u00ABPump 1\u00BB"},
+      {0, L"Move \u00ABPump 1\u00BB into \u00ABjjj\u00BB"},
+      {0, L"Copy"},
+      {0, L"Left\tMiddle\tRight"},
+      {0, L"Plain again"},
+      {SBT_POPOUT, L"Raised"},
+      {SBT_NOTABPARSING, L"Tabs\tkept"},
+      {0, L""}};
   for (const Step& step : steps) {
     SendMessageW(bar, SB_SETTEXTW, 0 | step.type, reinterpret_cast<LPARAM>(step.text));
     RECT update{};
@@ -358,6 +364,26 @@ TEST_F(StatusBarTest, NewTextsRepaintTheirPartAsAWholeRepaintWould) {
     EXPECT_EQ(shown, repainted(bar)) << "after \"" << std::string(step.text, step.text + wcslen(step.text))
                                      << "\"";
   }
+  // A text cut short with dots, then the longest start of it that fits: the dots stood where the
+  // shorter text still has letters.
+  const std::wstring longer = L"Move the pump from its area into the other area of the plant and on";
+  HDC dc = GetDC(bar);
+  HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  size_t fits = longer.size();
+  SIZE extent{};
+  for (; fits > 0; --fits) {
+    GetTextExtentPoint32W(dc, longer.c_str(), static_cast<int>(fits), &extent);
+    if (extent.cx <= p0.right - p0.left - 6) break;
+  }
+  SelectObject(dc, old_font);
+  ReleaseDC(bar, dc);
+  ASSERT_LT(fits, longer.size());
+  SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(longer.c_str()));
+  UpdateWindow(bar);
+  SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(longer.substr(0, fits).c_str()));
+  UpdateWindow(bar);
+  const std::vector<uint32_t> cut = bar_pixels(bar);
+  EXPECT_EQ(cut, repainted(bar));
   // A part hidden by simple mode repaints nothing; the simple text repaints as a whole repaint would.
   SendMessageW(bar, SB_SIMPLE, TRUE, 0);
   UpdateWindow(bar);
