@@ -39,7 +39,8 @@ struct StatusBar {
   HFONT font_ = nullptr;  // null: the interface font
   int min_height_ = 0;
   COLORREF bk_color_ = CLR_DEFAULT;
-  bool docking_ = false;  // set while the bar moves itself
+  bool docking_ = false;      // set while the bar moves itself
+  HDC measure_dc_ = nullptr;  // a memory DC for measuring texts, made on first use
 };
 
 StatusBar* state(HWND hwnd) {
@@ -248,22 +249,22 @@ LRESULT text_result(const Part& p) {
 
 // The advance width of a text in the bar's font, and how far its glyphs may
 // overhang their advances (a character at most).
-int measure(const StatusBar& sb, const wchar_t* text, size_t length, int* overhang) {
-  HDC dc = GetDC(sb.hwnd_);
+int measure(StatusBar& sb, const wchar_t* text, size_t length, int* overhang) {
+  if (!sb.measure_dc_) sb.measure_dc_ = CreateCompatibleDC(nullptr);
+  HDC dc = sb.measure_dc_;
   HGDIOBJ old = SelectObject(dc, font_of(sb));
   SIZE size{};
   GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
   TEXTMETRICW tm{};
   GetTextMetricsW(dc, &tm);
   SelectObject(dc, old);
-  ReleaseDC(sb.hwnd_, dc);
   *overhang = tm.tmMaxCharWidth;
   return size.cx;
 }
 
 // Pixels a part's text may ink from its left edge, measured once for each
 // text.
-int text_reach(const StatusBar& sb, Part& p) {
+int text_reach(StatusBar& sb, Part& p) {
   if (p.reach_ >= 0) return p.reach_;
   int overhang = 0;
   const int width = measure(sb, p.text_.c_str(), p.text_.size(), &overhang);
@@ -403,6 +404,7 @@ LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_NCDESTROY:
+      if (sb->measure_dc_) DeleteDC(sb->measure_dc_);
       SetWindowLongPtrW(hwnd, 0, 0);
       delete sb;
       return DefWindowProcW(hwnd, msg, wp, lp);
