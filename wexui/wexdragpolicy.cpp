@@ -272,7 +272,6 @@ void CWEXTreeCtrl::DragPromptText(const CComPtr<IVroNode>& spDrag, const CComPtr
         WEXCheckStatus(spRedirect->GetDropKind(spDrag, nShift, &nKind));
         spTarget = RedirectTarget(spRedirect, spDrag, nShift);
       }
-      if (bMarks) SetInsertMark(nullptr, TRUE);
       // Only a drop into the target is worded "into"; every other kind places the node beside it.
       const CString place =
           LoadText(nKind == kDropInto ? IDS_WEXDRAG_INTO : (bAfter ? IDS_WEXDRAG_AFTER : IDS_WEXDRAG_BEFORE));
@@ -285,6 +284,9 @@ void CWEXTreeCtrl::DragPromptText(const CComPtr<IVroNode>& spDrag, const CComPtr
         }
       }
       const HTREEITEM hTarget = FindTreeItem(reinterpret_cast<DWORD_PTR>(spTarget.p));
+      // The mark moves once, to where it ends: no row repaints for a mark set and taken back.
+      HTREEITEM hMark = nullptr;
+      BOOL bMarkAfter = TRUE;
       if (nKind == kDropInto) {
         if (hTarget != nullptr && ItemHasChildren(hTarget)) {
           OpenWithoutScrolling(*this, hTarget);
@@ -300,13 +302,15 @@ void CWEXTreeCtrl::DragPromptText(const CComPtr<IVroNode>& spDrag, const CComPtr
           for (HTREEITEM hNext = hLast != nullptr ? GetNextSiblingItem(hLast) : nullptr;
                hNext != nullptr && IsItemVisible(hNext); hNext = GetNextSiblingItem(hNext))
             hLast = hNext;
-          if (bMarks && hLast != nullptr) SetInsertMark(hLast, TRUE);
-        } else if (bMarks && hTarget != nullptr) {
-          SetInsertMark(hTarget, TRUE);
+          hMark = hLast;
+        } else {
+          hMark = hTarget;
         }
-      } else if (HTREEITEM hMark = hDropItem != nullptr ? hDropItem : hTarget; bMarks && hMark != nullptr) {
-        SetInsertMark(hMark, bAfter);
+      } else {
+        hMark = hDropItem != nullptr ? hDropItem : hTarget;
+        bMarkAfter = bAfter;
       }
+      if (bMarks) SetInsertMark(hMark, bMarkAfter);
       prompt += L" \u00AB" + NodeName(spDrag) + L"\u00BB " + place + L" \u00AB";
       if (bRedirected && spTarget != nullptr) {
         CComPtr<IVroNode> spParent;

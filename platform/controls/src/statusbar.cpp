@@ -21,12 +21,14 @@ constexpr int kBorderY = 2;    // space above the parts
 constexpr int kSpacing = 2;    // gap between two parts
 constexpr int kTextInset = 3;  // from a part's edge to its text
 constexpr int kMaxParts = 256;
+constexpr int kWholeText = 1 << 20;  // a text's reach when it is not known
 
 struct Part {
   int right_ = -1;  // right edge as set; -1 reaches the bar's right edge
   std::wstring text_;
   UINT type_ = 0;    // SBT_ drawing type
   LPARAM data_ = 0;  // owner-drawn parts: the caller's value
+  int reach_ = -1;   // pixels the text may ink from its left edge; -1 until measured
 };
 
 struct StatusBar {
@@ -37,7 +39,8 @@ struct StatusBar {
   HFONT font_ = nullptr;  // null: the interface font
   int min_height_ = 0;
   COLORREF bk_color_ = CLR_DEFAULT;
-  bool docking_ = false;  // set while the bar moves itself
+  bool docking_ = false;      // set while the bar moves itself
+  HDC measure_dc_ = nullptr;  // a memory DC for measuring texts, made on first use
 };
 
 StatusBar* state(HWND hwnd) {
@@ -202,20 +205,27 @@ void paint_part(StatusBar& sb, HDC dc, const Part& p, int index, const RECT& r) 
   draw_part_text(dc, p, r);
 }
 
-void paint(StatusBar& sb, HDC dc) {
+// Paints what lies in `area`; parts outside it are not drawn at all.
+void paint(StatusBar& sb, HDC dc, const RECT& area) {
   RECT client;
   GetClientRect(sb.hwnd_, &client);
+  RECT fill;
+  if (!IntersectRect(&fill, &client, &area)) return;
   HBRUSH bk = sb.bk_color_ == CLR_DEFAULT ? GetSysColorBrush(COLOR_BTNFACE) : CreateSolidBrush(sb.bk_color_);
-  FillRect(dc, &client, bk);
+  FillRect(dc, &fill, bk);
   if (sb.bk_color_ != CLR_DEFAULT) DeleteObject(bk);
   HGDIOBJ old_font = SelectObject(dc, font_of(sb));
   int old_mode = SetBkMode(dc, TRANSPARENT);
   COLORREF old_color = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
+  auto paint_if_touched = [&](const Part& p, int index, const RECT& r) {
+    RECT touched;
+    if (IntersectRect(&touched, &r, &fill)) paint_part(sb, dc, p, index, r);
+  };
   if (sb.simple_mode_) {
-    paint_part(sb, dc, sb.simple_, SB_SIMPLEID, part_rect(sb, 0));
+    paint_if_touched(sb.simple_, SB_SIMPLEID, part_rect(sb, 0));
   } else {
     for (int i = 0; i < static_cast<int>(sb.parts_.size()); ++i)
-      paint_part(sb, dc, sb.parts_[static_cast<size_t>(i)], i, part_rect(sb, i));
+      paint_if_touched(sb.parts_[static_cast<size_t>(i)], i, part_rect(sb, i));
   }
   HWND parent = GetParent(sb.hwnd_);
   if (grip_size(sb) > 0 && !(parent && IsZoomed(parent))) draw_grip(dc, client);
@@ -237,10 +247,68 @@ LRESULT text_result(const Part& p) {
   return MAKELRESULT(p.text_.size(), p.type_ & 0xFF00);
 }
 
+// The advance width of a text in the bar's font, and how far its glyphs may
+// overhang their advances (a character at most).
+int measure(StatusBar& sb, const wchar_t* text, size_t length, int* overhang) {
+  if (!sb.measure_dc_) sb.measure_dc_ = CreateCompatibleDC(nullptr);
+  HDC dc = sb.measure_dc_;
+  HGDIOBJ old = SelectObject(dc, font_of(sb));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size);
+  TEXTMETRICW tm{};
+  GetTextMetricsW(dc, &tm);
+  SelectObject(dc, old);
+  *overhang = tm.tmMaxCharWidth;
+  return size.cx;
+}
+
+// Pixels a part's text may ink from its left edge, measured once for each
+// text.
+int text_reach(StatusBar& sb, Part& p) {
+  if (p.reach_ >= 0) return p.reach_;
+  int overhang = 0;
+  const int width = measure(sb, p.text_.c_str(), p.text_.size(), &overhang);
+  p.reach_ = p.text_.empty() ? 0 : width + overhang;
+  return p.reach_;
+}
+
+// What a new text repaints of a shown part: the border stays unless the
+// drawing type changes. A text without tabs is drawn from the left: no pixel
+// changes past the wider of the old and the new text, nor under the leading
+// characters both share, unless one of them is shortened to fit.
+void invalidate_text(StatusBar& sb, int index, Part& before, Part& after) {
+  RECT r = part_rect(sb, sb.simple_mode_ ? 0 : index);
+  if (before.type_ != after.type_ || (after.type_ & SBT_OWNERDRAW)) {
+    InvalidateRect(sb.hwnd_, &r, TRUE);
+    return;
+  }
+  InflateRect(&r, -kTextInset, -1);
+  const bool tabs = !(after.type_ & SBT_NOTABPARSING) && (before.text_.find(L'\t') != std::wstring::npos ||
+                                                          after.text_.find(L'\t') != std::wstring::npos);
+  if (!tabs) {
+    const int reach = std::max(text_reach(sb, before), text_reach(sb, after));
+    const int room = r.right - r.left;
+    r.right = std::min<LONG>(r.right, r.left + reach);
+    const size_t shared = static_cast<size_t>(
+        std::mismatch(before.text_.begin(), before.text_.end(), after.text_.begin(), after.text_.end())
+            .first -
+        before.text_.begin());
+    if (shared > 0 && before.reach_ != kWholeText) {
+      int overhang = 0;
+      const int kept = measure(sb, after.text_.c_str(), shared, &overhang);
+      if (before.reach_ - overhang <= room && after.reach_ - overhang <= room)
+        r.left += std::max(0, kept - overhang);
+    }
+  }
+  if (r.right > r.left && r.bottom > r.top) InvalidateRect(sb.hwnd_, &r, TRUE);
+}
+
 LRESULT on_set_text(StatusBar& sb, WPARAM wp, LPARAM lp) {
   Part* p = part_for(sb, wp);
   if (!p) return FALSE;
+  Part before = *p;
   p->type_ = static_cast<UINT>(wp & 0xFF00);
+  p->reach_ = -1;
   if (p->type_ & SBT_OWNERDRAW) {
     p->data_ = lp;
     p->text_.clear();
@@ -248,7 +316,10 @@ LRESULT on_set_text(StatusBar& sb, WPARAM wp, LPARAM lp) {
     p->data_ = 0;
     p->text_ = lp ? reinterpret_cast<LPCWSTR>(lp) : L"";
   }
-  InvalidateRect(sb.hwnd_, nullptr, TRUE);
+  // Only the part the bar shows has pixels to change: the simple part in
+  // simple mode, the numbered parts otherwise.
+  const int index = static_cast<int>(wp & 0xFF);
+  if (sb.simple_mode_ == (index == SB_SIMPLEID)) invalidate_text(sb, index, before, *p);
   return TRUE;
 }
 
@@ -333,6 +404,7 @@ LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_NCDESTROY:
+      if (sb->measure_dc_) DeleteDC(sb->measure_dc_);
       SetWindowLongPtrW(hwnd, 0, 0);
       delete sb;
       return DefWindowProcW(hwnd, msg, wp, lp);
@@ -341,6 +413,9 @@ LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_SETFONT:
       sb->font_ = reinterpret_cast<HFONT>(wp);
+      // Texts on the screen may still be in the old font: their next change repaints the whole text.
+      for (Part& p : sb->parts_) p.reach_ = kWholeText;
+      sb->simple_.reach_ = kWholeText;
       if (LOWORD(lp)) InvalidateRect(hwnd, nullptr, TRUE);
       return 0;
     case WM_GETFONT:
@@ -350,7 +425,7 @@ LRESULT CALLBACK status_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
-      if (dc) paint(*sb, dc);
+      if (dc) paint(*sb, dc, ps.rcPaint);
       EndPaint(hwnd, &ps);
       return 0;
     }

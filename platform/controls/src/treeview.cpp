@@ -767,7 +767,11 @@ LRESULT select_item(Tree& t, UINT code, HTREEITEM h) {
       if (!t.dead_ && !(code & TVSI_NOSINGLEEXPAND) && t.caret_ == i) single_expand(t, old, i);
       return TRUE;
     }
-    case TVGN_DROPHILITE:
+    case TVGN_DROPHILITE: {
+      if (i == t.drop_) return TRUE;
+      // The selection shows as selected only while no other item is highlighted for a drop.
+      auto caret_shown = [&t] { return t.drop_ == kNone || t.drop_ == t.caret_; };
+      const bool caret_was_shown = caret_shown();
       if (t.drop_ != kNone) {
         t.items_[t.drop_].state_ &= ~static_cast<UINT>(TVIS_DROPHILITED);
         invalidate_item(t, t.drop_);
@@ -777,8 +781,9 @@ LRESULT select_item(Tree& t, UINT code, HTREEITEM h) {
         t.items_[i].state_ |= TVIS_DROPHILITED;
         invalidate_item(t, i);
       }
-      if (t.caret_ != kNone) invalidate_item(t, t.caret_);
+      if (t.caret_ != kNone && caret_shown() != caret_was_shown) invalidate_item(t, t.caret_);
       return TRUE;
+    }
     case TVGN_FIRSTVISIBLE: {
       if (i == kNone) return FALSE;
       ensure_visible(t, i);
@@ -1024,6 +1029,7 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
     case TVM_SETINSERTMARK: {
       Index i = lp ? from_handle(t, reinterpret_cast<HTREEITEM>(lp)) : kNone;
       if (lp && i == kNone) return FALSE;
+      if (i == t.insert_mark_ && (i == kNone || t.insert_after_ == (wp != 0))) return TRUE;
       invalidate_insert_mark(t);
       t.insert_mark_ = i;
       t.insert_after_ = wp != 0;

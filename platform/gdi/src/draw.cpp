@@ -520,18 +520,18 @@ BOOL WINAPI DrawEdge(HDC hdc, LPRECT qrc, UINT edge, UINT flags) {
   Surface* s = dc_output(*dc);
   if (!s) return FALSE;
   std::vector<RECT> clips = clip_rects(*dc);
-  auto hline = [&](int x0, int x1, int y, uint32_t c) {
-    for (int x = x0; x < x1; ++x) {
-      POINT p = to_surface(*dc, x, y);
-      if (point_visible(clips, p.x, p.y)) s->set(p.x, p.y, c);
+  // A one-pixel line is a thin rectangle: each clip rectangle cuts it once.
+  auto span = [&](RECT line, uint32_t c) {
+    line = to_surface(*dc, line);
+    for (const RECT& clip : clips) {
+      RECT in;
+      if (!IntersectRect(&in, &clip, &line)) continue;
+      for (int y = in.top; y < in.bottom; ++y)
+        for (int x = in.left; x < in.right; ++x) s->set(x, y, c);
     }
   };
-  auto vline = [&](int x, int y0, int y1, uint32_t c) {
-    for (int y = y0; y < y1; ++y) {
-      POINT p = to_surface(*dc, x, y);
-      if (point_visible(clips, p.x, p.y)) s->set(p.x, p.y, c);
-    }
-  };
+  auto hline = [&](int x0, int x1, int y, uint32_t c) { span(RECT{x0, y, x1, y + 1}, c); };
+  auto vline = [&](int x, int y0, int y1, uint32_t c) { span(RECT{x, y0, x + 1, y1}, c); };
   // Each border is one pixel: the top-left colour first, then the
   // bottom-right one, which owns the two far corners.
   auto border = [&](uint32_t tl, uint32_t br) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "standin_gdi.h"
@@ -213,6 +214,8 @@ struct Glyph {
   int width_ = 0;
   int rows_ = 0;
   std::vector<uint8_t> coverage_;
+  // Per row, the columns from the first to past the last covered pixel.
+  std::vector<std::pair<int, int>> ink_;
 };
 struct RealFont {
   void* face_ = nullptr;  // FT_Face

@@ -201,24 +201,55 @@ std::shared_ptr<RealFont> realize(const LOGFONTW& lf) {
   return rf;
 }
 
-void blend(Surface& s, int x, int y, uint32_t color, uint8_t cov) {
-  if (cov == 0) return;
-  if (s.mono_) {
-    if (cov >= 128) s.set(x, y, color);
-    return;
+// Mixes a text colour into the pixels under a glyph by the glyph's coverage.
+// Text mostly lies on one background colour: the mixes over the first
+// background met are kept, so each coverage level over it is computed once a
+// run (pixels where glyphs overlap are mixed afresh).
+class Blender {
+ public:
+  Blender(Surface& s, uint32_t color) : s_(s), color_(color) {}
+
+  void put(int x, int y, uint8_t cov) {
+    if (cov == 0) return;
+    if (s_.mono_) {
+      if (cov >= 128) s_.set(x, y, color_);
+      return;
+    }
+    if (cov == 255) {
+      s_.set(x, y, color_);
+      return;
+    }
+    uint32_t& pixel = s_.row(y)[x];
+    const uint32_t d = pixel & 0xFFFFFF;
+    if (background_ == kNone) background_ = d;
+    if (d != background_) {
+      pixel = mix(d, cov);
+      return;
+    }
+    if (!known_[cov]) {
+      mixed_[cov] = mix(d, cov);
+      known_[cov] = true;
+    }
+    pixel = mixed_[cov];
   }
-  if (cov == 255) {
-    s.set(x, y, color);
-    return;
+
+ private:
+  uint32_t mix(uint32_t d, uint32_t cov) const {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+      const uint32_t a = (color_ >> shift) & 0xFF, b = (d >> shift) & 0xFF;
+      out |= ((a * cov + b * (255 - cov) + 127) / 255) << shift;
+    }
+    return out;
   }
-  uint32_t d = s.get(x, y);
-  uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    uint32_t a = (color >> shift) & 0xFF, b = (d >> shift) & 0xFF;
-    out |= ((a * cov + b * (255 - cov) + 127) / 255) << shift;
-  }
-  s.set(x, y, out);
-}
+
+  Surface& s_;
+  uint32_t color_;
+  static constexpr uint32_t kNone = 0xFFFFFFFF;  // no pixel has this value
+  uint32_t background_ = kNone;
+  bool known_[256] = {};
+  uint32_t mixed_[256] = {};
+};
 
 }  // namespace
 
@@ -240,6 +271,14 @@ const Glyph& RealFont::render(wchar_t c) {
     for (int y = 0; y < g.rows_; ++y)
       memcpy(&g.coverage_[static_cast<size_t>(y * g.width_)], slot->bitmap.buffer + y * slot->bitmap.pitch,
              static_cast<size_t>(g.width_));
+    g.ink_.assign(static_cast<size_t>(g.rows_), std::pair<int, int>{0, 0});
+    for (int y = 0; y < g.rows_; ++y) {
+      const uint8_t* row = &g.coverage_[static_cast<size_t>(y * g.width_)];
+      int lo = 0, hi = g.width_;
+      while (lo < hi && row[lo] == 0) ++lo;
+      while (hi > lo && row[hi - 1] == 0) --hi;
+      g.ink_[static_cast<size_t>(y)] = {lo, hi};
+    }
   } else {
     g.advance_ = metrics_.tmAveCharWidth;
   }
@@ -295,6 +334,7 @@ void draw_text_run(DeviceContext& dc, int x, int y, const wchar_t* s, int n, con
   };
   if (dc.state_.bk_mode_ == OPAQUE)
     fill(RECT{o.x, o.y, o.x + pens.back(), o.y + tm.tmHeight}, to_pixel(dc.state_.bk_color_));
+  Blender blender(*surf, color);
   for (int i = 0; i < n; ++i) {
     const Glyph& g = f.glyph(s[i]);
     int gx = o.x + pens[static_cast<size_t>(i)] + g.left_;
@@ -306,7 +346,10 @@ void draw_text_run(DeviceContext& dc, int x, int y, const wchar_t* s, int n, con
       if (!IntersectRect(&in, &clip, &box)) continue;
       for (int py = in.top; py < in.bottom; ++py) {
         const uint8_t* cov = g.coverage_.data() + static_cast<ptrdiff_t>(py - gy) * g.width_;
-        for (int px = in.left; px < in.right; ++px) blend(*surf, px, py, color, cov[px - gx]);
+        const std::pair<int, int>& ink = g.ink_[static_cast<size_t>(py - gy)];
+        const int from = std::max<int>(in.left, gx + ink.first),
+                  to = std::min<int>(in.right, gx + ink.second);
+        for (int px = from; px < to; ++px) blender.put(px, py, cov[px - gx]);
       }
     }
   }

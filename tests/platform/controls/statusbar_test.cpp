@@ -299,3 +299,103 @@ TEST_F(StatusBarTest, CreateStatusWindowMakesADockedBar) {
   GetClientRect(host_, &client);
   EXPECT_EQ(in_host(bar).bottom, client.bottom);
 }
+
+namespace {
+
+// The bar's client pixels as they are on the screen.
+std::vector<uint32_t> bar_pixels(HWND bar) {
+  RECT c;
+  GetClientRect(bar, &c);
+  POINT o{0, 0};
+  ClientToScreen(bar, &o);
+  std::vector<uint32_t> px;
+  for (int y = 0; y < c.bottom; ++y)
+    for (int x = 0; x < c.right; ++x) px.push_back(standin::screen_pixel(o.x + x, o.y + y));
+  return px;
+}
+
+// What a whole repaint of the bar shows.
+std::vector<uint32_t> repainted(HWND bar) {
+  InvalidateRect(bar, nullptr, TRUE);
+  UpdateWindow(bar);
+  return bar_pixels(bar);
+}
+
+}  // namespace
+
+// A new text repaints only inside its own part, and leaves exactly what a whole repaint would: the old
+// text gone whether it was longer, split by tabs or in another drawing style.
+TEST_F(StatusBarTest, NewTextsRepaintTheirPartAsAWholeRepaintWould) {
+  HWND bar = create(0, L"");
+  int edges[] = {220, -1};
+  SendMessageW(bar, SB_SETPARTS, 2, reinterpret_cast<LPARAM>(edges));
+  SendMessageW(bar, SB_SETTEXTW, 1, reinterpret_cast<LPARAM>(L"Line 12"));
+  UpdateWindow(bar);
+  RECT p0, p1;
+  SendMessageW(bar, SB_GETRECT, 0, reinterpret_cast<LPARAM>(&p0));
+  SendMessageW(bar, SB_GETRECT, 1, reinterpret_cast<LPARAM>(&p1));
+  struct Step {
+    WPARAM type;
+    LPCWSTR text;
+  };
+  const Step steps[] = {
+      {0, L"Move \u00ABPump 1\u00BB after \u00ABValve 7\u00BB"},
+      {0, L"Move \u00ABPump 1\u00BB before \u00ABValve 8\u00BB"},
+      {0, L"Move \u00ABPump 1\u00BB before \u00ABValve 8\u00BB and a tail too long for the part"},
+      {0, L"Move \u00ABPump 1\u00BB before \u00ABValve 9\u00BB and a tail too long for the part"},
+      {0, L"Move \u00ABPump 1\u00BB"},
+      {0, L"Move \u00ABPump 1\u00BB into \u00ABjjj\u00BB"},
+      {0, L"Copy"},
+      {0, L"Left\tMiddle\tRight"},
+      {0, L"Plain again"},
+      {SBT_POPOUT, L"Raised"},
+      {SBT_NOTABPARSING, L"Tabs\tkept"},
+      {0, L""}};
+  for (const Step& step : steps) {
+    SendMessageW(bar, SB_SETTEXTW, 0 | step.type, reinterpret_cast<LPARAM>(step.text));
+    RECT update{};
+    if (GetUpdateRect(bar, &update, FALSE)) {
+      RECT outside;
+      EXPECT_TRUE(IntersectRect(&outside, &update, &p0)) << "the changed part";
+      EXPECT_LE(update.right, p0.right) << "part 1 keeps its pixels";
+    }
+    UpdateWindow(bar);
+    const std::vector<uint32_t> shown = bar_pixels(bar);
+    EXPECT_EQ(shown, repainted(bar)) << "after \"" << std::string(step.text, step.text + wcslen(step.text))
+                                     << "\"";
+  }
+  // A text cut short with dots, then the longest start of it that fits: the dots stood where the
+  // shorter text still has letters.
+  const std::wstring longer = L"Move the pump from its area into the other area of the plant and on";
+  HDC dc = GetDC(bar);
+  HGDIOBJ old_font = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  size_t fits = longer.size();
+  SIZE extent{};
+  for (; fits > 0; --fits) {
+    GetTextExtentPoint32W(dc, longer.c_str(), static_cast<int>(fits), &extent);
+    if (extent.cx <= p0.right - p0.left - 6) break;
+  }
+  SelectObject(dc, old_font);
+  ReleaseDC(bar, dc);
+  ASSERT_LT(fits, longer.size());
+  SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(longer.c_str()));
+  UpdateWindow(bar);
+  SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(longer.substr(0, fits).c_str()));
+  UpdateWindow(bar);
+  const std::vector<uint32_t> cut = bar_pixels(bar);
+  EXPECT_EQ(cut, repainted(bar));
+  // A part hidden by simple mode repaints nothing; the simple text repaints as a whole repaint would.
+  SendMessageW(bar, SB_SIMPLE, TRUE, 0);
+  UpdateWindow(bar);
+  SendMessageW(bar, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"Hidden"));
+  RECT none{};
+  EXPECT_FALSE(GetUpdateRect(bar, &none, FALSE));
+  SendMessageW(bar, SB_SETTEXTW, SB_SIMPLEID,
+               reinterpret_cast<LPARAM>(L"A long help line over the whole bar"));
+  UpdateWindow(bar);
+  SendMessageW(bar, SB_SETTEXTW, SB_SIMPLEID, reinterpret_cast<LPARAM>(L"Short"));
+  UpdateWindow(bar);
+  const std::vector<uint32_t> shown = bar_pixels(bar);
+  EXPECT_EQ(shown, repainted(bar));
+  EXPECT_GT(ink_in(bar, p0), 10);
+}

@@ -200,6 +200,47 @@ TEST_F(TreeViewOrderTest, MovingTheInsertMarkRepaintsTheRowsItLeavesAndReaches) 
   EXPECT_EQ(partial, fully_repainted());
 }
 
+// A drag moving over the rows repaints the row the highlight leaves and the one it reaches; the
+// selection's row only when its look changes, and nothing when highlight or mark stay where they are.
+TEST_F(TreeViewOrderTest, MovingTheDropHighlightRepaintsOnlyTheRowsWhoseLookChanges) {
+  std::vector<HTREEITEM> top = make_rows(12);
+  TreeView_SelectItem(tree_, top[8]);
+  settle();
+  const int h = row_height();
+  TreeView_SelectDropTarget(tree_, top[1]);
+  RECT update = update_rect();
+  EXPECT_EQ(update.top, h) << "the highlighted row";
+  EXPECT_EQ(update.bottom, 9 * h) << "and the selection, which no longer shows as selected";
+  settle();
+  EXPECT_EQ(pixels(), fully_repainted());
+  TreeView_SelectDropTarget(tree_, top[3]);
+  update = update_rect();
+  EXPECT_EQ(update.top, h);
+  EXPECT_EQ(update.bottom, 4 * h) << "the selection keeps its look";
+  settle();
+  EXPECT_EQ(pixels(), fully_repainted());
+  TreeView_SelectDropTarget(tree_, top[3]);
+  TreeView_SetInsertMark(tree_, top[5], TRUE);
+  settle();
+  TreeView_SetInsertMark(tree_, top[5], TRUE);
+  TreeView_SelectDropTarget(tree_, top[3]);
+  EXPECT_TRUE(nothing_to_paint());
+  TreeView_SetInsertMark(tree_, top[5], FALSE);
+  update = update_rect();
+  EXPECT_EQ(update.top, 5 * h - 1) << "the mark moves to the row's top";
+  settle();
+  EXPECT_EQ(pixels(), fully_repainted());
+  TreeView_SelectDropTarget(tree_, top[8]);
+  settle();
+  EXPECT_EQ(pixels(), fully_repainted()) << "the highlight on the selection itself";
+  TreeView_SelectDropTarget(tree_, nullptr);
+  update = update_rect();
+  EXPECT_EQ(update.top, 8 * h);
+  EXPECT_EQ(update.bottom, 9 * h);
+  settle();
+  EXPECT_EQ(pixels(), fully_repainted());
+}
+
 TEST_F(TreeViewOrderTest, RestoringManyOpenItemsWithRedrawOffPaintsOnceWhenRedrawReturns) {
   std::vector<HTREEITEM> parents;
   for (int i = 0; i < 200; ++i) {

@@ -134,6 +134,34 @@ TEST(GdiFills, SunkenEdgeDrawsShadowAboveAndAdjustsTheRectangle) {
   EXPECT_EQ(c.at(0, 5), ground) << "only the top edge";
 }
 
+// The edges follow the viewport origin and stop at the clip region, which may cut a line in several places.
+TEST(GdiFills, EdgesKeepToTheClipRegionAndTheOrigin) {
+  const COLORREF ground = RGB(1, 2, 3);
+  Canvas c(30, 30, ground);
+  HRGN clip = CreateRectRgn(0, 0, 8, 30);
+  HRGN more = CreateRectRgn(12, 0, 30, 30);
+  CombineRgn(clip, clip, more, RGN_OR);
+  SelectClipRgn(c.dc(), clip);
+  SetViewportOrgEx(c.dc(), 3, 2, nullptr);
+  RECT r{0, 0, 20, 10};
+  DrawEdge(c.dc(), &r, BDR_SUNKENOUTER, BF_RECT);
+  SetViewportOrgEx(c.dc(), 0, 0, nullptr);
+  SelectClipRgn(c.dc(), nullptr);
+  DeleteObject(clip);
+  DeleteObject(more);
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW), light = GetSysColor(COLOR_BTNHIGHLIGHT);
+  for (int x = 0; x < 30; ++x) {
+    const bool on_line = x >= 3 && x < 23;
+    const bool clipped = x >= 8 && x < 12;
+    EXPECT_EQ(c.at(x, 2), on_line && !clipped ? (x == 22 ? light : shadow) : ground) << x;
+    EXPECT_EQ(c.at(x, 11), on_line && !clipped ? light : ground) << x;
+  }
+  EXPECT_EQ(c.at(3, 6), shadow);
+  EXPECT_EQ(c.at(22, 6), light);
+  EXPECT_EQ(c.at(2, 6), ground);
+  EXPECT_EQ(c.at(3, 12), ground);
+}
+
 TEST(GdiRasterOps, PatBltCombinesBrushAndDestination) {
   Canvas c(10, 10, RGB(0x12, 0x34, 0x56));
   HBRUSH b = CreateSolidBrush(RGB(0xF0, 0x0F, 0xFF));

@@ -268,3 +268,53 @@ TEST_F(GdiText, CharacterExtraWidensMeasureAndDrawingAlike) {
   TextOutW(c_.dc(), 0, 0, L"spread", 6);
   EXPECT_GT(c_.ink().right, plain + 10);
 }
+
+// Anti-aliased text mixes with whatever lies under each pixel: over a ground of two colours, each half
+// matches the same text drawn over that colour alone, and overlapping runs mix over earlier ink.
+TEST_F(GdiText, AntialiasedTextMixesWithThePixelsUnderEachGlyph) {
+  const COLORREF left = RGB(255, 255, 255), right = RGB(20, 60, 200);
+  const std::wstring s = L"Wavy glyphs mix";
+  auto draw = [&](Canvas& c, COLORREF ground, bool split) {
+    c.clear(ground);
+    if (split) {
+      HBRUSH b = CreateSolidBrush(right);
+      RECT half{60, 0, 300, 120};
+      FillRect(c.dc(), &half, b);
+      DeleteObject(b);
+    }
+    SelectObject(c.dc(), GetStockObject(DEFAULT_GUI_FONT));
+    SetBkMode(c.dc(), TRANSPARENT);
+    SetTextColor(c.dc(), RGB(200, 30, 10));
+    TextOutW(c.dc(), 4, 4, s.c_str(), static_cast<int>(s.size()));
+    SelectObject(c.dc(), GetStockObject(SYSTEM_FONT));
+  };
+  Canvas white(300, 120), blue(300, 120), both(300, 120);
+  draw(white, left, false);
+  draw(blue, right, false);
+  draw(both, left, true);
+  int partial = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const COLORREF want = x < 60 ? white.at(x, y) : blue.at(x, y);
+      ASSERT_EQ(both.at(x, y), want) << x << "," << y;
+      partial += want != left && want != right && want != RGB(200, 30, 10);
+    }
+  EXPECT_GT(partial, 10) << "the text has pixels mixed from both colours";
+  // The same run drawn twice over itself darkens its partly covered pixels.
+  draw(white, left, false);
+  SelectObject(white.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(white.dc(), TRANSPARENT);
+  SetTextColor(white.dc(), RGB(200, 30, 10));
+  TextOutW(white.dc(), 5, 4, s.c_str(), static_cast<int>(s.size()));
+  SelectObject(white.dc(), GetStockObject(SYSTEM_FONT));
+  Canvas once(300, 120);
+  SelectObject(once.dc(), GetStockObject(DEFAULT_GUI_FONT));
+  SetBkMode(once.dc(), TRANSPARENT);
+  SetTextColor(once.dc(), RGB(200, 30, 10));
+  TextOutW(once.dc(), 5, 4, s.c_str(), static_cast<int>(s.size()));
+  SelectObject(once.dc(), GetStockObject(SYSTEM_FONT));
+  int changed = 0;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 120; ++x) changed += white.at(x, y) != once.at(x, y);
+  EXPECT_GT(changed, 10);
+}
