@@ -158,7 +158,7 @@ IVroNode* CWEXTreeCtrl::GetCurentUserObject(HTREEITEM hItem) {
   CWEXDataLink* pLink = GetCurentLink(hItem);
   if (!CWEXDataLink::IsReadable(pLink)) return nullptr;
   // The link keeps its reference; the caller borrows the node.
-  return pLink->GetVroNode().p;
+  return pLink->PeekVroNode();
 }
 
 HTREEITEM CWEXTreeCtrl::FindTreeItem(DWORD_PTR dwKey) {
@@ -237,7 +237,8 @@ CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
   CString name;
   WEX_TRY {
     if (!CWEXDataLink::IsReadable(pLink)) return name;
-    CComPtr<IVroNode> spNode = pLink->GetVroNode();
+    // Held for the call: the node may let its link go while it answers.
+    CComPtr<IVroNode> spNode(pLink->PeekVroNode());
     if (spNode == nullptr) return name;
     CComBSTR bstrName;
     const HRESULT hr = spNode->GetName(&bstrName);
@@ -654,7 +655,7 @@ void CWEXTreeCtrl::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult) {
     if (!CWEXDataLink::IsReadable(pLink)) return;
     const DWORD_PTR linkKey = KeyOf(pLink);
     DWORD_PTR nodeKey = 0;
-    if (CComPtr<IVroNode> spNode = pLink->GetVroNode()) nodeKey = KeyOf(spNode.p);
+    if (IVroNode* pNode = pLink->PeekVroNode()) nodeKey = KeyOf(pNode);
     m_aDeletingLinks.push_back(pLink);
     // The keys leave the map whatever happens to the link.
     struct Unmap {
