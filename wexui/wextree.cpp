@@ -335,6 +335,18 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     }
     MapItem(KeyOf(pLink), hItem);
     MapItem(KeyOf(pNode), hItem);
+    // A new item has no overlay, and no state image unless the control shows check boxes. While no
+    // message but this function's own writes has reached the control since the insert, a write of
+    // what the item holds is left out: it would change nothing.
+    unsigned messagesSeen = m_nMessagesSeen;
+    bool untouched = true;
+    auto unchanged = [&](UINT bits, UINT mask) {
+      untouched = untouched && m_nMessagesSeen == messagesSeen;
+      if (!untouched) return false;
+      const UINT fresh =
+          mask == TVIS_STATEIMAGEMASK && (GetStyle() & TVS_CHECKBOXES) != 0 ? INDEXTOSTATEIMAGEMASK(1) : 0;
+      return bits == fresh;
+    };
 
     // Each part is read right before its hook and written right after it, alone: a hook may change
     // the node, and the item shows what the node says after the hook, not what was read before.
@@ -348,7 +360,12 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
         const UINT image = hook(value);
         if (FindTreeItem(KeyOf(pLink)) != hItem) return false;
         if (m_nChangesSeen != changesBefore && pass < 2) continue;
-        SetItemState(hItem, (image << shift) & mask, mask);
+        const UINT bits = (image << shift) & mask;
+        if (!unchanged(bits, mask)) {
+          SetItemState(hItem, bits, mask);
+          // This write leaves the other part's bits as they were.
+          messagesSeen = m_nMessagesSeen;
+        }
         return true;
       }
     };
@@ -361,6 +378,11 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
   }
   WEX_CATCH(kUnit)
   return hItem;
+}
+
+LRESULT CWEXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  ++m_nMessagesSeen;
+  return CWEXWnd<CTreeCtrl>::WindowProc(message, wParam, lParam);
 }
 
 void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) {
