@@ -19,7 +19,8 @@ CWEXDataLink::CWEXDataLink(IVroNode* pNode, CWnd* pParentNotify) : m_spNode(pNod
 
 CWEXDataLink::~CWEXDataLink() {
   WEX_TRY {
-    SetVroNode(nullptr);
+    // A link being destroyed is one that was readable: its node goes without the setter's check.
+    m_spNode.Release();
     m_pParentNotify = nullptr;
     m_aCmdItems.RemoveAll();
   }

@@ -158,7 +158,7 @@ IVroNode* CWEXTreeCtrl::GetCurentUserObject(HTREEITEM hItem) {
   CWEXDataLink* pLink = GetCurentLink(hItem);
   if (!CWEXDataLink::IsReadable(pLink)) return nullptr;
   // The link keeps its reference; the caller borrows the node.
-  return pLink->GetVroNode().p;
+  return pLink->PeekVroNode();
 }
 
 HTREEITEM CWEXTreeCtrl::FindTreeItem(DWORD_PTR dwKey) {
@@ -237,7 +237,8 @@ CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
   CString name;
   WEX_TRY {
     if (!CWEXDataLink::IsReadable(pLink)) return name;
-    CComPtr<IVroNode> spNode = pLink->GetVroNode();
+    // Held for the call: the node may let its link go while it answers.
+    CComPtr<IVroNode> spNode(pLink->PeekVroNode());
     if (spNode == nullptr) return name;
     CComBSTR bstrName;
     const HRESULT hr = spNode->GetName(&bstrName);
@@ -334,6 +335,18 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     }
     MapItem(KeyOf(pLink), hItem);
     MapItem(KeyOf(pNode), hItem);
+    // A new item has no overlay, and no state image unless the control shows check boxes. While no
+    // message but this function's own writes has reached the control since the insert, a write of
+    // what the item holds is left out: it would change nothing.
+    unsigned messagesSeen = m_nMessagesSeen;
+    bool untouched = true;
+    auto unchanged = [&](UINT bits, UINT mask) {
+      untouched = untouched && m_nMessagesSeen == messagesSeen;
+      if (!untouched) return false;
+      const UINT fresh =
+          mask == TVIS_STATEIMAGEMASK && (GetStyle() & TVS_CHECKBOXES) != 0 ? INDEXTOSTATEIMAGEMASK(1) : 0;
+      return bits == fresh;
+    };
 
     // Each part is read right before its hook and written right after it, alone: a hook may change
     // the node, and the item shows what the node says after the hook, not what was read before.
@@ -347,7 +360,12 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
         const UINT image = hook(value);
         if (FindTreeItem(KeyOf(pLink)) != hItem) return false;
         if (m_nChangesSeen != changesBefore && pass < 2) continue;
-        SetItemState(hItem, (image << shift) & mask, mask);
+        const UINT bits = (image << shift) & mask;
+        if (!unchanged(bits, mask)) {
+          SetItemState(hItem, bits, mask);
+          // This write leaves the other part's bits as they were.
+          messagesSeen = m_nMessagesSeen;
+        }
         return true;
       }
     };
@@ -360,6 +378,11 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
   }
   WEX_CATCH(kUnit)
   return hItem;
+}
+
+LRESULT CWEXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  ++m_nMessagesSeen;
+  return CWEXWnd<CTreeCtrl>::WindowProc(message, wParam, lParam);
 }
 
 void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) {
@@ -654,7 +677,7 @@ void CWEXTreeCtrl::OnDeleteItem(NMHDR* pNMHDR, LRESULT* pResult) {
     if (!CWEXDataLink::IsReadable(pLink)) return;
     const DWORD_PTR linkKey = KeyOf(pLink);
     DWORD_PTR nodeKey = 0;
-    if (CComPtr<IVroNode> spNode = pLink->GetVroNode()) nodeKey = KeyOf(spNode.p);
+    if (IVroNode* pNode = pLink->PeekVroNode()) nodeKey = KeyOf(pNode);
     m_aDeletingLinks.push_back(pLink);
     // The keys leave the map whatever happens to the link.
     struct Unmap {

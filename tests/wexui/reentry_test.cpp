@@ -330,5 +330,48 @@ TEST_F(ReentryTest, ATreeWithNeitherParentNorOwnerLetsItsLinksGoWithItsWindow) {
   // The fixture checks that every reference to the model went with them.
 }
 
+// Whatever a host wrote to an item while it was being made, and whatever a new item of the control
+// starts with, the item ends with the state image and overlay its hooks answered.
+TEST_F(ReentryTest, AnItemBuiltShowsWhatItsHooksAnsweredWhateverItHeldMeanwhile) {
+  BuildPlant();
+  model_->set_state(tank_, 2);
+  CEngineTree& tree = MakeTree();
+  constexpr UINT kBoth = TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK;
+  auto bitsOf = [&](CVroModelNode* node) { return tree.GetItemState(tree.ItemOf(node), kBoth); };
+
+  // The host marks the items from inside each hook (from StateToBmp both parts, from OverlayToBmp,
+  // once the state image is written, the overlay); the hooks answer no image at all.
+  for (int hook = 0; hook < 2; ++hook) {
+    const UINT marked = hook == 0 ? kBoth : TVIS_OVERLAYMASK;
+    auto mark = [&](IVroNode* node) {
+      if (node == N(pump_) || node == N(valve_))
+        tree.SetItemState(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(node)),
+                          INDEXTOSTATEIMAGEMASK(3) | INDEXTOOVERLAYMASK(1), marked);
+    };
+    (hook == 0 ? tree.on_state : tree.on_overlay) = mark;
+    tree.UpdateAllTree(true);
+    Pump();
+    tree.on_state = nullptr;
+    tree.on_overlay = nullptr;
+    EXPECT_EQ(bitsOf(pump_), 0u) << "hook " << hook;
+    EXPECT_EQ(bitsOf(valve_), 0u) << "hook " << hook;
+    EXPECT_EQ(bitsOf(tank_), static_cast<UINT>(INDEXTOSTATEIMAGEMASK(2))) << "hook " << hook;
+    ExpectSound(tree, "items marked from a hook");
+  }
+
+  // A control with check boxes gives its new items the unchecked image: a node without a state
+  // shows none all the same.
+  tree.ModifyStyle(0, TVS_CHECKBOXES);
+  tree.UpdateAllTree(true);
+  Pump();
+  EXPECT_EQ(bitsOf(pump_), 0u);
+  EXPECT_EQ(bitsOf(site_), 0u);
+  EXPECT_EQ(bitsOf(tank_), static_cast<UINT>(INDEXTOSTATEIMAGEMASK(2)));
+  model_->set_state(pump_, 1);
+  Pump();
+  EXPECT_EQ(bitsOf(pump_), static_cast<UINT>(INDEXTOSTATEIMAGEMASK(1)));
+  ExpectSound(tree, "rebuilt with check boxes");
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -20,6 +20,8 @@ class WEXUI_API CWEXDataLink : public CCmdTarget {
 
   // The node shown by the item (a new reference; null if none).
   CComPtr<IVroNode> GetVroNode() const;
+  // The node borrowed, without a check of this link: for a caller that has just asked IsReadable.
+  IVroNode* PeekVroNode() const { return m_spNode.p; }
   void SetVroNode(IVroNode* pNode);
 
   // The window is kept only if it is a readable window object with a live window.
@@ -57,8 +59,8 @@ class WEXUI_API CWEXDataLink : public CCmdTarget {
   BOOL IsLinkReadable() const;
 
   CVroSafeInterfacePtrArray<IVroCmdItem> m_aCmdItems;  // extra command items, sorted by rank
-  CComPtr<IVroNode> m_spNode;                           // the node; may be null
-  CWnd* m_pParentNotify;                                // borrowed; null or a window alive when set
+  CComPtr<IVroNode> m_spNode;                          // the node; may be null
+  CWnd* m_pParentNotify;                               // borrowed; null or a window alive when set
 
   DECLARE_MESSAGE_MAP()
 };

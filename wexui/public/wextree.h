@@ -351,6 +351,10 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   BYTE m_bDropping;          // set while a drop or a command of the tree runs
   UINT m_cfTreeFormat;       // clipboard format of dragged nodes
 
+  // Counts the messages that reach the control, so that an item's building knows when nothing
+  // could have touched it.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
  private:
   // The subtree below the deepest nesting of CreateSubTreeItems, built without recursion.
   void BuildDeepSubTree(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hAfter);
@@ -422,6 +426,7 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   CComPtr<IVroNode> m_spKeptSelection;
   unsigned m_nDeletedItems = 0;                 // items deleted so far: a step sees a hook delete some
   unsigned m_nChangesSeen = 0;                  // change notifications received so far
+  unsigned m_nMessagesSeen = 0;                 // messages that reached the control so far
   std::vector<CWEXDataLink*> m_aDeletingLinks;  // links whose deletion is under way
   friend class CWEXUpdateScope;
 
