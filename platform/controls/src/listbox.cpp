@@ -270,7 +270,7 @@ LONG_PTR style_of(HWND hwnd) {
   return GetWindowLongPtrW(hwnd, GWL_STYLE);
 }
 
-// Owner drawing and strings are fixed when the list is made, as on the real control.
+// Owner drawing, strings and sorting are fixed when the list is made, as on the real control.
 bool owner_drawn(const ListBox& lb) {
   return (lb.create_style_ & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
@@ -288,11 +288,21 @@ locale_t case_locale() {
   return loc;
 }
 
-// Writes s[0, n) case-folded to out[0, n).
+// Writes s[0, n) case-folded to out[0, n). A text wholly in ASCII, the usual case, is folded
+// without branches and without the locale's tables.
 void fold(wchar_t* out, const wchar_t* s, size_t n) {
+  uint32_t high = 0;
+  for (size_t i = 0; i < n; ++i) high |= static_cast<uint32_t>(s[i]);
+  if (high < 0x80) {
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<uint32_t>(s[i]);
+      out[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
+    }
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     const wchar_t c = s[i];
-    if (c < 0x80)  // the common case, without the locale's tables
+    if (c < 0x80)
       out[i] = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c;
     else
       out[i] = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), case_locale()));
@@ -471,7 +481,7 @@ LRESULT insert(ListBox& lb, int at, LPARAM lp) {
 
 LRESULT add(ListBox& lb, LPARAM lp) {
   int at = count(lb);
-  if ((style_of(lb.hwnd_) & LBS_SORT) && has_strings(lb)) {
+  if ((lb.create_style_ & LBS_SORT) && has_strings(lb)) {
     const auto* text = reinterpret_cast<const wchar_t*>(lp);
     at = sorted_position(lb, folded_query(text ? text : L""));
   }
