@@ -288,24 +288,15 @@ locale_t case_locale() {
   return loc;
 }
 
-// Writes s[0, n) case-folded to out[0, n). A text wholly in ASCII, the usual case, is folded
-// without branches and without the locale's tables.
+// Writes s[0, n) case-folded to out[0, n). ASCII, the usual case, folds without the locale's
+// tables.
 void fold(wchar_t* out, const wchar_t* s, size_t n) {
-  uint32_t high = 0;
-  for (size_t i = 0; i < n; ++i) high |= static_cast<uint32_t>(s[i]);
-  if (high < 0x80) {
-    for (size_t i = 0; i < n; ++i) {
-      const auto c = static_cast<uint32_t>(s[i]);
-      out[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
-    }
-    return;
-  }
   for (size_t i = 0; i < n; ++i) {
-    const wchar_t c = s[i];
+    const auto c = static_cast<uint32_t>(s[i]);
     if (c < 0x80)
-      out[i] = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c;
+      out[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
     else
-      out[i] = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), case_locale()));
+      out[i] = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(s[i]), case_locale()));
   }
 }
 
