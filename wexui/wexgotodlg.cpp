@@ -63,8 +63,8 @@ CWEXGotoDlg::CWEXGotoDlg(CWnd* pTree, CWnd* pParent)
 }
 
 CWEXGotoDlg::~CWEXGotoDlg() {
-  for (INT_PTR i = 0; i < m_arrItems.GetSize(); ++i) delete m_arrItems[i];
   m_arrItems.RemoveAll();
+  m_records.clear();
 }
 
 CWEXTreeCtrl* CWEXGotoDlg::LiveTree() {
@@ -113,6 +113,7 @@ void CWEXGotoDlg::FillList() {
     m_list.InitStorage(count, kBytesPerLine);
     m_list.SetCheckStyle(BS_AUTOCHECKBOX);
     m_arrItems.SetSize(0, count > 0 ? count : 0);
+    m_records.clear();  // a dialog opened again lists afresh
     m_list.SetRedraw(FALSE);
     CWEXIterateur walk(pTree);
     for (DWORD_PTR dwLink = walk.First(nullptr); dwLink != 0; dwLink = walk.Next()) AddItem(dwLink);
@@ -135,7 +136,7 @@ void CWEXGotoDlg::AddItem(DWORD_PTR dwLink) {
       pRecord = RecordOf(line);
       WEX_CHECK_ARGUMENT(pRecord, kUnit);
     } else {
-      pRecord = new CWEXItemStruct;
+      pRecord = &m_records.emplace_back();
       const INT_PTR index = m_arrItems.Add(pRecord);
       const int added = m_list.AddString(name);
       if (added >= 0) m_list.SetItemData(added, static_cast<DWORD_PTR>(index));

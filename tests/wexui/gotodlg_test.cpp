@@ -150,6 +150,35 @@ TEST_F(GotoTest, BrowsingTheListMovesTheCheckAndTheTree) {
   EXPECT_EQ(Selected(), tank_);
 }
 
+// The same dialog object opened twice lists the tree afresh each time, and its lines step
+// through their own items again.
+TEST_F(GotoTest, DialogOpenedAgainListsAfresh) {
+  CWEXGotoDlg dialog(tree_.get(), nullptr);
+  std::vector<std::vector<std::wstring>> lines;
+  std::vector<CVroModelNode*> seen;
+  for (int round = 0; round < 2; ++round) {
+    user_->script([&](standin::SimulatedUser& u) {
+      lines.push_back(Lines());
+      u.type_text(L"pu");
+    });
+    user_->script([&](standin::SimulatedUser& u) {
+      seen.push_back(Selected());
+      ClickNext(u);
+    });
+    user_->script([&](standin::SimulatedUser& u) {
+      seen.push_back(Selected());
+      BackToField(u);
+      u.press(VK_RETURN);
+    });
+    EXPECT_EQ(dialog.DoModal(), IDOK);
+    EXPECT_EQ(dialog.GetLink(), tree_->GetItemData(ItemOf(pump2_)));
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], (std::vector<std::wstring>{L"root", L"Plant", L"Pump", L"Valve", L"Tank"}));
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(seen, (std::vector<CVroModelNode*>{pump_, pump2_, pump_, pump2_}));
+}
+
 TEST_F(GotoTest, CancelPutsBackTheSelectionAndUnknownTextBeepsOnOk) {
   bool still_open = false;
   std::vector<CVroModelNode*> seen;

@@ -8,6 +8,8 @@
 #include <afxtempl.h>
 #include <afxwin.h>
 
+#include <deque>
+
 #include "wexmi.h"
 
 #define IDD_WEXGOTO 13284
@@ -77,10 +79,11 @@ class WEXUI_API CWEXGotoDlg : public CDialog {
   CWEXTreeCtrl* m_pTree;
   HWND m_hTree;  // the tree's window when the dialog was made: a tree gone since is not touched
   DWORD_PTR m_dwLink;
-  CObArray m_arrItems;          // the line records, owned
-  int m_nChecked;               // line carrying the check mark; -1 for none
-  bool m_bShowingLine = false;  // the field is being given the chosen line's name
-  int m_nLongest = 0;           // length of the longest name listed
+  CObArray m_arrItems;                   // the line records, owned (they live in m_records)
+  std::deque<CWEXItemStruct> m_records;  // the records' storage, made in blocks rather than one by one
+  int m_nChecked;                        // line carrying the check mark; -1 for none
+  bool m_bShowingLine = false;           // the field is being given the chosen line's name
+  int m_nLongest = 0;                    // length of the longest name listed
 
   DECLARE_MESSAGE_MAP()
 };

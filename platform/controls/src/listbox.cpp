@@ -23,6 +23,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,18 +38,31 @@ namespace standin::controls {
 namespace {
 
 // ---------------------------------------------------------------- state
+// A line and its characters in one block: the text, then (when the list keeps
+// strings) the same case-folded, so that adding a line costs one allocation.
 struct Line {
-  std::wstring chars;   // the text, then (when the line has text) the same case-folded
-  size_t text_len = 0;  // of the text at the front of chars
+  size_t text_len = 0;  // of the text at the front of the characters
+  size_t key_len = 0;   // of the folded text after it (0 for a list without strings)
   size_t hash = 0;      // of key()
   ULONG_PTR data = 0;
   int index = 0;         // position in the list, kept current
   bool indexed = false;  // in the text index
   bool ordered = false;  // in the text index's ordered part (else waiting to be)
 
-  std::wstring_view text() const { return {chars.data(), text_len}; }
-  std::wstring_view key() const { return {chars.data() + text_len, chars.size() - text_len}; }
+  const wchar_t* chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
+  wchar_t* chars() { return reinterpret_cast<wchar_t*>(this + 1); }
+  std::wstring_view text() const { return {chars(), text_len}; }
+  std::wstring_view key() const { return {chars() + text_len, key_len}; }
 };
+static_assert(sizeof(Line) % alignof(wchar_t) == 0, "the characters follow the line");
+
+struct FreeLine {
+  void operator()(Line* line) const {
+    line->~Line();
+    ::operator delete(line);
+  }
+};
+using LinePtr = std::unique_ptr<Line, FreeLine>;
 
 // The lines' case-folded texts, indexed twice: an open-addressing hash table
 // for exact lookups, and an array ordered by text for prefix lookups. Lines
@@ -234,7 +248,7 @@ class TextIndex {
 struct ListBox {
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
-  std::vector<std::unique_ptr<Line>> lines_;
+  std::vector<LinePtr> lines_;
   TextIndex by_text_;  // the lines' case-folded texts
   int sel_ = -1;       // selected line
   int caret_ = 0;      // line with the focus rectangle
@@ -256,7 +270,7 @@ LONG_PTR style_of(HWND hwnd) {
   return GetWindowLongPtrW(hwnd, GWL_STYLE);
 }
 
-// Owner drawing and strings are fixed when the list is made, as on the real control.
+// Owner drawing, strings and sorting are fixed when the list is made, as on the real control.
 bool owner_drawn(const ListBox& lb) {
   return (lb.create_style_ & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0;
 }
@@ -274,24 +288,23 @@ locale_t case_locale() {
   return loc;
 }
 
-// Appends s[0, n) case-folded to out.
-void append_folded(std::wstring& out, const wchar_t* s, size_t n) {
-  const size_t at = out.size();
-  out.append(s, n);
-  for (size_t i = at; i < out.size(); ++i) {
-    wchar_t& c = out[i];
-    if (c < 0x80)  // the common case, without the locale's tables
-      c = c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - (L'a' - L'A')) : c;
+// Writes s[0, n) case-folded to out[0, n). ASCII, the usual case, folds without the locale's
+// tables.
+void fold(wchar_t* out, const wchar_t* s, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint32_t>(s[i]);
+    if (c < 0x80)
+      out[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
     else
-      c = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(c), case_locale()));
+      out[i] = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(s[i]), case_locale()));
   }
 }
 
 // A text case-folded into a buffer kept by the thread, so a lookup makes no string of its own.
 std::wstring_view folded_query(const wchar_t* s) {
   static thread_local std::wstring buffer;
-  buffer.clear();
-  append_folded(buffer, s, wcslen(s));
+  buffer.resize(wcslen(s));
+  fold(buffer.data(), s, buffer.size());
   return buffer;
 }
 
@@ -427,22 +440,22 @@ void renumber_from(ListBox& lb, int from) {
 
 // Where a sorted list puts a new text: after the lines that compare lower or equal.
 int sorted_position(const ListBox& lb, std::wstring_view key) {
-  auto it = std::upper_bound(
-      lb.lines_.begin(), lb.lines_.end(), key,
-      [](std::wstring_view k, const std::unique_ptr<Line>& line) { return k < line->key(); });
+  auto it = std::upper_bound(lb.lines_.begin(), lb.lines_.end(), key,
+                             [](std::wstring_view k, const LinePtr& line) { return k < line->key(); });
   return static_cast<int>(it - lb.lines_.begin());
 }
 
 LRESULT insert(ListBox& lb, int at, LPARAM lp) {
-  auto line = std::make_unique<Line>();
-  bool strings = has_strings(lb);
+  const bool strings = has_strings(lb);
+  const wchar_t* text = strings ? reinterpret_cast<const wchar_t*>(lp) : nullptr;
+  if (strings && !text) text = L"";
+  const size_t len = strings ? wcslen(text) : 0;
+  LinePtr line(new (::operator new(sizeof(Line) + (2 * len + 1) * sizeof(wchar_t))) Line);
   if (strings) {
-    const auto* text = reinterpret_cast<const wchar_t*>(lp);
-    if (!text) text = L"";
-    line->text_len = wcslen(text);
-    line->chars.reserve(2 * line->text_len);
-    line->chars.assign(text, line->text_len);
-    append_folded(line->chars, text, line->text_len);
+    line->text_len = line->key_len = len;
+    std::copy_n(text, len, line->chars());
+    fold(line->chars() + len, text, len);
+    line->chars()[2 * len] = 0;
   } else {
     line->data = static_cast<ULONG_PTR>(lp);
   }
@@ -459,7 +472,7 @@ LRESULT insert(ListBox& lb, int at, LPARAM lp) {
 
 LRESULT add(ListBox& lb, LPARAM lp) {
   int at = count(lb);
-  if ((style_of(lb.hwnd_) & LBS_SORT) && has_strings(lb)) {
+  if ((lb.create_style_ & LBS_SORT) && has_strings(lb)) {
     const auto* text = reinterpret_cast<const wchar_t*>(lp);
     at = sorted_position(lb, folded_query(text ? text : L""));
   }
@@ -608,7 +621,7 @@ void paint_line(ListBox& lb, HDC dc, int index, const RECT& rc) {
   SetBkMode(dc, TRANSPARENT);
   RECT text = rc;
   text.left += 2;
-  DrawTextW(dc, line.chars.c_str(), static_cast<int>(line.text_len), &text,
+  DrawTextW(dc, line.chars(), static_cast<int>(line.text_len), &text,
             DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
   if (focus) DrawFocusRect(dc, &rc);
 }
@@ -722,7 +735,7 @@ LRESULT get_text(ListBox& lb, WPARAM wp, LPARAM lp) {
     return sizeof(ULONG_PTR);
   }
   auto* out = reinterpret_cast<wchar_t*>(lp);
-  std::copy_n(line.chars.data(), line.text_len, out);
+  std::copy_n(line.chars(), line.text_len, out);
   out[line.text_len] = 0;
   return static_cast<LRESULT>(line.text_len);
 }

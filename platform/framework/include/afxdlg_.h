@@ -184,6 +184,9 @@ class CCheckListBox : public CListBox {
   DECLARE_DYNAMIC(CCheckListBox)
  public:
   CCheckListBox();
+  ~CCheckListBox() override;
+  CCheckListBox(const CCheckListBox&) = delete;
+  CCheckListBox& operator=(const CCheckListBox&) = delete;
   BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) override;
 
   void SetCheckStyle(UINT nStyle);  // BS_CHECKBOX, BS_AUTOCHECKBOX, BS_AUTO3STATE or BS_3STATE
@@ -197,7 +200,6 @@ class CCheckListBox : public CListBox {
 
   void DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) override;
   void MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) override;
-  void DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct) override;
   void PreSubclassWindow() override;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -207,9 +209,12 @@ class CCheckListBox : public CListBox {
  private:
   // Toggles the line's check as the style says and tells the parent.
   void ToggleCheck(int nIndex);
-  // The per-line state lives in a record the line's item data points at; the
-  // caller's item data stays in the record, so LB_GETITEMDATA answers with it.
+  // A line that is checked or disabled has a record of that state; the others have none, so a
+  // long list of plain lines costs nothing here. The records follow the lines' positions as lines
+  // come and go; the lines' item data stay the caller's own.
   struct LineState;
+  struct LineStates;
   LineState* StateOf(int nIndex) const;
   LineState* EnsureState(int nIndex);
+  LineStates* m_pStates;
 };

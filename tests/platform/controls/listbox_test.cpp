@@ -146,6 +146,13 @@ TEST_F(ListBoxTest, LookupsIgnoreCaseAndWrapFromTheStartLine) {
   EXPECT_EQ(exact(lb, 2, L"pump"), 0) << "and wraps to the top";
   EXPECT_EQ(exact(lb, -1, L"pum"), LB_ERR) << "an exact search wants the whole text";
   EXPECT_EQ(exact(lb, -1, L"étang"), 4) << "accented letters fold too";
+  // Only letters fold: the signs beside the letters in the character table stay themselves.
+  add(lb, L"a{z`");
+  EXPECT_EQ(exact(lb, -1, L"A{Z`"), 6);
+  EXPECT_EQ(exact(lb, -1, L"A[Z`"), LB_ERR);
+  EXPECT_EQ(exact(lb, -1, L"A{Z@"), LB_ERR);
+  EXPECT_EQ(exact(lb, -1, L"a{z`\u00e9"), LB_ERR);
+  SendMessageW(lb, LB_DELETESTRING, 6, 0);
   EXPECT_EQ(prefix(lb, -1, L"PUMPH"), 3);
   EXPECT_EQ(prefix(lb, 0, L"pu"), 2);
   EXPECT_EQ(prefix(lb, 3, L"pu"), 0);

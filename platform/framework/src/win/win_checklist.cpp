@@ -1,14 +1,21 @@
 // CCheckListBox: an owner-drawn list box with strings whose lines carry a
-// check box. Each line's item data points at a record holding its check,
-// its enabled state and the caller's own item data, which LB_GETITEMDATA /
-// LB_SETITEMDATA keep answering with.
+// check box. A line checked or disabled has a record of that state, kept in
+// step with the lines' positions as lines are added, inserted and deleted;
+// plain lines have none. The lines' item data remain the caller's.
+#include <memory>
+#include <vector>
+
 #include "afxwin.h"
 #include "win_internal.h"
 
 struct CCheckListBox::LineState {
   int check = BST_UNCHECKED;
   BOOL enabled = TRUE;
-  DWORD_PTR data = 0;  // the caller's item data
+};
+
+// One slot per line, null for a line in the plain state; lines past the end have none either.
+struct CCheckListBox::LineStates {
+  std::vector<std::unique_ptr<LineState>> lines;
 };
 
 namespace {
@@ -18,7 +25,11 @@ constexpr int kMargin = 2;  // space around the box
 
 IMPLEMENT_DYNAMIC(CCheckListBox, CListBox)
 
-CCheckListBox::CCheckListBox() : m_nStyle(BS_CHECKBOX) {}
+CCheckListBox::CCheckListBox() : m_nStyle(BS_CHECKBOX), m_pStates(new LineStates) {}
+
+CCheckListBox::~CCheckListBox() {
+  delete m_pStates;
+}
 
 BOOL CCheckListBox::Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID) {
   // The lines are drawn here and keep their strings.
@@ -36,20 +47,18 @@ int CCheckListBox::CheckBoxWidth() const {
 }
 
 CCheckListBox::LineState* CCheckListBox::StateOf(int nIndex) const {
-  LRESULT raw = ::CallWindowProcW(m_pfnSuper, m_hWnd, LB_GETITEMDATA, static_cast<WPARAM>(nIndex), 0);
-  if (raw == LB_ERR || raw == 0) return nullptr;
-  return reinterpret_cast<LineState*>(raw);
+  const auto& lines = m_pStates->lines;
+  return nIndex >= 0 && static_cast<size_t>(nIndex) < lines.size() ? lines[static_cast<size_t>(nIndex)].get()
+                                                                   : nullptr;
 }
 
 CCheckListBox::LineState* CCheckListBox::EnsureState(int nIndex) {
-  // The list answers LB_ERR for a line it does not have, 0 for a line without a record yet.
-  LRESULT raw = ::CallWindowProcW(m_pfnSuper, m_hWnd, LB_GETITEMDATA, static_cast<WPARAM>(nIndex), 0);
-  if (raw == LB_ERR) return nullptr;
-  if (raw != 0) return reinterpret_cast<LineState*>(raw);
-  auto* s = new LineState;
-  ::CallWindowProcW(m_pfnSuper, m_hWnd, LB_SETITEMDATA, static_cast<WPARAM>(nIndex),
-                    reinterpret_cast<LPARAM>(s));
-  return s;
+  if (nIndex < 0 || nIndex >= GetCount()) return nullptr;
+  auto& lines = m_pStates->lines;
+  if (static_cast<size_t>(nIndex) >= lines.size()) lines.resize(static_cast<size_t>(nIndex) + 1);
+  auto& slot = lines[static_cast<size_t>(nIndex)];
+  if (!slot) slot = std::make_unique<LineState>();
+  return slot.get();
 }
 
 void CCheckListBox::SetCheck(int nIndex, int nCheck) {
@@ -106,10 +115,6 @@ void CCheckListBox::MeasureItem(LPMEASUREITEMSTRUCT lpMeasureItemStruct) {
     lpMeasureItemStruct->itemHeight = kBox + kMargin;
 }
 
-void CCheckListBox::DeleteItem(LPDELETEITEMSTRUCT lpDeleteItemStruct) {
-  delete reinterpret_cast<LineState*>(lpDeleteItemStruct->itemData);
-}
-
 void CCheckListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
   HDC dc = lpDrawItemStruct->hDC;
   CRect rc(lpDrawItemStruct->rcItem);
@@ -151,17 +156,26 @@ void CCheckListBox::DrawItem(LPDRAWITEMSTRUCT lpDrawItemStruct) {
 
 LRESULT CCheckListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case LB_GETITEMDATA: {
-      int index = static_cast<int>(wParam);
-      if (index < 0 || index >= GetCount()) return LB_ERR;
-      LineState* s = StateOf(index);
-      return s != nullptr ? static_cast<LRESULT>(s->data) : 0;
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING: {
+      // A new line starts plain; the lines after it carry their records one place down.
+      LRESULT at = CListBox::WindowProc(message, wParam, lParam);
+      auto& lines = m_pStates->lines;
+      if (at >= 0 && static_cast<size_t>(at) < lines.size()) lines.insert(lines.begin() + at, nullptr);
+      return at;
     }
-    case LB_SETITEMDATA: {
-      LineState* s = EnsureState(static_cast<int>(wParam));
-      if (s == nullptr) return LB_ERR;
-      s->data = static_cast<DWORD_PTR>(lParam);
-      return LB_OKAY;
+    case LB_DELETESTRING: {
+      LRESULT r = CListBox::WindowProc(message, wParam, lParam);
+      auto& lines = m_pStates->lines;
+      if (r != LB_ERR && wParam < lines.size())
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(wParam));
+      return r;
+    }
+    case LB_RESETCONTENT:
+    case WM_DESTROY: {
+      LRESULT r = CListBox::WindowProc(message, wParam, lParam);
+      m_pStates->lines.clear();
+      return r;
     }
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {

@@ -175,6 +175,45 @@ TEST_F(DialogTest, MissingTemplateFailsDoModal) {
   EXPECT_EQ(dlg.DoModal(), -1);
 }
 
+// Checks and disabled lines stay with their lines as lines are inserted above them, deleted,
+// added and cleared, and the caller's item data stays its own throughout.
+TEST_F(DialogTest, CheckListStateFollowsItsLines) {
+  GotoDialog dlg;
+  ASSERT_TRUE(dlg.Create(MAKEINTRESOURCEW(IDD_GOTO), nullptr));
+  own(dlg.m_hWnd);
+  dlg.ShowWindow(SW_SHOWNA);
+  CCheckListBox& list = dlg.m_list;  // Pump 10, Valve 20, Tank 30
+  list.SetCheck(1, BST_CHECKED);
+  list.Enable(2, FALSE);
+  list.SetItemData(list.InsertString(0, L"Boiler"), 5);
+  ASSERT_EQ(list.DeleteString(1), 3);  // Pump
+  list.SetItemData(list.AddString(L"Fan"), 40);
+  const auto state = [&list] {
+    std::vector<std::wstring> lines;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      CString text;
+      list.GetText(i, text);
+      lines.push_back(std::wstring(text.GetString()) + L" " + std::to_wstring(list.GetItemData(i)) + L" " +
+                      std::to_wstring(list.GetCheck(i)) + (list.IsEnabled(i) ? L"" : L" off"));
+    }
+    return lines;
+  };
+  EXPECT_EQ(state(),
+            (std::vector<std::wstring>{L"Boiler 5 0", L"Valve 20 1", L"Tank 30 0 off", L"Fan 40 0"}));
+  EXPECT_EQ(list.SetItemData(7, 1), LB_ERR);
+  list.SetCheck(7, BST_CHECKED);  // no such line: nothing changes
+  list.UpdateWindow();
+  POINT checked = box_point(list, 1), plain = box_point(list, 3);
+  EXPECT_EQ(standin::screen_pixel(checked.x, checked.y) & 0xFFFFFF, rgb(::GetSysColor(COLOR_WINDOWTEXT)));
+  EXPECT_EQ(standin::screen_pixel(plain.x, plain.y) & 0xFFFFFF, rgb(::GetSysColor(COLOR_WINDOW)));
+  list.ResetContent();
+  list.AddString(L"Pump");
+  list.AddString(L"Valve");
+  EXPECT_EQ(state(), (std::vector<std::wstring>{L"Pump 0 0", L"Valve 0 0"}))
+      << "cleared lines leave no state";
+  dlg.DestroyWindow();
+}
+
 // --- Form view --------------------------------------------------------------------------------------
 class TestForm : public CFormView {
  public:
