@@ -257,49 +257,36 @@ void CWEXFormView::OnEditPaste() {
   WEX_CATCH(kUnit)
 }
 
-void CWEXFormView::OnUpdateCut(CCmdUI* pCmdUI) {
+void CWEXFormView::UpdateEditCommand(CCmdUI* pCmdUI, bool (*pfnForEdit)(CWnd* pEdit),
+                                     BOOL (CWEXFormView::*pfnForOther)()) {
   AFX_MANAGE_STATE(AfxGetAppModuleState());
   WEX_TRY {
     bool bAny = false;
     CWnd* pEdit = FocusedEdit(bAny);
     BOOL bEnable = FALSE;
     if (pEdit != nullptr)
-      bEnable = HasSelection(pEdit) && (pEdit->GetStyle() & ES_READONLY) == 0;
+      bEnable = pfnForEdit(pEdit);
     else if (bAny)
-      bEnable = IsCutAvailable();
+      bEnable = (this->*pfnForOther)();
     pCmdUI->Enable(bEnable);
   }
   WEX_CATCH(kUnit)
+}
+
+void CWEXFormView::OnUpdateCut(CCmdUI* pCmdUI) {
+  UpdateEditCommand(
+      pCmdUI, [](CWnd* pEdit) { return HasSelection(pEdit) && (pEdit->GetStyle() & ES_READONLY) == 0; },
+      &CWEXFormView::IsCutAvailable);
 }
 
 void CWEXFormView::OnUpdateCopy(CCmdUI* pCmdUI) {
-  AFX_MANAGE_STATE(AfxGetAppModuleState());
-  WEX_TRY {
-    bool bAny = false;
-    CWnd* pEdit = FocusedEdit(bAny);
-    BOOL bEnable = FALSE;
-    if (pEdit != nullptr)
-      bEnable = HasSelection(pEdit);
-    else if (bAny)
-      bEnable = IsCopyAvailable();
-    pCmdUI->Enable(bEnable);
-  }
-  WEX_CATCH(kUnit)
+  UpdateEditCommand(pCmdUI, HasSelection, &CWEXFormView::IsCopyAvailable);
 }
 
 void CWEXFormView::OnUpdateEditPaste(CCmdUI* pCmdUI) {
-  AFX_MANAGE_STATE(AfxGetAppModuleState());
-  WEX_TRY {
-    bool bAny = false;
-    CWnd* pEdit = FocusedEdit(bAny);
-    BOOL bEnable = FALSE;
-    if (pEdit != nullptr)
-      bEnable = (pEdit->GetStyle() & ES_READONLY) == 0 && ClipboardHasText();
-    else if (bAny)
-      bEnable = IsPasteAvailable();
-    pCmdUI->Enable(bEnable);
-  }
-  WEX_CATCH(kUnit)
+  UpdateEditCommand(
+      pCmdUI, [](CWnd* pEdit) { return (pEdit->GetStyle() & ES_READONLY) == 0 && ClipboardHasText(); },
+      &CWEXFormView::IsPasteAvailable);
 }
 
 // --- Accessibility: the framework window's own answers, in the module's guard ------------------

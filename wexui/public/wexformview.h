@@ -74,6 +74,10 @@ class WEXUI_API CWEXFormView : public CFormView {
   // The focused window if it is an edit control inside this view, else null; bAny says whether any
   // window has the focus.
   CWnd* FocusedEdit(bool& bAny);
+  // Enables an edit command: by pfnForEdit for a focused edit control, by the view's own answer
+  // (pfnForOther) when another window has the focus, disabled without focus.
+  void UpdateEditCommand(CCmdUI* pCmdUI, bool (*pfnForEdit)(CWnd* pEdit),
+                         BOOL (CWEXFormView::*pfnForOther)());
 
   DECLARE_MESSAGE_MAP()
 };
