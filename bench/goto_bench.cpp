@@ -118,13 +118,14 @@ void goto_first_keystroke(benchmark::State& state) {
   GotoWorld& w = goto_world();
   for (auto _ : state) {
     state.PauseTiming();
-    CBenchGotoDlg dialog(w.tree.get());
-    dialog.Open();
-    CWnd* field = dialog.GetDlgItem(IDC_WEXGOTO_TEXT);
+    auto dialog = std::make_unique<CBenchGotoDlg>(w.tree.get());
+    dialog->Open();
+    CWnd* field = dialog->GetDlgItem(IDC_WEXGOTO_TEXT);
     state.ResumeTiming();
     field->SetWindowText(L"item 9876");
     state.PauseTiming();
-    dialog.DestroyWindow();
+    dialog->DestroyWindow();
+    dialog.reset();  // the dialog's records go outside the timing too
     state.ResumeTiming();
   }
 }

@@ -22,6 +22,7 @@
 #include <clocale>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <string>
@@ -78,7 +79,7 @@ class TextIndex {
     ++live_;
     line->indexed = true;
     line->ordered = false;
-    pending_.push_back(line);
+    pending_.push_back(entry_of(line));  // while the line is fresh in the cache
   }
 
   void remove(Line* line) {
@@ -91,12 +92,12 @@ class TextIndex {
     }
     --live_;
     if (line->ordered) {
-      auto it = std::lower_bound(ordered_.begin(), ordered_.end(), entry_of(line),
-                                 [this](const Ordered& a, const Ordered& b) { return before(a, b); });
+      auto it = std::lower_bound(ordered_.begin(), ordered_.end(), entry_of(line), before);
       while (it->line != line) ++it;
       ordered_.erase(it);
     } else {
-      pending_.erase(std::find(pending_.begin(), pending_.end(), line));
+      pending_.erase(std::find_if(pending_.begin(), pending_.end(),
+                                  [line](const Ordered& entry) { return entry.line == line; }));
     }
     line->indexed = false;
   }
@@ -105,7 +106,6 @@ class TextIndex {
     slots_.clear();
     ordered_.clear();
     pending_.clear();
-    packed_ = true;
     live_ = used_ = 0;
   }
 
@@ -163,50 +163,83 @@ class TextIndex {
     return {ordered_.data() + (first - ordered_.begin()), ordered_.data() + (last - ordered_.begin())};
   }
 
-  // Brings the lines added since the last time into the ordered array.
+  // Brings the lines added since the last time into the ordered array: the new entries are sorted
+  // on their own and merged in.
   void settle() {
     if (pending_.empty()) return;
-    const auto middle = static_cast<std::ptrdiff_t>(ordered_.size());
-    ordered_.reserve(ordered_.size() + pending_.size());
-    for (Line* line : pending_) {
-      line->ordered = true;
-      ordered_.push_back(entry_of(line));
+    for (const Ordered& entry : pending_) entry.line->ordered = true;
+    sort_entries(pending_);
+    if (ordered_.empty()) {
+      ordered_.swap(pending_);
+      return;
     }
+    std::vector<Ordered> merged;
+    merged.reserve(ordered_.size() + pending_.size());
+    std::merge(ordered_.begin(), ordered_.end(), pending_.begin(), pending_.end(), std::back_inserter(merged),
+               before);
+    ordered_.swap(merged);
     pending_.clear();
-    const auto less = [this](const Ordered& a, const Ordered& b) { return before(a, b); };
-    // A merge sort: the lines come in an order (the tree's, say) that can drive a quicksort into its
-    // slow fallback, and merging walks the entries in sequence.
-    std::stable_sort(ordered_.begin() + middle, ordered_.end(), less);
-    std::inplace_merge(ordered_.begin(), ordered_.begin() + middle, ordered_.end(), less);
   }
 
  private:
-  static constexpr size_t kHeadChars = 9;  // three characters of 21 bits in each integer
-  static constexpr uint32_t kCharBits = 21;
+  static constexpr size_t kHeadChars = 12;  // four characters of 16 bits in each integer
+  static constexpr uint32_t kCharBits = 16;
+  static constexpr uint64_t kCharMax = (1u << kCharBits) - 1;
 
-  // A key's first characters packed, 0 standing for the end. A character that does not fit in
-  // 21 bits turns packing off for the whole index, which then compares keys alone.
-  Ordered entry_of(Line* line) {
+  // A key's first characters packed, 0 standing for the end. A character of 16 bits or more stands
+  // as the highest one, and so do all after it, so that heads order as their keys do; keys whose
+  // heads are equal are told apart by the keys themselves unless the head holds the whole key.
+  static Ordered entry_of(Line* line) {
     Ordered entry{{0, 0, 0}, line};
     const std::wstring_view key = line->key();
+    bool capped = false;
     for (size_t i = 0; i < kHeadChars; ++i) {
-      uint64_t c = 0;
-      if (i < key.size()) {
-        const auto u = static_cast<uint32_t>(key[i]);
-        if (u == 0 || u >= (1u << kCharBits)) packed_ = false;
-        c = u & ((1u << kCharBits) - 1);
+      uint64_t c = i < key.size() ? static_cast<uint32_t>(key[i]) : 0;
+      if (capped || c >= kCharMax) {
+        capped = true;
+        c = kCharMax;
       }
-      entry.head[i / 3] = (entry.head[i / 3] << kCharBits) | c;
+      entry.head[i / 4] = (entry.head[i / 4] << kCharBits) | c;
     }
     return entry;
   }
 
-  bool before(const Ordered& a, const Ordered& b) const {
-    if (packed_)
-      for (int i = 0; i < 3; ++i)
-        if (a.head[i] != b.head[i]) return a.head[i] < b.head[i];
-    return a.line->key() < b.line->key();
+  // Whether a head may stand for more than its key: the key is too long for it, or a character had
+  // to be capped.
+  static bool partial(const Ordered& entry) {
+    if ((entry.head[2] & kCharMax) != 0) return true;
+    for (uint64_t word : entry.head)
+      for (int i = 0; i < 4; ++i, word >>= kCharBits)
+        if ((word & kCharMax) == kCharMax) return true;
+    return false;
   }
+
+  static int compare_heads(const Ordered& a, const Ordered& b) {
+    for (int i = 0; i < 3; ++i)
+      if (a.head[i] != b.head[i]) return a.head[i] < b.head[i] ? -1 : 1;
+    return 0;
+  }
+
+  static bool before(const Ordered& a, const Ordered& b) {
+    const int heads = compare_heads(a, b);
+    if (heads != 0) return heads < 0;
+    return partial(a) && a.line->key() < b.line->key();
+  }
+
+  // Sorts entries by key. The sort reads only the entries, which lie side by side; the lines
+  // themselves are read only within runs of equal heads that do not hold their whole keys.
+  static void sort_entries(std::vector<Ordered>& entries) {
+    std::sort(entries.begin(), entries.end(),
+              [](const Ordered& a, const Ordered& b) { return compare_heads(a, b) < 0; });
+    for (auto run = entries.begin(); run != entries.end();) {
+      auto end = run + 1;
+      while (end != entries.end() && compare_heads(*end, *run) == 0) ++end;
+      if (end - run > 1 && partial(*run))
+        std::sort(run, end, [](const Ordered& a, const Ordered& b) { return a.line->key() < b.line->key(); });
+      run = end;
+    }
+  }
+
   static Line* tombstone() { return reinterpret_cast<Line*>(alignof(Line)); }
   size_t mask() const { return slots_.size() - 1; }
 
@@ -241,8 +274,7 @@ class TextIndex {
   size_t live_ = 0;               // lines in the table
   size_t used_ = 0;               // slots not empty (lines and tombstones)
   std::vector<Ordered> ordered_;  // by key
-  std::vector<Line*> pending_;    // added since the last settle(), in no order
-  bool packed_ = true;            // every key's head packs, so the heads order the keys
+  std::vector<Ordered> pending_;  // added since the last settle(), in no order
 };
 
 struct ListBox {
@@ -772,6 +804,9 @@ LRESULT handle(ListBox& lb, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (!lb.redraw_off_ && lb.layout_pending_) {
         lb.layout_pending_ = false;
         lines_changed(lb);
+        // A list filled with its drawing off is ordered for prefix searches now, so that the first
+        // search typed into it answers at once.
+        lb.by_text_.settle();
       }
       return r;
     }

@@ -182,10 +182,23 @@ TEST_F(ListBoxTest, LookupsAgreeWithAScanOfTheLinesThroughLongRunsOfChanges) {
     int step_count = 0;  // past half way, names may hold a character that cannot be packed
     // The last stem holds a code beyond Unicode, which a wide string may still carry.
     const wchar_t odd[] = {L'P', static_cast<wchar_t>(0x7FFFFFF0), L'x', 0};
-    const wchar_t* stems[] = {L"Pump",  L"pUMP", L"Pumphouse", L"Valve", L"étang",
-                              L"ÉTANG", L"Tank", L"tan",       odd};
+    // Long names share more characters than a line's ordering head holds; a character beyond 16 bits
+    // and the highest 16-bit one must order as themselves.
+    const wchar_t* stems[] = {L"Pump",
+                              L"pUMP",
+                              L"Pumphouse",
+                              L"Valve",
+                              L"étang",
+                              L"ÉTANG",
+                              L"Tank",
+                              L"tan",
+                              L"Pumphouse north",
+                              L"PUMPHOUSE NORTH 1",
+                              L"Tank \U0001F600",
+                              L"Tank \uFFFF",
+                              odd};
     auto name = [&] {
-      std::wstring s = stems[rng() % (step_count > 1500 ? 9 : 8)];
+      std::wstring s = stems[rng() % (step_count > 1500 ? 13 : 12)];
       if (rng() % 2) s += L" " + std::to_wstring(rng() % 40);
       return s;
     };
