@@ -9,7 +9,8 @@
 #include <wexiterateur.h>
 #include <wextree.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 #include <string>
 
@@ -62,12 +63,19 @@ GotoWorld& goto_world() {
   return w;
 }
 
+// Processor time of this thread, so that other work on the machine does not count.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 double walk_seconds(CWEXTreeCtrl& tree, int& visited) {
-  const auto start = std::chrono::steady_clock::now();
+  const double start = thread_seconds();
   CWEXIterateur walk(&tree);
   visited = 0;
   for (DWORD_PTR link = walk.First(nullptr); link != 0; link = walk.Next()) ++visited;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return thread_seconds() - start;
 }
 
 // Opening the dialog against the walk of the same tree, measured in turn in the same run.
@@ -76,10 +84,10 @@ void goto_open(benchmark::State& state) {
   double open_total = 0, walk_total = 0;
   int lines = 0, visited = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_seconds();
     CBenchGotoDlg dialog(w.tree.get());
     dialog.Open();
-    const double open = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double open = thread_seconds() - start;
     lines = dialog.Lines();
     state.PauseTiming();
     dialog.DestroyWindow();

@@ -49,6 +49,7 @@ struct Line {
   int index = 0;         // position in the list, kept current
   bool indexed = false;  // in the text index
   bool ordered = false;  // in the text index's ordered part (else waiting to be)
+  bool recent = false;   // in the text index's table of lines added last
 
   const wchar_t* chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
   wchar_t* chars() { return reinterpret_cast<wchar_t*>(this + 1); }
@@ -65,32 +66,114 @@ struct FreeLine {
 };
 using LinePtr = std::unique_ptr<Line, FreeLine>;
 
-// The lines' case-folded texts, indexed twice: an open-addressing hash table
-// for exact lookups, and an array ordered by text for prefix lookups. Lines
-// added join the ordered array in batches (sorted, then merged in) when a
-// prefix lookup or the end of a redraw-off stretch asks for it, so a list
-// filled line by line pays one sort instead of a tree insertion per line.
+// Lines by the hash of their keys: open addressing with linear probing in a table of a power-of-two
+// size, at most three quarters full.
+class LineTable {
+ public:
+  size_t slots() const { return slots_.size(); }
+  size_t live() const { return live_; }
+  size_t used() const { return used_; }
+  size_t mask() const { return slots_.size() - 1; }
+
+  void place(Line* line) {
+    size_t i = line->hash & mask();
+    while (slots_[i].line() != nullptr && slots_[i].line() != tombstone()) i = (i + 1) & mask();
+    if (slots_[i].line() == nullptr) ++used_;
+    slots_[i] = Slot::of(line, line->hash);
+    ++live_;
+  }
+
+  void erase(const Line* line) {
+    for (size_t i = line->hash & mask();; i = (i + 1) & mask()) {
+      if (slots_[i].line() == line) {
+        slots_[i] = Slot::of(tombstone(), 0);
+        --live_;
+        return;
+      }
+    }
+  }
+
+  // Empty, with at least `want` slots.
+  void reset(size_t want) {
+    size_t size = 16;
+    while (size < want) size *= 2;
+    slots_.assign(size, Slot{});
+    live_ = used_ = 0;
+  }
+
+  // At least `want` slots, the lines kept.
+  void rehash(size_t want) {
+    std::vector<Slot> old;
+    old.swap(slots_);
+    reset(want);
+    for (const Slot& slot : old)
+      if (slot.line() != nullptr && slot.line() != tombstone()) place(slot.line());
+  }
+
+  template <typename Visit>
+  void for_each(Visit visit) const {
+    for (const Slot& slot : slots_)
+      if (slot.line() != nullptr && slot.line() != tombstone()) visit(slot.line());
+  }
+
+  // The next line at or after `cursor` (moved past it) whose key is `key`, or null.
+  const Line* next_equal(size_t& cursor, size_t hash, std::wstring_view key) const {
+    if (slots_.empty()) return nullptr;
+    while (Line* line = slots_[cursor].line()) {
+      const bool tagged = slots_[cursor].tag() == Slot::tag_of(hash);
+      cursor = (cursor + 1) & mask();
+      if (tagged && line != tombstone() && line->hash == hash && line->key() == key) return line;
+    }
+    return nullptr;
+  }
+
+ private:
+  static Line* tombstone() { return reinterpret_cast<Line*>(alignof(Line)); }
+
+  // A line's address with the top bits of its key's hash above it (addresses use 48 bits), so that
+  // a probe rarely reads a line of another key and a slot takes one word.
+  struct Slot {
+    uint64_t bits = 0;
+    static constexpr int kTagShift = 48;
+    static uint64_t tag_of(size_t hash) { return static_cast<uint64_t>(hash) >> kTagShift; }
+    static Slot of(Line* line, size_t hash) {
+      return {reinterpret_cast<uintptr_t>(line) | tag_of(hash) << kTagShift};
+    }
+    Line* line() const { return reinterpret_cast<Line*>(bits & ((uint64_t{1} << kTagShift) - 1)); }
+    uint64_t tag() const { return bits >> kTagShift; }
+  };
+  std::vector<Slot> slots_;  // null empty, tombstone() removed
+  size_t live_ = 0;          // lines in the table
+  size_t used_ = 0;          // slots not empty (lines and tombstones)
+};
+
+// The lines' case-folded texts, indexed twice: by hash for exact lookups, and in an array ordered by
+// text for prefix lookups.
+//
+// The hash index has two tables. Lines added go to a small one that stays in the processor's cache;
+// when it is full they move, in the order of their places, to the main table, whose keys a bit filter
+// summarises. So a list filled line by line, each line first looked up and then added, reads the main
+// table only for keys the filter cannot rule out, and writes it in passes over ascending addresses.
+//
+// Lines added join the ordered array in batches (sorted, then merged in) when a prefix lookup or the
+// end of a redraw-off stretch asks for it, so a list filled line by line pays one sort instead of a
+// tree insertion per line.
 class TextIndex {
  public:
   void add(Line* line) {
     line->hash = std::hash<std::wstring_view>{}(line->key());
-    if ((used_ + 1) * 2 > slots_.size()) rehash(std::max<size_t>(16, (live_ + 1) * 4));
-    place(line);
-    ++live_;
+    if (recent_.slots() == 0) recent_.reset(2 * kRecentLines);
+    if (recent_.used() >= kRecentLines) flush();
+    recent_.place(line);
     line->indexed = true;
+    line->recent = true;
     line->ordered = false;
     pending_.push_back(entry_of(line));  // while the line is fresh in the cache
   }
 
   void remove(Line* line) {
     if (!line->indexed) return;
-    for (size_t i = line->hash & mask();; i = (i + 1) & mask()) {
-      if (slots_[i].line == line) {
-        slots_[i].line = tombstone();
-        break;
-      }
-    }
-    --live_;
+    (line->recent ? recent_ : main_).erase(line);
     if (line->ordered) {
       auto it = std::lower_bound(ordered_.begin(), ordered_.end(), entry_of(line), before);
       while (it->line != line) ++it;
@@ -103,16 +186,16 @@ class TextIndex {
   }
 
   void clear() {
-    slots_.clear();
+    main_ = LineTable();
+    recent_ = LineTable();
+    filter_.clear();
     ordered_.clear();
     pending_.clear();
-    live_ = used_ = 0;
   }
 
   // Room for `more` lines beyond those indexed.
   void reserve(size_t more) {
-    size_t want = (live_ + more) * 2 + 1;
-    if (want > slots_.size()) rehash(want);
+    grow_main(main_.live() + recent_.live() + more);
     pending_.reserve(pending_.size() + more);
   }
 
@@ -120,26 +203,27 @@ class TextIndex {
   class EqualWalk {
    public:
     EqualWalk(const TextIndex& index, std::wstring_view key)
-        : m_index(index),
-          m_key(key),
-          m_hash(std::hash<std::wstring_view>{}(key)),
-          m_slot(index.slots_.empty() ? 0 : m_hash & index.mask()) {}
+        : m_index(index), m_key(key), m_hash(std::hash<std::wstring_view>{}(key)) {
+      m_recent = m_hash & index.recent_.mask();
+      m_main = m_hash & index.main_.mask();
+      m_in_main = index.may_be_in_main(m_hash);
+    }
     const Line* next() {
-      const std::vector<Slot>& slots = m_index.slots_;
-      if (slots.empty()) return nullptr;
-      while (Line* line = slots[m_slot].line) {
-        const size_t hash = slots[m_slot].hash;
-        m_slot = (m_slot + 1) & m_index.mask();
-        if (hash == m_hash && line != tombstone() && line->key() == m_key) return line;
+      if (!m_recent_done) {
+        if (const Line* line = m_index.recent_.next_equal(m_recent, m_hash, m_key)) return line;
+        m_recent_done = true;
       }
-      return nullptr;
+      return m_in_main ? m_index.main_.next_equal(m_main, m_hash, m_key) : nullptr;
     }
 
    private:
     const TextIndex& m_index;
     std::wstring_view m_key;
     size_t m_hash;
-    size_t m_slot;
+    size_t m_recent = 0;
+    size_t m_main = 0;
+    bool m_recent_done = false;
+    bool m_in_main = false;
   };
 
   // An ordered line: the first characters of its key packed into integers that compare as the
@@ -182,6 +266,45 @@ class TextIndex {
   }
 
  private:
+  static constexpr size_t kRecentLines = 2048;  // lines the small table holds before they move
+
+  // The filter: one word per eight slots of the main table, three bits set in it per key.
+  static uint64_t filter_bits(size_t hash) {
+    return uint64_t{1} << ((hash >> 32) & 63) | uint64_t{1} << ((hash >> 38) & 63) |
+           uint64_t{1} << ((hash >> 44) & 63);
+  }
+  size_t filter_word(size_t hash) const { return (hash >> 12) & (filter_.size() - 1); }
+  void filter_add(size_t hash) { filter_[filter_word(hash)] |= filter_bits(hash); }
+  bool may_be_in_main(size_t hash) const {
+    if (main_.live() == 0) return false;
+    const uint64_t bits = filter_bits(hash);
+    return (filter_[filter_word(hash)] & bits) == bits;
+  }
+
+  // The main table with room for `lines` lines, and its filter made anew when it grows.
+  void grow_main(size_t lines) {
+    const size_t want = lines * 4 / 3 + 1;
+    if (want <= main_.slots() && (main_.used() + (lines - main_.live())) * 4 <= main_.slots() * 3) return;
+    main_.rehash(std::max(want, main_.slots()));
+    filter_.assign(std::max<size_t>(1, main_.slots() / 8), 0);
+    main_.for_each([this](Line* line) { filter_add(line->hash); });
+  }
+
+  // Moves the small table's lines to the main table, in the order of their places there.
+  void flush() {
+    grow_main(main_.live() + recent_.live());
+    std::vector<std::pair<size_t, Line*>> moving;
+    moving.reserve(recent_.live());
+    recent_.for_each([&](Line* line) { moving.emplace_back(line->hash & main_.mask(), line); });
+    std::sort(moving.begin(), moving.end());
+    for (const auto& [place, line] : moving) {
+      main_.place(line);
+      filter_add(line->hash);
+      line->recent = false;
+    }
+    recent_.reset(2 * kRecentLines);
+  }
+
   static constexpr size_t kHeadChars = 12;  // four characters of 16 bits in each integer
   static constexpr uint32_t kCharBits = 16;
   static constexpr uint64_t kCharMax = (1u << kCharBits) - 1;
@@ -229,8 +352,8 @@ class TextIndex {
   // Sorts entries by key. The sort reads only the entries, which lie side by side; the lines
   // themselves are read only within runs of equal heads that do not hold their whole keys.
   static void sort_entries(std::vector<Ordered>& entries) {
-    std::sort(entries.begin(), entries.end(),
-              [](const Ordered& a, const Ordered& b) { return compare_heads(a, b) < 0; });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const Ordered& a, const Ordered& b) { return compare_heads(a, b) < 0; });
     for (auto run = entries.begin(); run != entries.end();) {
       auto end = run + 1;
       while (end != entries.end() && compare_heads(*end, *run) == 0) ++end;
@@ -240,39 +363,9 @@ class TextIndex {
     }
   }
 
-  static Line* tombstone() { return reinterpret_cast<Line*>(alignof(Line)); }
-  size_t mask() const { return slots_.size() - 1; }
-
-  void place(Line* line) {
-    size_t i = line->hash & mask();
-    while (slots_[i].line != nullptr && slots_[i].line != tombstone()) i = (i + 1) & mask();
-    if (slots_[i].line == nullptr) ++used_;
-    slots_[i] = {line->hash, line};
-  }
-
-  void rehash(size_t want) {
-    size_t size = 16;
-    while (size < want) size *= 2;
-    std::vector<Slot> old;
-    old.swap(slots_);
-    slots_.assign(size, Slot{});
-    used_ = 0;
-    for (const Slot& slot : old) {
-      if (slot.line == nullptr || slot.line == tombstone()) continue;
-      size_t i = slot.hash & mask();
-      while (slots_[i].line != nullptr) i = (i + 1) & mask();
-      slots_[i] = slot;
-      ++used_;
-    }
-  }
-
-  struct Slot {
-    size_t hash = 0;  // of the line's key, so that a probe reads no line of another key
-    Line* line = nullptr;
-  };
-  std::vector<Slot> slots_;       // power-of-two size; null empty, tombstone() removed
-  size_t live_ = 0;               // lines in the table
-  size_t used_ = 0;               // slots not empty (lines and tombstones)
+  LineTable main_;                // most lines
+  LineTable recent_;              // the lines added last
+  std::vector<uint64_t> filter_;  // of the main table's keys; power-of-two size
   std::vector<Ordered> ordered_;  // by key
   std::vector<Ordered> pending_;  // added since the last settle(), in no order
 };
@@ -294,8 +387,27 @@ struct ListBox {
   bool layout_pending_ = false;  // lines changed while redraw was off
 };
 
+// The list a window handle stands for. The last one asked for on this thread is kept, so that a run of
+// messages to one list reads its window's extra bytes (under the window manager's lock) once; a list's
+// messages are handled on the thread that made it, which also forgets it when it goes.
+thread_local HWND t_last_hwnd = nullptr;
+thread_local ListBox* t_last_list = nullptr;
+
 ListBox* state(HWND hwnd) {
-  return reinterpret_cast<ListBox*>(GetWindowLongPtrW(hwnd, 0));
+  if (hwnd != nullptr && hwnd == t_last_hwnd) return t_last_list;
+  auto* lb = reinterpret_cast<ListBox*>(GetWindowLongPtrW(hwnd, 0));
+  if (lb != nullptr) {
+    t_last_hwnd = hwnd;
+    t_last_list = lb;
+  }
+  return lb;
+}
+
+void forget_list(HWND hwnd) {
+  if (t_last_hwnd == hwnd) {
+    t_last_hwnd = nullptr;
+    t_last_list = nullptr;
+  }
 }
 
 LONG_PTR style_of(HWND hwnd) {
@@ -323,6 +435,15 @@ locale_t case_locale() {
 // Writes s[0, n) case-folded to out[0, n). ASCII, the usual case, folds without the locale's
 // tables.
 void fold(wchar_t* out, const wchar_t* s, size_t n) {
+  uint32_t seen = 0;
+  for (size_t i = 0; i < n; ++i) seen |= static_cast<uint32_t>(s[i]);
+  if (seen < 0x80) {
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<uint32_t>(s[i]);
+      out[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
+    }
+    return;
+  }
   for (size_t i = 0; i < n; ++i) {
     const auto c = static_cast<uint32_t>(s[i]);
     if (c < 0x80)
@@ -988,6 +1109,7 @@ LRESULT CALLBACK listbox_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   }
   if (msg == WM_NCDESTROY) {
     SetWindowLongPtrW(hwnd, 0, 0);
+    forget_list(hwnd);
     delete lb;
     return DefWindowProcW(hwnd, msg, wp, lp);
   }
