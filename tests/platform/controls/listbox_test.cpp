@@ -261,6 +261,54 @@ TEST_F(ListBoxTest, LookupsAgreeWithAScanOfTheLinesThroughLongRunsOfChanges) {
   }
 }
 
+// A list of thousands of lines, filled and thinned out with its drawing off and on: every exact
+// and prefix lookup still finds the first matching line after the start line.
+TEST_F(ListBoxTest, LookupsStayRightThroughThousandsOfLines) {
+  HWND lb = make_list(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
+  std::vector<std::wstring> lines;
+  std::mt19937 rng(5);
+  auto fill = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      const unsigned k = rng() % 4000;
+      std::wstring s = (k % 3 == 0 ? L"VALVE " : L"valve ") + std::to_wstring(k);
+      add(lb, s.c_str());
+      lines.push_back(s);
+    }
+  };
+  auto check = [&](int probes) {
+    for (int p = 0; p < probes; ++p) {
+      const int start = static_cast<int>(rng() % (lines.size() + 1)) - 1;
+      std::wstring what = L"valve " + std::to_wstring(rng() % 4400);
+      const bool whole = p % 2 == 0;
+      LRESULT want = LB_ERR;
+      for (size_t k = 1; k <= lines.size(); ++k) {
+        const size_t i = (static_cast<size_t>(start + 1) + k - 1) % lines.size();
+        std::wstring line = lines[i];
+        for (wchar_t& c : line) c = static_cast<wchar_t>(towlower(c));
+        if (whole ? line == what : line.compare(0, what.size(), what) == 0) {
+          want = static_cast<LRESULT>(i);
+          break;
+        }
+      }
+      ASSERT_EQ(whole ? exact(lb, start, what.c_str()) : prefix(lb, start, what.c_str()), want) << what;
+    }
+  };
+  SendMessageW(lb, LB_INITSTORAGE, 3000, 0);
+  SendMessageW(lb, WM_SETREDRAW, FALSE, 0);
+  fill(7000);
+  check(100);
+  SendMessageW(lb, WM_SETREDRAW, TRUE, 0);
+  for (size_t i = lines.size(); i-- > 0;)
+    if (i % 3 == 0) {
+      SendMessageW(lb, LB_DELETESTRING, i, 0);
+      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  check(100);
+  fill(3000);
+  check(100);
+  DestroyWindow(lb);
+}
+
 // Lines added while drawing is off leave the scroll bar alone until drawing comes back.
 TEST_F(ListBoxTest, ScrollBarFollowsLinesAddedWithDrawingOffWhenDrawingReturns) {
   HWND lb = make_list(0, 100);
