@@ -243,7 +243,10 @@ CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
     CComBSTR bstrName;
     const HRESULT hr = spNode->GetName(&bstrName);
     WEXCheckStatus(hr);
-    if (hr >= 0 && bstrName.m_str != nullptr && bstrName.m_str[0] != L'\0') name = bstrName.m_str;
+    // The text up to its first null character, copied once.
+    if (hr >= 0 && bstrName.m_str != nullptr && bstrName.m_str[0] != L'\0')
+      name =
+          CString(bstrName.m_str, static_cast<int>(wcsnlen(bstrName.m_str, ::SysStringLen(bstrName.m_str))));
   }
   WEX_CATCH(kUnit)
   return name;

@@ -18,6 +18,7 @@
 // strings are not sorted), no multiple columns, tab stops, LBS_WANTKEYBOARDINPUT,
 // LBS_NODATA or horizontal scrolling.
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <clocale>
 #include <cwchar>
@@ -50,6 +51,7 @@ struct Line {
   bool indexed = false;  // in the text index
   bool ordered = false;  // in the text index's ordered part (else waiting to be)
   bool recent = false;   // in the text index's table of lines added last
+  bool stored = false;   // carved from the list's line store, not allocated on its own
 
   const wchar_t* chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
   wchar_t* chars() { return reinterpret_cast<wchar_t*>(this + 1); }
@@ -60,9 +62,53 @@ static_assert(sizeof(Line) % alignof(wchar_t) == 0, "the characters follow the l
 
 struct FreeLine {
   void operator()(Line* line) const {
+    const bool stored = line->stored;
     line->~Line();
-    ::operator delete(line);
+    if (!stored) ::operator delete(line);
   }
+};
+
+// Room for the lines LB_INITSTORAGE announced, carved one after the other from large blocks, so that
+// filling a list costs no allocation per line. The room of a line that goes comes back only when the
+// list is emptied; lines beyond the announced number are allocated on their own.
+class LineStore {
+ public:
+  void announce(size_t lines) { lines_left_ += lines; }
+
+  // Room for a line of `bytes` bytes, or null when no more lines were announced.
+  void* take(size_t bytes) {
+    if (lines_left_ == 0) return nullptr;
+    bytes = (bytes + alignof(Line) - 1) & ~(alignof(Line) - 1);
+    if (bytes > left_) {
+      const size_t size = std::max(kBlockBytes, bytes);
+      blocks_.emplace_back(new (std::align_val_t{alignof(Line)}) std::byte[size]);
+      next_ = blocks_.back().get();
+      left_ = size;
+    }
+    void* room = next_;
+    next_ += bytes;
+    left_ -= bytes;
+    --lines_left_;
+    return room;
+  }
+
+  // Every line is gone: the blocks go too.
+  void clear() {
+    blocks_.clear();
+    next_ = nullptr;
+    left_ = 0;
+    lines_left_ = 0;
+  }
+
+ private:
+  static constexpr size_t kBlockBytes = 60 * 1024;  // below the size the C library maps on its own
+  struct FreeBlock {
+    void operator()(std::byte* block) const { ::operator delete[](block, std::align_val_t{alignof(Line)}); }
+  };
+  std::vector<std::unique_ptr<std::byte[], FreeBlock>> blocks_;
+  std::byte* next_ = nullptr;
+  size_t left_ = 0;
+  size_t lines_left_ = 0;
 };
 using LinePtr = std::unique_ptr<Line, FreeLine>;
 
@@ -373,6 +419,7 @@ class TextIndex {
 struct ListBox {
   HWND hwnd_ = nullptr;
   HFONT font_ = nullptr;
+  LineStore store_;  // before the lines, which may live in it
   std::vector<LinePtr> lines_;
   TextIndex by_text_;  // the lines' case-folded texts
   int sel_ = -1;       // selected line
@@ -603,7 +650,10 @@ LRESULT insert(ListBox& lb, int at, LPARAM lp) {
   const wchar_t* text = strings ? reinterpret_cast<const wchar_t*>(lp) : nullptr;
   if (strings && !text) text = L"";
   const size_t len = strings ? wcslen(text) : 0;
-  LinePtr line(new (::operator new(sizeof(Line) + (2 * len + 1) * sizeof(wchar_t))) Line);
+  const size_t bytes = sizeof(Line) + (2 * len + 1) * sizeof(wchar_t);
+  void* room = lb.store_.take(bytes);
+  LinePtr line(new (room != nullptr ? room : ::operator new(bytes)) Line);
+  line->stored = room != nullptr;
   if (strings) {
     line->text_len = line->key_len = len;
     std::copy_n(text, len, line->chars());
@@ -677,6 +727,7 @@ void reset(ListBox& lb) {
     for (int at = count(lb) - 1; at >= 0; at = std::min(at, count(lb)) - 1) tell_deleted(lb, at);
   lb.by_text_.clear();
   lb.lines_.clear();
+  lb.store_.clear();
   lb.sel_ = -1;
   lb.caret_ = 0;
   lb.top_ = 0;
@@ -1007,6 +1058,7 @@ LRESULT handle(ListBox& lb, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return count(lb);
     case LB_INITSTORAGE:
       lb.lines_.reserve(lb.lines_.size() + static_cast<size_t>(wp));
+      lb.store_.announce(static_cast<size_t>(wp));
       if (has_strings(lb)) lb.by_text_.reserve(static_cast<size_t>(wp));
       return static_cast<LRESULT>(lb.lines_.capacity());
     case LB_FINDSTRINGEXACT:

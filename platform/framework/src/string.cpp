@@ -52,11 +52,11 @@ CString::CString(PCXSTR psz) {
     LoadString(static_cast<UINT>(reinterpret_cast<UINT_PTR>(psz)));
     return;
   }
-  str_ = psz;
+  str_ = std::wstring(psz);  // made in place and moved: cheaper than assigning into the empty string
 }
 
-CString::CString(PCXSTR pch, int nLength) {
-  if (pch != nullptr && nLength > 0) str_.assign(pch, static_cast<size_t>(nLength));
+CString::CString(PCXSTR pch, int nLength)
+    : str_(pch != nullptr && nLength > 0 ? std::wstring(pch, static_cast<size_t>(nLength)) : std::wstring()) {
 }
 
 CString::CString(PCYSTR psz) {
