@@ -41,22 +41,6 @@ Tree* tree_of(HWND hwnd) {
 }
 
 // ------------------------------------------------------------ handles
-Index from_handle(const Tree& t, HTREEITEM h) {
-  auto v = reinterpret_cast<uintptr_t>(h);
-  Index i = static_cast<Index>(v & 0xFFFFFFFFu);
-  auto gen = static_cast<uint32_t>(v >> 32);
-  if (i == kRoot || i >= t.items_.size()) return kNone;
-  const Item& it = t.items_[i];
-  if (it.depth_ < 0 || it.generation_ != gen) return kNone;
-  return i;
-}
-
-HTREEITEM to_handle(const Tree& t, Index i) {
-  if (i == kNone || i == kRoot) return nullptr;
-  uintptr_t v = (static_cast<uintptr_t>(t.items_[i].generation_) << 32) | i;
-  return reinterpret_cast<HTREEITEM>(v);
-}
-
 namespace {
 
 bool is_special(HTREEITEM h) {
@@ -1100,13 +1084,21 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
 // the item store and send nothing, so nothing can come back into the control while they run.
 bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == TVM_GETNEXTITEM) {
+    const auto h = reinterpret_cast<HTREEITEM>(lp);
+    // The two steps of every walk, straight from the item's links.
+    if (wp == TVGN_NEXT || (wp == TVGN_CHILD && h != nullptr && h != TVI_ROOT)) {
+      const Index i = from_handle(t, h);
+      Index r = kNone;
+      if (i != kNone) r = wp == TVGN_NEXT ? t.items_[i].next_ : t.items_[i].first_child_;
+      result = reinterpret_cast<LRESULT>(to_handle(t, r));
+      return true;
+    }
     switch (wp) {
       case TVGN_ROOT:
-      case TVGN_NEXT:
       case TVGN_PREVIOUS:
       case TVGN_PARENT:
       case TVGN_CHILD:
-        result = next_item(t, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp));
+        result = next_item(t, static_cast<UINT>(wp), h);
         return true;
       default:
         return false;
@@ -1140,12 +1132,8 @@ bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   return true;
 }
 
-LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+__attribute__((noinline)) LRESULT tree_proc_dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Tree* t = tree_of(hwnd);
-  if ((msg == TVM_GETNEXTITEM || msg == TVM_GETITEMW) && t != nullptr && !t->dead_) {
-    LRESULT result = 0;
-    if (quick_query(*t, msg, wp, lp, result)) return result;
-  }
   if (!t) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     t = new Tree;
@@ -1171,6 +1159,16 @@ LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = dispatch(*t, msg, wp, lp);
   if (--t->depth_ == 0 && t->dead_) delete t;
   return r;
+}
+
+// The queries of a walk are answered here, before the frame the full dispatch needs is set up.
+LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == TVM_GETNEXTITEM || msg == TVM_GETITEMW) {
+    Tree* t = tree_of(hwnd);
+    LRESULT result = 0;
+    if (t != nullptr && !t->dead_ && quick_query(*t, msg, wp, lp, result)) return result;
+  }
+  return tree_proc_dispatch(hwnd, msg, wp, lp);
 }
 
 }  // namespace
