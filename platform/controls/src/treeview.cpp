@@ -1080,6 +1080,15 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// Out of line, so that the queries without text need no room for a label on the stack.
+__attribute__((noinline)) void copy_label(const Item& it, TVITEMW& out) {
+  const LabelText label(it.text_);
+  const std::wstring_view text = label.view();
+  const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out.cchTextMax - 1));
+  std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out.pszText);
+  out.pszText[n] = 0;
+}
+
 // The queries every walk over the items makes, answered before the full dispatch: they only read
 // the item store and send nothing, so nothing can come back into the control while they run.
 bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
@@ -1116,13 +1125,7 @@ bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       ((mask & TVIF_SELECTEDIMAGE) && it.selected_image_ == I_IMAGECALLBACK) ||
       ((mask & TVIF_CHILDREN) && it.children_ == I_CHILDRENCALLBACK))
     return false;
-  if ((mask & TVIF_TEXT) && out->pszText != nullptr && out->cchTextMax > 0) {
-    const LabelText label(it.text_);
-    const std::wstring_view text = label.view();
-    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax - 1));
-    std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
-    out->pszText[n] = 0;
-  }
+  if ((mask & TVIF_TEXT) && out->pszText != nullptr && out->cchTextMax > 0) copy_label(it, *out);
   if (mask & TVIF_IMAGE) out->iImage = it.image_;
   if (mask & TVIF_SELECTEDIMAGE) out->iSelectedImage = it.selected_image_;
   if (mask & TVIF_CHILDREN) out->cChildren = it.first_child_ != kNone ? 1 : it.children_;
@@ -1162,11 +1165,12 @@ __attribute__((noinline)) LRESULT tree_proc_dispatch(HWND hwnd, UINT msg, WPARAM
 }
 
 // The queries of a walk are answered here, before the frame the full dispatch needs is set up.
+// The window asked last is known without a look-up; any other goes the full way, which remembers it.
 LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == TVM_GETNEXTITEM || msg == TVM_GETITEMW) {
-    Tree* t = tree_of(hwnd);
+  if ((msg == TVM_GETNEXTITEM || msg == TVM_GETITEMW) && hwnd != nullptr && hwnd == t_last_hwnd) {
+    Tree* t = t_last_tree;
     LRESULT result = 0;
-    if (t != nullptr && !t->dead_ && quick_query(*t, msg, wp, lp, result)) return result;
+    if (!t->dead_ && quick_query(*t, msg, wp, lp, result)) return result;
   }
   return tree_proc_dispatch(hwnd, msg, wp, lp);
 }
