@@ -19,9 +19,9 @@ WEXRegisterResourcePolicyProc g_pfnRegisterResourcePolicy = nullptr;
 WEXEnableResourceProc g_pfnEnableResource = nullptr;
 WEXRestoreResourceProc g_pfnRestoreResource = nullptr;
 
-AFX_EXTENSION_MODULE g_wexDLL = {};            // the module's extension-module record
-CDynLinkLibrary* g_pWexLibrary = nullptr;       // puts the module in the host's resource and class chain
-UINT g_nSecToolbarWndNotify = 0;                // id of "WM_SECTOOLBARWNDNOTIFY"
+AFX_EXTENSION_MODULE g_wexDLL = {};        // the module's extension-module record
+CDynLinkLibrary* g_pWexLibrary = nullptr;  // puts the module in the host's resource and class chain
+UINT g_nSecToolbarWndNotify = 0;           // id of "WM_SECTOOLBARWNDNOTIFY"
 
 // The maker's resource service from the catalogue, or null when the catalogue has none. The caller
 // does not release it: the service lives as long as the catalogue.
@@ -50,13 +50,13 @@ WEXRestoreResourceProc RestoreResource() {
   return g_pfnRestoreResource;
 }
 
+// A fill pattern at pointer width repeats its 32-bit form in both halves; the 32-bit form alone has
+// nothing above it. Any other upper half (every real address) is answered by one comparison.
 bool IsFillPattern(uintptr_t value) {
-  static const uint32_t kPatterns[] = {0xCDCDCDCDu, 0xFDFDFDFDu, 0xDDDDDDDDu};
-  for (uint32_t pattern : kPatterns) {
-    const uint64_t wide = (static_cast<uint64_t>(pattern) << 32) | pattern;
-    if (value == pattern || static_cast<uint64_t>(value) == wide) return true;
-  }
-  return false;
+  const auto low = static_cast<uint32_t>(value);
+  const auto high = static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32);
+  if (high != 0 && high != low) return false;
+  return low == 0xCDCDCDCDu || low == 0xFDFDFDFDu || low == 0xDDDDDDDDu;
 }
 
 }  // namespace
@@ -170,7 +170,9 @@ BOOL WEXGetCatalogueService(UINT nService, void** ppService) {
   return pfnGetService(nService, ppService);
 }
 
-UINT WEXGetSecToolbarWndNotifyMessage() { return g_nSecToolbarWndNotify; }
+UINT WEXGetSecToolbarWndNotifyMessage() {
+  return g_nSecToolbarWndNotify;
+}
 
 // ---------------------------------------------------------------------------------------------------
 // Entry point
@@ -184,7 +186,9 @@ BOOL WINAPI WexDllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
     WEXSETErrorDispay(nullptr);
     // The registration runs once, now, before a host can set its own policy. A failure it reports
     // must not leave the loader's call.
-    WEX_TRY { RegisterResourcePolicy()(&g_wexDLL.hResource); }
+    WEX_TRY {
+      RegisterResourcePolicy()(&g_wexDLL.hResource);
+    }
     WEX_CATCH(kUnit)
     g_nSecToolbarWndNotify = RegisterWindowMessageW(L"WM_SECTOOLBARWNDNOTIFY");
     g_pWexLibrary = new CDynLinkLibrary(g_wexDLL, FALSE);

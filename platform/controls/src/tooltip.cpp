@@ -135,8 +135,11 @@ __attribute__((noinline)) LRESULT relay_looked_up(HWND hwnd, UINT msg, WPARAM wp
 
 LRESULT CALLBACK relay_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   // Most messages to the window relayed last pass straight on.
-  if (hwnd == g_last_relayed && hwnd != nullptr && !is_mouse_message(msg) && msg != WM_NCDESTROY)
-    return CallWindowProcW(g_last_subclass->old_, hwnd, msg, wp, lp);
+  if (hwnd == g_last_relayed && hwnd != nullptr && !is_mouse_message(msg) && msg != WM_NCDESTROY) {
+    // What CallWindowProcW does with a procedure, without the call through the export table.
+    const WNDPROC old = g_last_subclass->old_;
+    return old != nullptr ? old(hwnd, msg, wp, lp) : 0;
+  }
   return relay_looked_up(hwnd, msg, wp, lp);
 }
 

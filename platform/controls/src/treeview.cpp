@@ -41,22 +41,6 @@ Tree* tree_of(HWND hwnd) {
 }
 
 // ------------------------------------------------------------ handles
-Index from_handle(const Tree& t, HTREEITEM h) {
-  auto v = reinterpret_cast<uintptr_t>(h);
-  Index i = static_cast<Index>(v & 0xFFFFFFFFu);
-  auto gen = static_cast<uint32_t>(v >> 32);
-  if (i == kRoot || i >= t.items_.size()) return kNone;
-  const Item& it = t.items_[i];
-  if (it.depth_ < 0 || it.generation_ != gen) return kNone;
-  return i;
-}
-
-HTREEITEM to_handle(const Tree& t, Index i) {
-  if (i == kNone || i == kRoot) return nullptr;
-  uintptr_t v = (static_cast<uintptr_t>(t.items_[i].generation_) << 32) | i;
-  return reinterpret_cast<HTREEITEM>(v);
-}
-
 namespace {
 
 bool is_special(HTREEITEM h) {
@@ -1096,17 +1080,34 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
+// Out of line, so that the queries without text need no room for a label on the stack.
+__attribute__((noinline)) void copy_label(const Item& it, TVITEMW& out) {
+  const LabelText label(it.text_);
+  const std::wstring_view text = label.view();
+  const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out.cchTextMax - 1));
+  std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out.pszText);
+  out.pszText[n] = 0;
+}
+
 // The queries every walk over the items makes, answered before the full dispatch: they only read
 // the item store and send nothing, so nothing can come back into the control while they run.
 bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   if (msg == TVM_GETNEXTITEM) {
+    const auto h = reinterpret_cast<HTREEITEM>(lp);
+    // The two steps of every walk, straight from the item's links.
+    if (wp == TVGN_NEXT || (wp == TVGN_CHILD && h != nullptr && h != TVI_ROOT)) {
+      const Index i = from_handle(t, h);
+      Index r = kNone;
+      if (i != kNone) r = wp == TVGN_NEXT ? t.items_[i].next_ : t.items_[i].first_child_;
+      result = reinterpret_cast<LRESULT>(to_handle(t, r));
+      return true;
+    }
     switch (wp) {
       case TVGN_ROOT:
-      case TVGN_NEXT:
       case TVGN_PREVIOUS:
       case TVGN_PARENT:
       case TVGN_CHILD:
-        result = next_item(t, static_cast<UINT>(wp), reinterpret_cast<HTREEITEM>(lp));
+        result = next_item(t, static_cast<UINT>(wp), h);
         return true;
       default:
         return false;
@@ -1124,13 +1125,7 @@ bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
       ((mask & TVIF_SELECTEDIMAGE) && it.selected_image_ == I_IMAGECALLBACK) ||
       ((mask & TVIF_CHILDREN) && it.children_ == I_CHILDRENCALLBACK))
     return false;
-  if ((mask & TVIF_TEXT) && out->pszText != nullptr && out->cchTextMax > 0) {
-    const LabelText label(it.text_);
-    const std::wstring_view text = label.view();
-    const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out->cchTextMax - 1));
-    std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out->pszText);
-    out->pszText[n] = 0;
-  }
+  if ((mask & TVIF_TEXT) && out->pszText != nullptr && out->cchTextMax > 0) copy_label(it, *out);
   if (mask & TVIF_IMAGE) out->iImage = it.image_;
   if (mask & TVIF_SELECTEDIMAGE) out->iSelectedImage = it.selected_image_;
   if (mask & TVIF_CHILDREN) out->cChildren = it.first_child_ != kNone ? 1 : it.children_;
@@ -1140,12 +1135,8 @@ bool quick_query(Tree& t, UINT msg, WPARAM wp, LPARAM lp, LRESULT& result) {
   return true;
 }
 
-LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+__attribute__((noinline)) LRESULT tree_proc_dispatch(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Tree* t = tree_of(hwnd);
-  if ((msg == TVM_GETNEXTITEM || msg == TVM_GETITEMW) && t != nullptr && !t->dead_) {
-    LRESULT result = 0;
-    if (quick_query(*t, msg, wp, lp, result)) return result;
-  }
   if (!t) {
     if (msg != WM_NCCREATE) return DefWindowProcW(hwnd, msg, wp, lp);
     t = new Tree;
@@ -1171,6 +1162,17 @@ LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT r = dispatch(*t, msg, wp, lp);
   if (--t->depth_ == 0 && t->dead_) delete t;
   return r;
+}
+
+// The queries of a walk are answered here, before the frame the full dispatch needs is set up.
+// The window asked last is known without a look-up; any other goes the full way, which remembers it.
+LRESULT CALLBACK tree_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if ((msg == TVM_GETNEXTITEM || msg == TVM_GETITEMW) && hwnd != nullptr && hwnd == t_last_hwnd) {
+    Tree* t = t_last_tree;
+    LRESULT result = 0;
+    if (!t->dead_ && quick_query(*t, msg, wp, lp, result)) return result;
+  }
+  return tree_proc_dispatch(hwnd, msg, wp, lp);
 }
 
 }  // namespace

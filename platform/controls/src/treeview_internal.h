@@ -240,8 +240,23 @@ Tree* tree_of(HWND hwnd);
 bool register_class();
 
 // ---- items (treeview.cpp)
-Index from_handle(const Tree& t, HTREEITEM h);
-HTREEITEM to_handle(const Tree& t, Index i);
+// A handle is the item's slot with its generation above it, so a stale handle is told from a live one.
+inline Index from_handle(const Tree& t, HTREEITEM h) {
+  auto v = reinterpret_cast<uintptr_t>(h);
+  Index i = static_cast<Index>(v & 0xFFFFFFFFu);
+  auto gen = static_cast<uint32_t>(v >> 32);
+  if (i == kRoot || i >= t.items_.size()) return kNone;
+  const Item& it = t.items_[i];
+  if (it.depth_ < 0 || it.generation_ != gen) return kNone;
+  return i;
+}
+
+inline HTREEITEM to_handle(const Tree& t, Index i) {
+  if (i == kNone || i == kRoot) return nullptr;
+  uintptr_t v = (static_cast<uintptr_t>(t.items_[i].generation_) << 32) | i;
+  return reinterpret_cast<HTREEITEM>(v);
+}
+
 bool has_children(Tree& t, Index i);
 bool is_expanded(const Tree& t, Index i);
 LRESULT notify(Tree& t, UINT code, void* nm);

@@ -1370,3 +1370,45 @@ TEST_F(TreeViewTest, ItemQueriesAnswerFromTheItemOrAskTheParentForCallbackChildr
   EXPECT_EQ(TreeView_GetNextSibling(tree_, leaf), nullptr);
   EXPECT_EQ(TreeView_GetParent(tree_, leaf), nullptr);
 }
+
+// Two trees asked in turn, as a dialog walking one tree while filling another does: each answers
+// from its own items, and the handle of an item gone, its slot reused since, finds nothing.
+TEST_F(TreeViewTest, WalkQueriesToTwoTreesInTurnAnswerEachFromItsOwnItems) {
+  create(TVS_HASBUTTONS);
+  HWND other = CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | WS_VISIBLE, 0, 170, 240, 100, host_, nullptr,
+                               nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  HTREEITEM a = insert(TVI_ROOT, L"a", TVI_LAST, 1);
+  HTREEITEM a1 = insert(a, L"a1", TVI_LAST, 11);
+  HTREEITEM a2 = insert(a, L"a2", TVI_LAST, 12);
+  HTREEITEM x = tree_items::insert(other, TVI_ROOT, L"x", TVI_LAST, 7);
+  HTREEITEM y = tree_items::insert(other, TVI_ROOT, L"y", TVI_LAST, 8);
+  auto param = [](HWND tree, HTREEITEM h) {
+    TVITEMW item{};
+    item.mask = TVIF_HANDLE | TVIF_PARAM | TVIF_CHILDREN;
+    item.hItem = h;
+    return TreeView_GetItem(tree, &item) ? item.lParam * 10 + item.cChildren : LPARAM{-1};
+  };
+  for (int turn = 0; turn < 2; ++turn) {
+    EXPECT_EQ(TreeView_GetChild(tree_, a), a1);
+    EXPECT_EQ(TreeView_GetNextSibling(other, x), y);
+    EXPECT_EQ(TreeView_GetNextSibling(tree_, a1), a2);
+    EXPECT_EQ(TreeView_GetChild(other, x), nullptr);
+    EXPECT_EQ(param(tree_, a), 11);
+    EXPECT_EQ(param(other, y), 80);
+    EXPECT_EQ(TreeView_GetChild(tree_, TVI_ROOT), a);
+    EXPECT_EQ(TreeView_GetChild(other, nullptr), x);
+    EXPECT_EQ(TreeView_GetNextSibling(tree_, a2), nullptr);
+  }
+  EXPECT_EQ(TreeView_GetChild(tree_, TVI_FIRST), nullptr);
+  TreeView_DeleteItem(tree_, a2);
+  HTREEITEM again = insert(a, L"again", TVI_LAST, 13);
+  EXPECT_EQ(TreeView_GetNextSibling(tree_, a2), nullptr);
+  EXPECT_EQ(TreeView_GetChild(tree_, a2), nullptr);
+  EXPECT_EQ(param(tree_, a2), -1);
+  EXPECT_EQ(TreeView_GetNextSibling(tree_, a1), again);
+  EXPECT_EQ(param(tree_, again), 130);
+  DestroyWindow(other);
+  EXPECT_EQ(TreeView_GetNextSibling(other, x), nullptr);
+  EXPECT_EQ(TreeView_GetChild(tree_, a), a1);
+}

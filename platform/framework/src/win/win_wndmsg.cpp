@@ -1,6 +1,8 @@
 // CWnd's message handling: the message-map dispatch of window messages, the
 // routing of commands and notifications (offered to the child first as a
 // reflection), pre-translation, and the default handlers.
+#include <typeinfo>
+
 #include "win_internal.h"
 
 namespace {
@@ -117,12 +119,27 @@ inline bool known_unhandled(const AFX_MSGMAP* chain, UINT message) {
   return slot.passes && slot.chain == chain && slot.message == message;
 }
 
+// The same knowledge by class (the object's dynamic type, which decides what GetMessageMap answers)
+// and message, so that a message that passes is told without asking for the class's map: the test
+// then needs no call at all.
+struct PassSlot {
+  const std::type_info* klass = nullptr;
+  UINT message = 0;
+};
+constinit thread_local PassSlot t_pass_cache[kMsgCacheSlots];
+
+inline PassSlot& pass_slot(const std::type_info* klass, UINT message) {
+  return t_pass_cache[((reinterpret_cast<uintptr_t>(klass) >> 4) ^ (message * 0x9E3779B1u)) % kMsgCacheSlots];
+}
+
 }  // namespace
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   // Most messages (every control message passed on to the control's procedure) have no handler
   // anywhere along the chain and cannot be reflected: they leave at once.
-  if (known_unhandled(GetMessageMap(), message)) return FALSE;
+  const std::type_info* klass = &typeid(*this);
+  const PassSlot& slot = pass_slot(klass, message);
+  if (slot.klass == klass && slot.message == message) return FALSE;
   return DispatchThroughMaps(message, wParam, lParam, pResult);
 }
 
@@ -148,6 +165,8 @@ BOOL CWnd::DispatchThroughMaps(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     const AFX_MSGMAP* owner = nullptr;
     const AFX_MSGMAP_ENTRY* first = find_handler(map, map_message, &owner);
     if (first == nullptr) {
+      if (known_unhandled(map, message))
+        pass_slot(&typeid(*this), message) = PassSlot{&typeid(*this), message};
       map = nullptr;
     } else {
       if (DispatchWindowMessage(first, message, wParam, lParam, &lResult)) {

@@ -24,7 +24,9 @@ class BaseWnd : public CWnd {
     if (create_result != 0) return create_result;
     return CWnd::OnCreate(cs);
   }
-  afx_msg void OnSize(UINT, int cx, int cy) { note("base size " + std::to_string(cx) + "," + std::to_string(cy)); }
+  afx_msg void OnSize(UINT, int cx, int cy) {
+    note("base size " + std::to_string(cx) + "," + std::to_string(cy));
+  }
   afx_msg void OnLButtonDown(UINT, CPoint point) {
     last_point = point;
     note("lbuttondown");
@@ -41,6 +43,11 @@ class BaseWnd : public CWnd {
   afx_msg void OnTimer(UINT_PTR id) { note("timer " + std::to_string(id)); }
   afx_msg LRESULT OnPrivate(WPARAM w, LPARAM l) { return static_cast<LRESULT>(w) + l; }
   afx_msg LRESULT OnRegistered(WPARAM w, LPARAM) { return static_cast<LRESULT>(w) * 2; }
+  // Records the one message that the maps leave to the default procedure in some tests.
+  LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_USER + 9) note("default " + std::to_string(wParam));
+    return CWnd::DefWindowProc(message, wParam, lParam);
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -58,7 +65,9 @@ END_MESSAGE_MAP()
 
 class DerivedWnd : public BaseWnd {
  public:
-  afx_msg void OnSize(UINT, int cx, int cy) { note("derived size " + std::to_string(cx) + "," + std::to_string(cy)); }
+  afx_msg void OnSize(UINT, int cx, int cy) {
+    note("derived size " + std::to_string(cx) + "," + std::to_string(cy));
+  }
   DECLARE_MESSAGE_MAP()
 };
 
@@ -77,12 +86,24 @@ BEGIN_MESSAGE_MAP(SiblingWnd, BaseWnd)
   ON_MESSAGE(WM_USER + 7, OnPrivateToo)
 END_MESSAGE_MAP()
 
+// Handles a message that no map of its base's chain knows.
+class LateWnd : public BaseWnd {
+ public:
+  afx_msg LRESULT OnLate(WPARAM w, LPARAM) { return static_cast<LRESULT>(w) + 1000; }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(LateWnd, BaseWnd)
+  ON_MESSAGE(WM_USER + 9, OnLate)
+END_MESSAGE_MAP()
+
 class MessageMapTest : public fwtest::WindowTest {
  protected:
   // A visible top-level window at (100, 100), 200 x 150, with the focus.
   template <typename W>
   void create(W& wnd) {
-    ASSERT_TRUE(wnd.CreateEx(0, nullptr, L"test", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr));
+    ASSERT_TRUE(
+        wnd.CreateEx(0, nullptr, L"test", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr, nullptr));
     own(wnd.m_hWnd);
     wnd.SetFocus();
     fwtest::pump();
@@ -177,7 +198,8 @@ TEST_F(MessageMapTest, EachClassKeepsItsOwnHandlersWhileMessagesAlternateBetween
     sibling.SendMessage(WM_SIZE, SIZE_RESTORED, MAKELPARAM(5, 6));
     EXPECT_EQ(base.SendMessage(WM_USER + 7, 2, 3), 5);
     EXPECT_EQ(sibling.SendMessage(WM_USER + 7, 2, 3), 203);
-    EXPECT_EQ(derived.SendMessage(WM_USER + 7, 2, 3), 5) << "the derived class has no entry: its base answers";
+    EXPECT_EQ(derived.SendMessage(WM_USER + 7, 2, 3), 5)
+        << "the derived class has no entry: its base answers";
   }
   const std::vector<std::string> once{"derived size 1,2", "base size 3,4", "base size 5,6"};
   std::vector<std::string> expected;
@@ -218,4 +240,19 @@ TEST_F(MessageMapTest, DestroyedWindowIsNoLongerFoundAfterLookupsInTurn) {
     EXPECT_EQ(CWnd::FromHandlePermanent(hGone), nullptr);
     kept.DestroyWindow();
   }
+}
+
+// A message that no map of one class handles leaves that class's windows for their previous
+// procedure at once, while a derived class that handles it still gets it, whichever was sent last.
+TEST_F(MessageMapTest, AMessageTheBaseClassPassesOnStillReachesTheDerivedClassHandler) {
+  BaseWnd base;
+  LateWnd late;
+  create(base);
+  create(late);
+  fwtest::log().clear();
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(base.SendMessage(WM_USER + 9, round, 0), 0);
+    EXPECT_EQ(late.SendMessage(WM_USER + 9, round, 0), 1000 + round);
+  }
+  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"default 0", "default 1", "default 2"}));
 }
