@@ -323,8 +323,10 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
   if (pNode == nullptr) return nullptr;
   WEX_TRY {
     CWaitCursor wait;
+    m_mapItems.Prefetch(KeyOf(pNode));
     CWEXDataLink* pLink = CreateLink(pNode);
     if (pLink == nullptr) return nullptr;
+    m_mapItems.Prefetch(KeyOf(pLink));
     const CString text = GetObjectStringName(pLink);
     hItem = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, text, I_IMAGECALLBACK,
                        I_IMAGECALLBACK, 0, 0, reinterpret_cast<LPARAM>(pLink),
