@@ -101,6 +101,18 @@ class WexTreeTest : public ModuleFixture {
     hidden_ = model_.insert_node(area2_, VroNodeDesc{.name = L"Folder", .kind_mask = 4});
     valve_ = model_.insert_node(hidden_, VroNodeDesc{.name = L"Valve", .image = 7, .open_image = 7});
   }
+  // Parents below the model's root with their children, made silently: each parent, then its children.
+  std::vector<CVroModelNode*> BuildParents(int parents, int children) {
+    std::vector<CVroModelNode*> nodes;
+    model_.set_silent(true);
+    for (int p = 0; p < parents; ++p) {
+      CVroModelNode* parent = model_.insert_node(model_.root(), L"parent");
+      nodes.push_back(parent);
+      for (int c = 0; c < children; ++c) nodes.push_back(model_.insert_node(parent, L"child"));
+    }
+    model_.set_silent(false);
+    return nodes;
+  }
   CTestTree& MakeTree(DWORD style = WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT) {
     tree_ = std::make_unique<CTestTree>();
     tree_->root = model_.root();
@@ -266,14 +278,7 @@ TEST_F(WexTreeTest, DeletedItemsTakeTheirLinksAndKeysAndGiveTheReferencesBack) {
 // Thousands of items deleted and made again in a random order, a rebuild between rounds: after each
 // step every item is found by its link and by its node, and no deleted one is found.
 TEST_F(WexTreeTest, EveryItemIsFoundByItsKeysThroughManyDeletionsAndInsertions) {
-  std::vector<CVroModelNode*> nodes;
-  model_.set_silent(true);
-  for (int p = 0; p < 30; ++p) {
-    CVroModelNode* parent = model_.insert_node(model_.root(), L"parent");
-    nodes.push_back(parent);
-    for (int c = 0; c < 99; ++c) nodes.push_back(model_.insert_node(parent, L"child"));
-  }
-  model_.set_silent(false);
+  const std::vector<CVroModelNode*> nodes = BuildParents(30, 99);
   CTestTree& tree = MakeTree();
   tree.UpdateAllTree(false);
   auto key = [](CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); };
@@ -335,14 +340,7 @@ TEST_F(WexTreeTest, EveryItemIsFoundByItsKeysThroughManyDeletionsAndInsertions) 
 // again while other links live): every item keeps a link of its own that shows its node, and every
 // reference a link took is given back once.
 TEST_F(WexTreeTest, LinksOfSeveralTreesStayTheirItemsOwnThroughDeletionsAndRebuilds) {
-  std::vector<CVroModelNode*> nodes;
-  model_.set_silent(true);
-  for (int p = 0; p < 20; ++p) {
-    CVroModelNode* parent = model_.insert_node(model_.root(), L"parent");
-    nodes.push_back(parent);
-    for (int c = 0; c < 49; ++c) nodes.push_back(model_.insert_node(parent, L"child"));
-  }
-  model_.set_silent(false);
+  const std::vector<CVroModelNode*> nodes = BuildParents(20, 49);
   std::vector<LONG> before;
   for (CVroModelNode* node : nodes) before.push_back(node->ref_count());
   auto key = [](CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); };
