@@ -3,8 +3,92 @@
 
 #include <vromacro.h>
 
+#include <mutex>
+#include <vector>
+
 namespace {
 constexpr LPCWSTR kUnit = L"wexui/wexdatalink";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;  // the sanitizer watches every link on the heap
+#else
+constexpr bool kPooled = true;
+#endif
+
+// A tree builds and deletes its links by the hundred thousand. They are carved from blocks kept for
+// the process, one after the other from the first block whenever no link is alive, so that a tree's
+// links lie in the order of its items and a rebuild reuses the memory of the links it deleted
+// without a search through the heap's free lists; in between, a deleted link's slot is the next one
+// given out. Blocks stay below the size the heap maps on its own, so that links stay where the
+// readability check answers without a system call.
+class CLinkPool {
+ public:
+  static constexpr size_t kSlot = (sizeof(CWEXDataLink) + 15) & ~size_t{15};
+  static constexpr size_t kSlotsPerBlock = (64 * 1024) / kSlot;
+
+  void* Allocate() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    void* p = nullptr;
+    if (m_pFree != nullptr) {
+      p = m_pFree;
+      m_pFree = m_pFree->pNext;
+    } else {
+      if (m_nNext == kSlotsPerBlock) {
+        ++m_nBlock;
+        m_nNext = 0;
+      }
+      if (m_nBlock == m_blocks.size())
+        m_blocks.push_back(static_cast<char*>(::operator new(kSlot* kSlotsPerBlock)));
+      p = m_blocks[m_nBlock] + kSlot * m_nNext++;
+    }
+    ++m_nLive;
+    return p;
+  }
+
+  void Free(void* p) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (--m_nLive == 0) {
+      // Every slot is free: the next links are carved from the start again.
+      m_pFree = nullptr;
+      m_nBlock = 0;
+      m_nNext = 0;
+      return;
+    }
+    auto* pSlot = static_cast<FreeSlot*>(p);
+    pSlot->pNext = m_pFree;
+    m_pFree = pSlot;
+  }
+
+ private:
+  struct FreeSlot {
+    FreeSlot* pNext;
+  };
+  std::mutex m_mutex;
+  std::vector<char*> m_blocks;  // kept for the process's life
+  size_t m_nBlock = 0;          // the block carved from
+  size_t m_nNext = 0;           // its next slot never given out since the last restart
+  FreeSlot* m_pFree = nullptr;  // slots freed since then, the last first
+  size_t m_nLive = 0;
+};
+
+CLinkPool& LinkPool() {
+  static CLinkPool* pPool = new CLinkPool;  // never destroyed: links may outlive static destruction
+  return *pPool;
+}
+}  // namespace
+
+void* CWEXDataLink::operator new(size_t nSize) {
+  if (!kPooled || nSize != sizeof(CWEXDataLink)) return ::operator new(nSize);
+  return LinkPool().Allocate();
+}
+
+void CWEXDataLink::operator delete(void* p, size_t nSize) {
+  if (p == nullptr) return;
+  if (!kPooled || nSize != sizeof(CWEXDataLink)) {
+    ::operator delete(p);
+    return;
+  }
+  LinkPool().Free(p);
 }
 
 IMPLEMENT_DYNAMIC(CWEXDataLink, CCmdTarget)
@@ -17,14 +101,13 @@ CWEXDataLink::CWEXDataLink(IVroNode* pNode, CWnd* pParentNotify) : m_spNode(pNod
   if (pParentNotify != nullptr) SetParentNotify(pParentNotify);
 }
 
-CWEXDataLink::~CWEXDataLink() {
-  WEX_TRY {
-    // A link being destroyed is one that was readable: its node goes without the setter's check.
-    m_spNode.Release();
-    m_pParentNotify = nullptr;
-    m_aCmdItems.RemoveAll();
-  }
-  WEX_CATCH(kUnit)
+CWEXDataLink::~CWEXDataLink(){
+    WEX_TRY{// A link being destroyed is one that was readable: its node goes without the setter's check.
+            m_spNode.Release();
+m_pParentNotify = nullptr;
+m_aCmdItems.RemoveAll();
+}
+WEX_CATCH(kUnit)
 }
 
 BOOL CWEXDataLink::IsReadable(const CWEXDataLink* pLink) {
@@ -36,7 +119,9 @@ BOOL CWEXDataLink::IsLinkReadable() const {
   return IsReadable(this);
 }
 
-void CWEXDataLink::AssertValid() const { CCmdTarget::AssertValid(); }
+void CWEXDataLink::AssertValid() const {
+  CCmdTarget::AssertValid();
+}
 
 CComPtr<IVroNode> CWEXDataLink::GetVroNode() const {
   if (!IsLinkReadable()) return nullptr;
@@ -59,7 +144,9 @@ void CWEXDataLink::SetParentNotify(CWnd* pWnd) {
     m_pParentNotify = pWnd;
 }
 
-CWnd* CWEXDataLink::GetParentNotify() const { return IsLinkReadable() ? m_pParentNotify : nullptr; }
+CWnd* CWEXDataLink::GetParentNotify() const {
+  return IsLinkReadable() ? m_pParentNotify : nullptr;
+}
 
 void CWEXDataLink::NotifyParent(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!IsLinkReadable()) return;
@@ -159,4 +246,6 @@ int CWEXDataLink::GetStateMenuItem(UINT nId, int* pGrayed, int* pCheckMark) {
   return found;
 }
 
-int CWEXDataLink::ModifyPromptMenu(UINT /*nId*/, CString& /*strPrompt*/) { return 0; }
+int CWEXDataLink::ModifyPromptMenu(UINT /*nId*/, CString& /*strPrompt*/) {
+  return 0;
+}

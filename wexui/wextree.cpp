@@ -326,8 +326,10 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
   if (pNode == nullptr) return nullptr;
   WEX_TRY {
     CWaitCursor wait;
+    m_mapItems.Prefetch(KeyOf(pNode));
     CWEXDataLink* pLink = CreateLink(pNode);
     if (pLink == nullptr) return nullptr;
+    m_mapItems.Prefetch(KeyOf(pLink));
     const CString text = GetObjectStringName(pLink);
     hItem = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, text, I_IMAGECALLBACK,
                        I_IMAGECALLBACK, 0, 0, reinterpret_cast<LPARAM>(pLink),
@@ -346,8 +348,9 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     auto unchanged = [&](UINT bits, UINT mask) {
       untouched = untouched && m_nMessagesSeen == messagesSeen;
       if (!untouched) return false;
-      const UINT fresh =
-          mask == TVIS_STATEIMAGEMASK && (GetStyle() & TVS_CHECKBOXES) != 0 ? INDEXTOSTATEIMAGEMASK(1) : 0;
+      const UINT fresh = mask == TVIS_STATEIMAGEMASK && (ControlStyle() & TVS_CHECKBOXES) != 0
+                             ? INDEXTOSTATEIMAGEMASK(1)
+                             : 0;
       return bits == fresh;
     };
 
@@ -385,7 +388,17 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
 
 LRESULT CWEXTreeCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   ++m_nMessagesSeen;
+  if (message == WM_STYLECHANGED || message == WM_NCCREATE || message == WM_CREATE) ++m_nStyleChanges;
   return CWEXWnd<CTreeCtrl>::WindowProc(message, wParam, lParam);
+}
+
+DWORD CWEXTreeCtrl::ControlStyle() {
+  if (m_hStyleRead != m_hWnd || m_nStyleChangesRead != m_nStyleChanges) {
+    m_dwStyleRead = GetStyle();
+    m_hStyleRead = m_hWnd;
+    m_nStyleChangesRead = m_nStyleChanges;
+  }
+  return m_dwStyleRead;
 }
 
 void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) {

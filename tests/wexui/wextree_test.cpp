@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <random>
+#include <set>
 #include <vector>
 
 #include "afxwin.h"
@@ -42,7 +43,7 @@ class CTestTree : public CWEXTreeCtrl {
   }
   void OnCreateItem(HTREEITEM item, CWEXDataLink* link) override { created[item] = link; }
   std::map<HTREEITEM, CWEXDataLink*> created;
-  std::map<UINT, UINT> state_images, overlay_images;  // a host's own choice of images, by model value
+  std::map<UINT, UINT> state_images, overlay_images;          // a host's own choice of images, by model value
   std::vector<std::pair<HTREEITEM, LPARAM>> menu_dispatches;  // WM_WEXMENUDISPATCH as the tree got it
   UINT StateToBmp(CWEXDataLink* link, UINT state) override {
     auto it = state_images.find(state);
@@ -53,7 +54,8 @@ class CTestTree : public CWEXTreeCtrl {
     return it != overlay_images.end() ? it->second : CWEXTreeCtrl::OverlayToBmp(link, overlay);
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_WEXMENUDISPATCH) menu_dispatches.emplace_back(reinterpret_cast<HTREEITEM>(wParam), lParam);
+    if (message == WM_WEXMENUDISPATCH)
+      menu_dispatches.emplace_back(reinterpret_cast<HTREEITEM>(wParam), lParam);
     return CWEXTreeCtrl::WindowProc(message, wParam, lParam);
   }
   using CWEXTreeCtrl::m_hCurrentItem;
@@ -91,12 +93,25 @@ class WexTreeTest : public ModuleFixture {
   }
   // A plant: site with two areas, each with equipment; a hidden kind under the second area.
   void BuildModel() {
-    site_ = model_.insert_node(model_.root(), VroNodeDesc{.name = L"Site", .state = 1, .overlay = 2, .image = 2, .open_image = 3});
+    site_ = model_.insert_node(
+        model_.root(), VroNodeDesc{.name = L"Site", .state = 1, .overlay = 2, .image = 2, .open_image = 3});
     area1_ = model_.insert_node(site_, VroNodeDesc{.name = L"Area 1", .image = 4, .open_image = 5});
     pump_ = model_.insert_node(area1_, VroNodeDesc{.name = L"Pump", .state = 3, .image = 6, .open_image = 6});
     area2_ = model_.insert_node(site_, VroNodeDesc{.name = L"Area 2", .image = 4, .open_image = 5});
     hidden_ = model_.insert_node(area2_, VroNodeDesc{.name = L"Folder", .kind_mask = 4});
     valve_ = model_.insert_node(hidden_, VroNodeDesc{.name = L"Valve", .image = 7, .open_image = 7});
+  }
+  // Parents below the model's root with their children, made silently: each parent, then its children.
+  std::vector<CVroModelNode*> BuildParents(int parents, int children) {
+    std::vector<CVroModelNode*> nodes;
+    model_.set_silent(true);
+    for (int p = 0; p < parents; ++p) {
+      CVroModelNode* parent = model_.insert_node(model_.root(), L"parent");
+      nodes.push_back(parent);
+      for (int c = 0; c < children; ++c) nodes.push_back(model_.insert_node(parent, L"child"));
+    }
+    model_.set_silent(false);
+    return nodes;
   }
   CTestTree& MakeTree(DWORD style = WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT) {
     tree_ = std::make_unique<CTestTree>();
@@ -106,7 +121,8 @@ class WexTreeTest : public ModuleFixture {
   }
   std::vector<std::wstring> Texts(CTreeCtrl& tree, HTREEITEM parent) {
     std::vector<std::wstring> texts;
-    for (HTREEITEM h = parent ? tree.GetChildItem(parent) : tree.GetRootItem(); h; h = tree.GetNextSiblingItem(h))
+    for (HTREEITEM h = parent ? tree.GetChildItem(parent) : tree.GetRootItem(); h;
+         h = tree.GetNextSiblingItem(h))
       texts.push_back(std::wstring(tree.GetItemText(h).GetString()));
     return texts;
   }
@@ -189,7 +205,9 @@ TEST_F(WexTreeTest, TheChildrenOfANodeNotShownGoWhereItsItemWouldHaveGone) {
 TEST_F(WexTreeTest, EveryNodeIsBuiltThroughTheVirtualTableSoADerivedTreeCanChangeTheStep) {
   BuildModel();
   CTestTree& tree = MakeTree();
-  auto find = [&](CVroModelNode* node) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node))); };
+  auto find = [&](CVroModelNode* node) {
+    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)));
+  };
   tree.leaf_at = area1_;
   tree.UpdateAllTree(true);
   EXPECT_EQ(tree.built, (std::vector<IVroNode*>{model_.root(), site_, area1_, area2_, hidden_, valve_}))
@@ -220,7 +238,9 @@ TEST_F(WexTreeTest, ANodeThatGetsNoItemTakesItsSubtreeAlongAtAnyDepth) {
     if (level == kCut) cut = node;
   }
   CTestTree& tree = MakeTree(WS_CHILD);
-  auto find = [&](CVroModelNode* n) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))); };
+  auto find = [&](CVroModelNode* n) {
+    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n)));
+  };
   tree.no_link_for = area1_;
   tree.UpdateAllTree(true);
   EXPECT_EQ(find(area1_), nullptr);
@@ -258,14 +278,7 @@ TEST_F(WexTreeTest, DeletedItemsTakeTheirLinksAndKeysAndGiveTheReferencesBack) {
 // Thousands of items deleted and made again in a random order, a rebuild between rounds: after each
 // step every item is found by its link and by its node, and no deleted one is found.
 TEST_F(WexTreeTest, EveryItemIsFoundByItsKeysThroughManyDeletionsAndInsertions) {
-  std::vector<CVroModelNode*> nodes;
-  model_.set_silent(true);
-  for (int p = 0; p < 30; ++p) {
-    CVroModelNode* parent = model_.insert_node(model_.root(), L"parent");
-    nodes.push_back(parent);
-    for (int c = 0; c < 99; ++c) nodes.push_back(model_.insert_node(parent, L"child"));
-  }
-  model_.set_silent(false);
+  const std::vector<CVroModelNode*> nodes = BuildParents(30, 99);
   CTestTree& tree = MakeTree();
   tree.UpdateAllTree(false);
   auto key = [](CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); };
@@ -321,6 +334,65 @@ TEST_F(WexTreeTest, EveryItemIsFoundByItsKeysThroughManyDeletionsAndInsertions) 
   tree.DeleteAllItems();
   shown.clear();
   check("emptied");
+}
+
+// Links of several trees made, deleted and made again in turns (the memory of deleted links is used
+// again while other links live): every item keeps a link of its own that shows its node, and every
+// reference a link took is given back once.
+TEST_F(WexTreeTest, LinksOfSeveralTreesStayTheirItemsOwnThroughDeletionsAndRebuilds) {
+  const std::vector<CVroModelNode*> nodes = BuildParents(20, 49);
+  std::vector<LONG> before;
+  for (CVroModelNode* node : nodes) before.push_back(node->ref_count());
+  auto key = [](CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); };
+
+  std::vector<std::unique_ptr<CTestTree>> trees;
+  auto make = [&](CVroModelNode* root) {
+    trees.push_back(std::make_unique<CTestTree>());
+    trees.back()->root = root;
+    EXPECT_TRUE(trees.back()->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 200, 200), &parent_, 200));
+    trees.back()->UpdateAllTree(false);
+  };
+  auto check = [&](const char* when) {
+    std::set<DWORD_PTR> links;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      LONG shown = 0;
+      for (auto& tree : trees) {
+        HTREEITEM item = tree->FindTreeItem(key(nodes[i]));
+        if (item == nullptr) continue;
+        ++shown;
+        ASSERT_EQ(tree->GetCurentUserObject(item), static_cast<IVroNode*>(nodes[i])) << when;
+        ASSERT_TRUE(links.insert(tree->GetData(item)).second) << when << ": two items share a link";
+      }
+      ASSERT_EQ(nodes[i]->ref_count(), before[i] + shown) << when << ", node " << i;
+    }
+  };
+
+  make(nodes[0]);  // a small tree of one parent, alive throughout
+  make(model_.root());
+  make(model_.root());
+  check("three trees built");
+  std::mt19937 random(11);
+  for (int round = 0; round < 4; ++round) {
+    // Some items of a large tree go; the other is built again over the memory they left.
+    CTestTree& first = *trees[1];
+    for (int k = 0; k < 200; ++k) {
+      CVroModelNode* node = nodes[std::uniform_int_distribution<size_t>(0, nodes.size() - 1)(random)];
+      if (HTREEITEM item = first.FindTreeItem(key(node))) first.DeleteItem(item);
+    }
+    check("items of the first tree deleted");
+    trees[2]->UpdateAllTree(true);
+    check("other tree rebuilt");
+    first.UpdateAllTree(true);
+    check("tree rebuilt");
+    // The large trees go, and new ones take their places beside the small tree's links.
+    trees.resize(1);
+    check("large trees destroyed");
+    make(model_.root());
+    make(model_.root());
+    check("new trees built");
+  }
+  trees.clear();
+  for (size_t i = 0; i < nodes.size(); ++i) EXPECT_EQ(nodes[i]->ref_count(), before[i]) << "node " << i;
 }
 
 TEST_F(WexTreeTest, DestroyingTheTreeWithItsWindowOpenGivesEveryReferenceBack) {
@@ -400,8 +472,8 @@ TEST_F(WexTreeTest, PaintingAsksForImagesAndNeverShowsAChildlessItemOpen) {
 TEST_F(WexTreeTest, AHostChoosesTheStateAndOverlayImagesOfEachModelValue) {
   BuildModel();
   CTestTree& tree = MakeTree();
-  tree.state_images = {{3, 5}};     // the pump's state
-  tree.overlay_images = {{2, 0}};   // the site's overlay: not shown
+  tree.state_images = {{3, 5}};    // the pump's state
+  tree.overlay_images = {{2, 0}};  // the site's overlay: not shown
   tree.UpdateAllTree(true);
   auto state_of = [&](CVroModelNode* n) {
     return tree.GetItemState(tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))),
@@ -417,7 +489,8 @@ TEST_F(WexTreeTest, TheSelectedItemAsksForItsMenuBarCommandsWhenPaintedWithTheFo
   HMENU bar = ::CreateMenu();
   ::SetMenu(parent_.m_hWnd, bar);
   CTestTree& tree = MakeTree();
-  EXPECT_EQ(::SendMessageW(reinterpret_cast<HWND>(tree.SendMessage(TVM_GETTOOLTIPS)), TTM_GETMAXTIPWIDTH, 0, 0), 48)
+  EXPECT_EQ(
+      ::SendMessageW(reinterpret_cast<HWND>(tree.SendMessage(TVM_GETTOOLTIPS)), TTM_GETMAXTIPWIDTH, 0, 0), 48)
       << "tips wrap at half a logical inch";
   tree.UpdateAllTree(true);
   EXPECT_EQ(tree.GetMenuBar(), bar);
@@ -478,7 +551,9 @@ TEST_F(WexTreeTest, TheVerticalConnectionIsDottedBelowTheIconOfAnOpenItem) {
   POINT origin{0, 0};
   ClientToScreen(tree.m_hWnd, &origin);
   auto pixel = [&](int y) { return standin::screen_pixel(origin.x + x, origin.y + y); };
-  auto rgb = [](COLORREF c) { return static_cast<DWORD>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c)); };
+  auto rgb = [](COLORREF c) {
+    return static_cast<DWORD>(GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c));
+  };
 
   TVITEMW item{};
   item.hItem = site;
@@ -533,7 +608,8 @@ TEST_F(WexTreeTest, AFailingChildEnumerationKeepsTheItemsMadeSoFar) {
   HTREEITEM area1 = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(area1_)));
   EXPECT_EQ(Texts(tree, area1), (std::vector<std::wstring>{L"Pump"}));
   HTREEITEM site = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(site_)));
-  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"})) << "the siblings still come";
+  EXPECT_EQ(Texts(tree, site), (std::vector<std::wstring>{L"Area 1", L"Area 2"}))
+      << "the siblings still come";
   bool reported = false;
   for (const ZFaultLogEntry& e : ZFaultLog())
     if (e.status == E_OUTOFMEMORY) reported = true;
@@ -593,7 +669,9 @@ TEST_F(WexTreeTest, AModelChangeRebuildsTheTreeAndKeepsWhatTheUserSaw) {
   BuildModel();
   CTestTree& tree = MakeTree();
   tree.UpdateAllTree(true);
-  auto item_of = [&](CVroModelNode* n) { return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n))); };
+  auto item_of = [&](CVroModelNode* n) {
+    return tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(n)));
+  };
   tree.Expand(tree.GetRootItem(), TVE_EXPAND);
   tree.Expand(item_of(site_), TVE_EXPAND);
   tree.Expand(item_of(area1_), TVE_EXPAND);

@@ -54,6 +54,11 @@ class WEXUI_API CWEXDataLink : public CCmdTarget {
   // item's data, a hook's argument) asks this before calling the link.
   static BOOL IsReadable(const CWEXDataLink* pLink);
 
+  // Links of this very size (derived links without members of their own too) come from blocks the
+  // module keeps; any other size from the heap.
+  static void* operator new(size_t nSize);
+  static void operator delete(void* p, size_t nSize);
+
  protected:
   // The link object is readable: not null, not a fill pattern, mapped memory.
   BOOL IsLinkReadable() const;

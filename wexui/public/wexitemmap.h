@@ -34,6 +34,13 @@ class WEXUI_API CWEXItemMap {
     }
   }
 
+  // Asks the processor to bring the key's home slot into the cache, for a SetAt or Lookup of the key
+  // a little later: a tree being filled learns each key some work before it stores it, and the
+  // table of a large tree is larger than the caches.
+  void Prefetch(DWORD_PTR key) const {
+    if (m_pSlots != nullptr) __builtin_prefetch(&m_pSlots[Home(key)], 1);
+  }
+
   // Maps the key to the item, replacing the item it had; key 0 is not stored.
   void SetAt(DWORD_PTR key, HTREEITEM value);
   // False when the key was not in the map.

@@ -424,9 +424,16 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // The node an update kept selected while its item was gone for a rebuild that waits: the
   // rebuild selects it again, as it would be had the waiting change been applied at once.
   CComPtr<IVroNode> m_spKeptSelection;
-  unsigned m_nDeletedItems = 0;                 // items deleted so far: a step sees a hook delete some
-  unsigned m_nChangesSeen = 0;                  // change notifications received so far
-  unsigned m_nMessagesSeen = 0;                 // messages that reached the control so far
+  unsigned m_nDeletedItems = 0;  // items deleted so far: a step sees a hook delete some
+  unsigned m_nChangesSeen = 0;   // change notifications received so far
+  unsigned m_nMessagesSeen = 0;  // messages that reached the control so far
+  // The control's style as last read: read again only once the window was told of a change of
+  // style or was made anew since.
+  DWORD m_dwStyleRead = 0;
+  HWND m_hStyleRead = nullptr;       // the window it was read from
+  unsigned m_nStyleChanges = 0;      // changes of style and creations the window was told of
+  unsigned m_nStyleChangesRead = 0;  // their number when the style was read
+  DWORD ControlStyle();
   std::vector<CWEXDataLink*> m_aDeletingLinks;  // links whose deletion is under way
   friend class CWEXUpdateScope;
 

@@ -362,12 +362,12 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::OnNotify(WPARAM /*wParam*/, LPARAM lParam, LRESULT* pResult) {
   NMHDR* pNMHDR = reinterpret_cast<NMHDR*>(lParam);
   HWND hWndCtrl = pNMHDR->hwndFrom;
-  // The sender's id is read from its window, not from the header: a tooltip's header carries its
-  // tool's id.
-  UINT nID = static_cast<UINT>(::GetDlgCtrlID(hWndCtrl));
   int nCode = static_cast<int>(pNMHDR->code);
   if (ReflectLastMsg(hWndCtrl, pResult)) return TRUE;
   if (afx_thread_state()->m_hLockoutNotifyWindow == m_hWnd) return TRUE;
+  // The sender's id is read from its window, not from the header: a tooltip's header carries its
+  // tool's id. A notification its control takes back never needs it.
+  UINT nID = static_cast<UINT>(::GetDlgCtrlID(hWndCtrl));
   AFX_NOTIFY notify = {pResult, pNMHDR};
   return OnCmdMsg(nID, MAKELONG(nCode, WM_NOTIFY), &notify, nullptr);
 }
