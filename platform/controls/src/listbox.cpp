@@ -50,7 +50,6 @@ struct Line {
   int index = 0;         // position in the list, kept current
   bool indexed = false;  // in the text index
   bool ordered = false;  // in the text index's ordered part (else waiting to be)
-  bool recent = false;   // in the text index's table of lines added last
   bool stored = false;   // carved from the list's line store, not allocated on its own
 
   const wchar_t* chars() const { return reinterpret_cast<const wchar_t*>(this + 1); }
@@ -70,7 +69,10 @@ struct FreeLine {
 
 // Room for the lines LB_INITSTORAGE announced, carved one after the other from large blocks, so that
 // filling a list costs no allocation per line. The room of a line that goes comes back only when the
-// list is emptied; lines beyond the announced number are allocated on their own.
+// list is emptied; lines beyond the announced number are allocated on their own. The blocks of an
+// emptied list are kept on its thread, up to a bound, for the next list that fills: a dialog that
+// lists thousands of lines each time it opens finds them ready instead of asking the system for
+// fresh pages again.
 class LineStore {
  public:
   void announce(size_t lines) { lines_left_ += lines; }
@@ -81,8 +83,13 @@ class LineStore {
     bytes = (bytes + alignof(Line) - 1) & ~(alignof(Line) - 1);
     if (bytes > left_) {
       const size_t size = std::max(kBlockBytes, bytes);
-      blocks_.emplace_back(new (std::align_val_t{alignof(Line)}) std::byte[size]);
-      next_ = blocks_.back().get();
+      if (size == kBlockBytes && !spare().empty()) {
+        blocks_.push_back(std::move(spare().back()));
+        spare().pop_back();
+      } else {
+        blocks_.push_back({BlockPtr(new (std::align_val_t{alignof(Line)}) std::byte[size]), size});
+      }
+      next_ = blocks_.back().bytes.get();
       left_ = size;
     }
     void* room = next_;
@@ -92,8 +99,11 @@ class LineStore {
     return room;
   }
 
-  // Every line is gone: the blocks go too.
+  // Every line is gone: the blocks go too, or wait on the thread for the next list (standard ones
+  // only: a larger block held one long line).
   void clear() {
+    for (Block& block : blocks_)
+      if (block.size == kBlockBytes && spare().size() < kSpareBlocks) spare().push_back(std::move(block));
     blocks_.clear();
     next_ = nullptr;
     left_ = 0;
@@ -101,11 +111,21 @@ class LineStore {
   }
 
  private:
-  static constexpr size_t kBlockBytes = 60 * 1024;  // below the size the C library maps on its own
+  static constexpr size_t kBlockBytes = 60 * 1024;                    // below what the C library maps alone
+  static constexpr size_t kSpareBlocks = (16u << 20) / kBlockBytes;  // 16 MB kept on a thread at most
   struct FreeBlock {
     void operator()(std::byte* block) const { ::operator delete[](block, std::align_val_t{alignof(Line)}); }
   };
-  std::vector<std::unique_ptr<std::byte[], FreeBlock>> blocks_;
+  using BlockPtr = std::unique_ptr<std::byte[], FreeBlock>;
+  struct Block {
+    BlockPtr bytes;
+    size_t size = 0;
+  };
+  static std::vector<Block>& spare() {
+    thread_local std::vector<Block> blocks;
+    return blocks;
+  }
+  std::vector<Block> blocks_;
   std::byte* next_ = nullptr;
   size_t left_ = 0;
   size_t lines_left_ = 0;
@@ -121,22 +141,29 @@ class LineTable {
   size_t used() const { return used_; }
   size_t mask() const { return slots_.size() - 1; }
 
-  void place(Line* line) {
-    size_t i = line->hash & mask();
+  // Places a line whose key has the hash given (the line itself is not read).
+  void place(Line* line, size_t hash) {
+    size_t i = hash & mask();
     while (slots_[i].line() != nullptr && slots_[i].line() != tombstone()) i = (i + 1) & mask();
     if (slots_[i].line() == nullptr) ++used_;
-    slots_[i] = Slot::of(line, line->hash);
+    slots_[i] = Slot::of(line, hash);
     ++live_;
   }
 
-  void erase(const Line* line) {
-    for (size_t i = line->hash & mask();; i = (i + 1) & mask()) {
+  // Asks the processor to fetch the place of a key with this hash.
+  void prefetch(size_t hash) const { __builtin_prefetch(&slots_[hash & mask()], 1); }
+
+  // Takes the line out; false when it is not in the table.
+  bool erase(const Line* line, size_t hash) {
+    if (slots_.empty()) return false;
+    for (size_t i = hash & mask(); slots_[i].line() != nullptr; i = (i + 1) & mask()) {
       if (slots_[i].line() == line) {
         slots_[i] = Slot::of(tombstone(), 0);
         --live_;
-        return;
+        return true;
       }
     }
+    return false;
   }
 
   // Empty, with at least `want` slots.
@@ -153,7 +180,7 @@ class LineTable {
     old.swap(slots_);
     reset(want);
     for (const Slot& slot : old)
-      if (slot.line() != nullptr && slot.line() != tombstone()) place(slot.line());
+      if (slot.line() != nullptr && slot.line() != tombstone()) place(slot.line(), slot.line()->hash);
   }
 
   template <typename Visit>
@@ -210,16 +237,19 @@ class TextIndex {
     line->hash = std::hash<std::wstring_view>{}(line->key());
     if (recent_.slots() == 0) recent_.reset(2 * kRecentLines);
     if (recent_.used() >= kRecentLines) flush();
-    recent_.place(line);
+    recent_.place(line, line->hash);
+    recent_lines_.emplace_back(line->hash, line);
     line->indexed = true;
-    line->recent = true;
     line->ordered = false;
     pending_.push_back(entry_of(line));  // while the line is fresh in the cache
   }
 
   void remove(Line* line) {
     if (!line->indexed) return;
-    (line->recent ? recent_ : main_).erase(line);
+    if (recent_.erase(line, line->hash))
+      recent_lines_.erase(std::find(recent_lines_.begin(), recent_lines_.end(), std::make_pair(line->hash, line)));
+    else
+      main_.erase(line, line->hash);
     if (line->ordered) {
       auto it = std::lower_bound(ordered_.begin(), ordered_.end(), entry_of(line), before);
       while (it->line != line) ++it;
@@ -234,6 +264,7 @@ class TextIndex {
   void clear() {
     main_ = LineTable();
     recent_ = LineTable();
+    recent_lines_.clear();
     filter_.clear();
     ordered_.clear();
     pending_.clear();
@@ -314,7 +345,8 @@ class TextIndex {
  private:
   static constexpr size_t kRecentLines = 2048;  // lines the small table holds before they move
 
-  // The filter: one word per eight slots of the main table, three bits set in it per key.
+  // The filter: one word per 32 slots of the main table (about six bits a key, small enough to stay
+  // in the cache), three bits set in it per key.
   static uint64_t filter_bits(size_t hash) {
     return uint64_t{1} << ((hash >> 32) & 63) | uint64_t{1} << ((hash >> 38) & 63) |
            uint64_t{1} << ((hash >> 44) & 63);
@@ -332,22 +364,22 @@ class TextIndex {
     const size_t want = lines * 4 / 3 + 1;
     if (want <= main_.slots() && (main_.used() + (lines - main_.live())) * 4 <= main_.slots() * 3) return;
     main_.rehash(std::max(want, main_.slots()));
-    filter_.assign(std::max<size_t>(1, main_.slots() / 8), 0);
+    filter_.assign(std::max<size_t>(1, main_.slots() / 32), 0);
     main_.for_each([this](Line* line) { filter_add(line->hash); });
   }
 
-  // Moves the small table's lines to the main table, in the order of their places there.
+  // Moves the small table's lines to the main table, each place fetched a few lines ahead so that
+  // the fetches overlap, reading none of the lines.
   void flush() {
     grow_main(main_.live() + recent_.live());
-    std::vector<std::pair<size_t, Line*>> moving;
-    moving.reserve(recent_.live());
-    recent_.for_each([&](Line* line) { moving.emplace_back(line->hash & main_.mask(), line); });
-    std::sort(moving.begin(), moving.end());
-    for (const auto& [place, line] : moving) {
-      main_.place(line);
-      filter_add(line->hash);
-      line->recent = false;
+    constexpr size_t kAhead = 8;
+    for (size_t k = 0; k < recent_lines_.size(); ++k) {
+      if (k + kAhead < recent_lines_.size()) main_.prefetch(recent_lines_[k + kAhead].first);
+      const auto& [hash, line] = recent_lines_[k];
+      main_.place(line, hash);
+      filter_add(hash);
     }
+    recent_lines_.clear();
     recent_.reset(2 * kRecentLines);
   }
 
@@ -411,6 +443,7 @@ class TextIndex {
 
   LineTable main_;                // most lines
   LineTable recent_;              // the lines added last
+  std::vector<std::pair<size_t, Line*>> recent_lines_;  // the same with their hashes
   std::vector<uint64_t> filter_;  // of the main table's keys; power-of-two size
   std::vector<Ordered> ordered_;  // by key
   std::vector<Ordered> pending_;  // added since the last settle(), in no order
