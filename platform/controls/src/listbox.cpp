@@ -111,7 +111,7 @@ class LineStore {
   }
 
  private:
-  static constexpr size_t kBlockBytes = 60 * 1024;                    // below what the C library maps alone
+  static constexpr size_t kBlockBytes = 60 * 1024;                   // below what the C library maps alone
   static constexpr size_t kSpareBlocks = (16u << 20) / kBlockBytes;  // 16 MB kept on a thread at most
   struct FreeBlock {
     void operator()(std::byte* block) const { ::operator delete[](block, std::align_val_t{alignof(Line)}); }
@@ -220,6 +220,17 @@ class LineTable {
   size_t used_ = 0;          // slots not empty (lines and tombstones)
 };
 
+// The hash of a case-folded text. The last one asked for on the thread is remembered, so that a line
+// added right after a lookup of its text (a list filled with its duplicates left out) is hashed once.
+size_t key_hash(std::wstring_view key) {
+  thread_local std::wstring last;
+  thread_local size_t last_hash = std::hash<std::wstring_view>{}(std::wstring_view());
+  if (key == last) return last_hash;
+  last.assign(key);
+  last_hash = std::hash<std::wstring_view>{}(key);
+  return last_hash;
+}
+
 // The lines' case-folded texts, indexed twice: by hash for exact lookups, and in an array ordered by
 // text for prefix lookups.
 //
@@ -234,7 +245,7 @@ class LineTable {
 class TextIndex {
  public:
   void add(Line* line) {
-    line->hash = std::hash<std::wstring_view>{}(line->key());
+    line->hash = key_hash(line->key());
     if (recent_.slots() == 0) recent_.reset(2 * kRecentLines);
     if (recent_.used() >= kRecentLines) flush();
     recent_.place(line, line->hash);
@@ -247,7 +258,8 @@ class TextIndex {
   void remove(Line* line) {
     if (!line->indexed) return;
     if (recent_.erase(line, line->hash))
-      recent_lines_.erase(std::find(recent_lines_.begin(), recent_lines_.end(), std::make_pair(line->hash, line)));
+      recent_lines_.erase(
+          std::find(recent_lines_.begin(), recent_lines_.end(), std::make_pair(line->hash, line)));
     else
       main_.erase(line, line->hash);
     if (line->ordered) {
@@ -280,7 +292,7 @@ class TextIndex {
   class EqualWalk {
    public:
     EqualWalk(const TextIndex& index, std::wstring_view key)
-        : m_index(index), m_key(key), m_hash(std::hash<std::wstring_view>{}(key)) {
+        : m_index(index), m_key(key), m_hash(key_hash(key)) {
       m_recent = m_hash & index.recent_.mask();
       m_main = m_hash & index.main_.mask();
       m_in_main = index.may_be_in_main(m_hash);
@@ -441,12 +453,12 @@ class TextIndex {
     }
   }
 
-  LineTable main_;                // most lines
-  LineTable recent_;              // the lines added last
+  LineTable main_;                                      // most lines
+  LineTable recent_;                                    // the lines added last
   std::vector<std::pair<size_t, Line*>> recent_lines_;  // the same with their hashes
-  std::vector<uint64_t> filter_;  // of the main table's keys; power-of-two size
-  std::vector<Ordered> ordered_;  // by key
-  std::vector<Ordered> pending_;  // added since the last settle(), in no order
+  std::vector<uint64_t> filter_;                        // of the main table's keys; power-of-two size
+  std::vector<Ordered> ordered_;                        // by key
+  std::vector<Ordered> pending_;                        // added since the last settle(), in no order
 };
 
 struct ListBox {
@@ -531,6 +543,18 @@ void fold(wchar_t* out, const wchar_t* s, size_t n) {
     else
       out[i] = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(s[i]), case_locale()));
   }
+}
+
+// Copies s[0, n) to text[0, n) and its case-folded form to key[0, n) in one pass.
+void copy_and_fold(wchar_t* text, wchar_t* key, const wchar_t* s, size_t n) {
+  uint32_t seen = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint32_t>(s[i]);
+    seen |= c;
+    text[i] = s[i];
+    key[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
+  }
+  if (seen >= 0x80) fold(key, s, n);  // beyond ASCII: the locale's mapping
 }
 
 // A text case-folded into a buffer kept by the thread, so a lookup makes no string of its own.
@@ -689,8 +713,7 @@ LRESULT insert(ListBox& lb, int at, LPARAM lp) {
   line->stored = room != nullptr;
   if (strings) {
     line->text_len = line->key_len = len;
-    std::copy_n(text, len, line->chars());
-    fold(line->chars() + len, text, len);
+    copy_and_fold(line->chars(), line->chars() + len, text, len);
     line->chars()[2 * len] = 0;
   } else {
     line->data = static_cast<ULONG_PTR>(lp);
