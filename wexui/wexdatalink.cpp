@@ -101,14 +101,18 @@ CWEXDataLink::CWEXDataLink(IVroNode* pNode, CWnd* pParentNotify) : m_spNode(pNod
   if (pParentNotify != nullptr) SetParentNotify(pParentNotify);
 }
 
-CWEXDataLink::~CWEXDataLink(){
-    WEX_TRY{// A link being destroyed is one that was readable: its node goes without the setter's check.
-            m_spNode.Release();
-m_pParentNotify = nullptr;
-m_aCmdItems.RemoveAll();
+// The formatter takes this guarded block for a braced initialiser.
+// clang-format off
+CWEXDataLink::~CWEXDataLink() {
+  WEX_TRY {
+    // A link being destroyed is one that was readable: its node goes without the setter's check.
+    m_spNode.Release();
+    m_pParentNotify = nullptr;
+    m_aCmdItems.RemoveAll();
+  }
+  WEX_CATCH(kUnit)
 }
-WEX_CATCH(kUnit)
-}
+// clang-format on
 
 BOOL CWEXDataLink::IsReadable(const CWEXDataLink* pLink) {
   return WEXIsPointerSet(pLink) && reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) == 0 &&
