@@ -64,6 +64,8 @@ BEGIN_INTERFACE_MAP(CWEXTreeCtrl, CTreeCtrl)
   INTERFACE_DISPATCH_PART(CWEXTreeCtrl, IID_IWEXTreeCtrl)
 END_INTERFACE_MAP()
 
+// The formatter takes this guarded block for a braced initialiser.
+// clang-format off
 CWEXTreeCtrl::CWEXTreeCtrl()
     : m_pEdit(nullptr),
       m_hCurrentItem(nullptr),
@@ -74,13 +76,16 @@ CWEXTreeCtrl::CWEXTreeCtrl()
       m_pMenuOwner(nullptr),
       m_nMode(0),
       m_bDropping(0),
-      m_cfTreeFormat(0){WEX_TRY{::OleInitialize(nullptr);
-EnableAutomation();
-m_cfTreeFormat = ::RegisterClipboardFormatW(GetClipboardStringFormat());
-m_dropTarget.SetClipFormat(m_cfTreeFormat);
+      m_cfTreeFormat(0) {
+  WEX_TRY {
+    ::OleInitialize(nullptr);
+    EnableAutomation();
+    m_cfTreeFormat = ::RegisterClipboardFormatW(GetClipboardStringFormat());
+    m_dropTarget.SetClipFormat(m_cfTreeFormat);
+  }
+  WEX_CATCH(kUnit)
 }
-WEX_CATCH(kUnit)
-}
+// clang-format on
 
 CWEXTreeCtrl::~CWEXTreeCtrl() {
   WEX_TRY {
