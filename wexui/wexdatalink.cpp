@@ -15,8 +15,9 @@ constexpr bool kPooled = false;  // the sanitizer watches every link on the heap
 constexpr bool kPooled = true;
 #endif
 
-// A tree builds and deletes its links by the hundred thousand. They are carved from blocks kept for
-// the process, one after the other from the first block whenever no link is alive, so that a tree's
+// A tree builds and deletes its links by the hundred thousand. They are carved from blocks the module
+// keeps (up to 16 MB once no link is alive), one after the other from the first block whenever no
+// link is alive, so that a tree's
 // links lie in the order of its items and a rebuild reuses the memory of the links it deleted
 // without a search through the heap's free lists; in between, a deleted link's slot is the next one
 // given out. Blocks stay below the size the heap maps on its own, so that links stay where the
@@ -25,6 +26,7 @@ class CLinkPool {
  public:
   static constexpr size_t kSlot = (sizeof(CWEXDataLink) + 15) & ~size_t{15};
   static constexpr size_t kSlotsPerBlock = (64 * 1024) / kSlot;
+  static constexpr size_t kKeptBlocks = 256;  // 16 MB kept once no link is alive
 
   void* Allocate() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -48,7 +50,12 @@ class CLinkPool {
   void Free(void* p) {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (--m_nLive == 0) {
-      // Every slot is free: the next links are carved from the start again.
+      // Every slot is free: the next links are carved from the start again, and blocks beyond what
+      // a rebuild of a large tree reuses go back to the heap.
+      while (m_blocks.size() > kKeptBlocks) {
+        ::operator delete(m_blocks.back());
+        m_blocks.pop_back();
+      }
       m_pFree = nullptr;
       m_nBlock = 0;
       m_nNext = 0;
@@ -64,7 +71,7 @@ class CLinkPool {
     FreeSlot* pNext;
   };
   std::mutex m_mutex;
-  std::vector<char*> m_blocks;  // kept for the process's life
+  std::vector<char*> m_blocks;  // kept while links live, the first kKeptBlocks for the process's life
   size_t m_nBlock = 0;          // the block carved from
   size_t m_nNext = 0;           // its next slot never given out since the last restart
   FreeSlot* m_pFree = nullptr;  // slots freed since then, the last first
