@@ -309,6 +309,35 @@ TEST_F(ListBoxTest, LookupsStayRightThroughThousandsOfLines) {
   DestroyWindow(lb);
 }
 
+// Lists filled one after another on a thread, each announcing its lines: a list made after another
+// was emptied or destroyed keeps its own texts, also while a third list lives beside them.
+TEST_F(ListBoxTest, ListsFilledInTurnKeepTheirOwnTexts) {
+  auto fill = [&](HWND lb, const wchar_t* stem, int n) {
+    SendMessageW(lb, LB_INITSTORAGE, static_cast<WPARAM>(n), 0);
+    for (int i = 0; i < n; ++i) add(lb, (stem + std::to_wstring(i)).c_str());
+  };
+  auto check = [&](HWND lb, const wchar_t* stem, int n) {
+    ASSERT_EQ(SendMessageW(lb, LB_GETCOUNT, 0, 0), n);
+    for (int i = 0; i < n; i += 97) {
+      ASSERT_EQ(text(lb, i), stem + std::to_wstring(i));
+      ASSERT_EQ(exact(lb, -1, (stem + std::to_wstring(i)).c_str()), i);
+    }
+  };
+  HWND beside = make_list(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
+  fill(beside, L"Beside ", 3000);
+  HWND first = make_list(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
+  fill(first, L"First ", 5000);
+  DestroyWindow(first);
+  HWND second = make_list(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
+  fill(second, L"Second line with a longer text ", 4000);
+  SendMessageW(second, LB_RESETCONTENT, 0, 0);
+  fill(second, L"Again ", 6000);
+  check(second, L"Again ", 6000);
+  check(beside, L"Beside ", 3000);
+  DestroyWindow(second);
+  DestroyWindow(beside);
+}
+
 // Lines added while drawing is off leave the scroll bar alone until drawing comes back.
 TEST_F(ListBoxTest, ScrollBarFollowsLinesAddedWithDrawingOffWhenDrawingReturns) {
   HWND lb = make_list(0, 100);
