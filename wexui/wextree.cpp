@@ -235,21 +235,45 @@ int CWEXTreeCtrl::AcceptNode(IVroNode* pNode) {
 
 CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
   CString name;
+  CComBSTR bstrName;
+  ReadObjectName(pLink, nullptr, bstrName, &name);
+  return name;
+}
+
+int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CComBSTR& bstrName, CString* pName) {
+  int length = 0;
   WEX_TRY {
-    if (!CWEXDataLink::IsReadable(pLink)) return name;
-    // Held for the call: the node may let its link go while it answers.
-    CComPtr<IVroNode> spNode(pLink->PeekVroNode());
-    if (spNode == nullptr) return name;
-    CComBSTR bstrName;
-    const HRESULT hr = spNode->GetName(&bstrName);
+    if (pHeld == nullptr && !CWEXDataLink::IsReadable(pLink)) return length;
+    IVroNode* pNode = pLink->PeekVroNode();
+    // Held for the call: the node may let its link go while it answers. A caller that holds this
+    // very node lends its reference.
+    CComPtr<IVroNode> spNode;
+    if (pNode != pHeld) spNode = pNode;
+    if (pNode == nullptr) return length;
+    const HRESULT hr = pNode->GetName(&bstrName);
     WEXCheckStatus(hr);
-    // The text up to its first null character, copied once.
-    if (hr >= 0 && bstrName.m_str != nullptr && bstrName.m_str[0] != L'\0')
-      name =
-          CString(bstrName.m_str, static_cast<int>(wcsnlen(bstrName.m_str, ::SysStringLen(bstrName.m_str))));
+    if (hr >= 0 && bstrName.m_str != nullptr && bstrName.m_str[0] != L'\0') {
+      length = static_cast<int>(wcsnlen(bstrName.m_str, ::SysStringLen(bstrName.m_str)));
+      if (pName != nullptr) *pName = CString(bstrName.m_str, length);
+    }
   }
   WEX_CATCH(kUnit)
-  return name;
+  return length;
+}
+
+bool CWEXTreeCtrl::HasDefaultNameHook() {
+#if defined(__GNUC__) && !defined(__clang__)
+  // The function a virtual call would reach, as this object's table gives it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using NameHook = CString (*)(CWEXTreeCtrl*, CWEXDataLink*);
+  CString (CWEXTreeCtrl::*hook)(CWEXDataLink*) = &CWEXTreeCtrl::GetObjectStringName;
+  const NameHook reached = reinterpret_cast<NameHook>(this->*hook);
+  return reached == reinterpret_cast<NameHook>(&CWEXTreeCtrl::GetObjectStringName);
+#pragma GCC diagnostic pop
+#else
+  return false;  // no portable way to tell: the hook is always called
+#endif
 }
 
 CString CWEXTreeCtrl::GetStringNameForModif(CWEXDataLink* pLink) {

@@ -793,6 +793,7 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
       std::vector<HTREEITEM> pending;
       if (HTREEITEM hFrom = hStart != nullptr ? hStart : GetRootItem()) pending.push_back(hFrom);
       wchar_t shown[260];
+      const bool defaultNameHook = HasDefaultNameHook();
       while (!pending.empty()) {
         const HTREEITEM hItem = pending.back();
         pending.pop_back();
@@ -830,9 +831,20 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
           if (!lost() && overlayImage != ((bits & TVIS_OVERLAYMASK) >> 8)) {
             differs = true;
           } else if (!lost()) {
-            const CString text = GetObjectStringName(pLink);
-            differs =
-                !lost() && !TextMatches(*this, hItem, item.pszText != nullptr ? item.pszText : shown, text);
+            LPCWSTR pszShown = item.pszText != nullptr ? item.pszText : shown;
+            const size_t nShown = wcslen(pszShown);
+            if (defaultNameHook && nShown < 259) {
+              // The default hook's name, compared where the model put it. Nothing was deleted
+              // since the link was read, so it is alive, and the walk holds its node.
+              CComBSTR bstrName;
+              const int length = ReadObjectName(pLink, spNode, bstrName, nullptr);
+              differs = !lost() &&
+                        !(static_cast<size_t>(length) == nShown &&
+                          wmemcmp(pszShown, bstrName.m_str != nullptr ? bstrName.m_str : L"", nShown) == 0);
+            } else {
+              const CString text = GetObjectStringName(pLink);
+              differs = !lost() && !TextMatches(*this, hItem, pszShown, text);
+            }
           }
         }
         if (lost()) {

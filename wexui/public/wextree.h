@@ -392,6 +392,13 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // Takes every entry the merge put into menu-bar pop-ups out again (those still there).
   void TakeOutMergedCommands();
 
+  // The default name hook's reading: the name of the link's node up to its first null character,
+  // copied into pName when given, and its length. pHeld is the link's node when the caller holds a
+  // reference on it and knows the link alive; otherwise the link is checked first.
+  int ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CComBSTR& bstrName, CString* pName);
+  // Whether GetObjectStringName is this class's own, so that its result may be compared without a copy.
+  bool HasDefaultNameHook();
+
   // What the merge put into the menu bar, so that exactly that is taken out again: never an entry
   // of the host's own that has the same id or name.
   struct CMergedEntry {
