@@ -235,30 +235,38 @@ int CWEXTreeCtrl::AcceptNode(IVroNode* pNode) {
 
 CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
   CString name;
-  CComBSTR bstrName;
-  ReadObjectName(pLink, nullptr, bstrName, &name);
+  ReadObjectName(pLink, nullptr, &name, nullptr);
   return name;
 }
 
-int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CComBSTR& bstrName, CString* pName) {
-  int length = 0;
+int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown) {
+  // Until the node gives a name, it is empty.
+  int result = pName == nullptr && pszShown[0] == L'\0' ? 1 : 0;
   WEX_TRY {
-    if (pHeld == nullptr && !CWEXDataLink::IsReadable(pLink)) return length;
+    if (pHeld == nullptr && !CWEXDataLink::IsReadable(pLink)) return result;
     IVroNode* pNode = pLink->PeekVroNode();
     // Held for the call: the node may let its link go while it answers. A caller that holds this
     // very node lends its reference.
     CComPtr<IVroNode> spNode;
     if (pNode != pHeld) spNode = pNode;
-    if (pNode == nullptr) return length;
+    if (pNode == nullptr) return result;
+    CComBSTR bstrName;
     const HRESULT hr = pNode->GetName(&bstrName);
     WEXCheckStatus(hr);
-    if (hr >= 0 && bstrName.m_str != nullptr && bstrName.m_str[0] != L'\0') {
-      length = static_cast<int>(wcsnlen(bstrName.m_str, ::SysStringLen(bstrName.m_str)));
-      if (pName != nullptr) *pName = CString(bstrName.m_str, length);
+    LPCWSTR pText = hr >= 0 && bstrName.m_str != nullptr ? bstrName.m_str : L"";
+    const UINT nText = hr >= 0 ? ::SysStringLen(bstrName.m_str) : 0;
+    if (pName != nullptr) {
+      result = static_cast<int>(wcsnlen(pText, nText));
+      if (result > 0) *pName = CString(pText, result);
+    } else {
+      // One pass over both texts, up to the end of the shown one or the name's first null.
+      UINT i = 0;
+      while (i < nText && pText[i] != L'\0' && pText[i] == pszShown[i]) ++i;
+      result = (i == nText || pText[i] == L'\0') && pszShown[i] == L'\0' ? 1 : 0;
     }
   }
   WEX_CATCH(kUnit)
-  return length;
+  return result;
 }
 
 bool CWEXTreeCtrl::HasDefaultNameHook() {

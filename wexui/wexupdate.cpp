@@ -798,6 +798,7 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
         const HTREEITEM hItem = pending.back();
         pending.pop_back();
         shown[0] = L'\0';
+        shown[259] = L'x';  // stays unless the text fills the buffer
         TVITEMW item{};
         item.mask = TVIF_PARAM | TVIF_CHILDREN | TVIF_STATE | TVIF_TEXT | TVIF_HANDLE;
         item.hItem = hItem;
@@ -832,15 +833,13 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
             differs = true;
           } else if (!lost()) {
             LPCWSTR pszShown = item.pszText != nullptr ? item.pszText : shown;
-            const size_t nShown = wcslen(pszShown);
-            if (defaultNameHook && nShown < 259) {
+            // A text that fills the buffer may go on past it (the control ends what it copies
+            // with a null at the buffer's last place).
+            const bool whole = pszShown != shown || shown[259] != L'\0';
+            if (defaultNameHook && whole) {
               // The default hook's name, compared where the model put it. Nothing was deleted
               // since the link was read, so it is alive, and the walk holds its node.
-              CComBSTR bstrName;
-              const int length = ReadObjectName(pLink, spNode, bstrName, nullptr);
-              differs = !lost() &&
-                        !(static_cast<size_t>(length) == nShown &&
-                          wmemcmp(pszShown, bstrName.m_str != nullptr ? bstrName.m_str : L"", nShown) == 0);
+              differs = ReadObjectName(pLink, spNode, nullptr, pszShown) == 0 && !lost();
             } else {
               const CString text = GetObjectStringName(pLink);
               differs = !lost() && !TextMatches(*this, hItem, pszShown, text);

@@ -431,6 +431,24 @@ TEST_F(UpdateTest, TheFullComparisonAsksAHostsNameHookAndReadsTheDefaultNameAsTh
   model_->refresh();
   EXPECT_EQ(plain.changes, 3);
   EXPECT_EQ(tagged.changes, 3);
+
+  // Long names are compared whole, past what one read of an item's text holds.
+  for (size_t length : {258u, 259u, 400u}) {
+    std::wstring long_name(length, L'x');
+    model_->rename(valve_, long_name);
+    long_name.back() = L'y';
+    model_->set_silent(true);
+    model_->rename(valve_, long_name);
+    model_->set_silent(false);
+    plain.changes = tagged.changes = 0;
+    model_->refresh();
+    model_->refresh();
+    for (auto [tree, tag] :
+         {std::pair<CPlainTree*, CString>(&plain, L""), std::pair<CPlainTree*, CString>(&tagged, L"#")}) {
+      EXPECT_EQ(tree->TextOf(valve_), tag + long_name.c_str()) << length;
+      EXPECT_EQ(tree->changes, 1) << length;
+    }
+  }
 }
 
 TEST_F(UpdateTest, AFailingModelCallEndsOnlyItsLookupAndIsReported) {
