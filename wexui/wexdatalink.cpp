@@ -3,6 +3,8 @@
 
 #include <vromacro.h>
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -19,8 +21,7 @@ constexpr bool kPooled = true;
 // the process, one after the other from the first block whenever no link is alive, so that a tree's
 // links lie in the order of its items and a rebuild reuses the memory of the links it deleted
 // without a search through the heap's free lists; in between, a deleted link's slot is the next one
-// given out. Blocks stay below the size the heap maps on its own, so that links stay where the
-// readability check answers without a system call.
+// given out. The readability check answers for a link in the blocks without asking the system.
 class CLinkPool {
  public:
   static constexpr size_t kSlot = (sizeof(CWEXDataLink) + 15) & ~size_t{15};
@@ -37,13 +38,40 @@ class CLinkPool {
         ++m_nBlock;
         m_nNext = 0;
       }
-      if (m_nBlock == m_blocks.size())
+      if (m_nBlock == m_blocks.size()) {
         m_blocks.push_back(static_cast<char*>(::operator new(kSlot* kSlotsPerBlock)));
+        m_sorted.insert(
+            std::upper_bound(m_sorted.begin(), m_sorted.end(), m_blocks.back(),
+                             [](const char* a, const char* b) { return Address(a) < Address(b); }),
+            m_blocks.back());
+      }
       p = m_blocks[m_nBlock] + kSlot * m_nNext++;
     }
     ++m_nLive;
     return p;
   }
+
+  // Whether [address, address + n) lies inside one of the blocks, which stay mapped for the
+  // process's life.
+  bool Holds(UINT_PTR address, size_t n) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The block starting last at or before the address.
+    auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), address,
+                               [](UINT_PTR key, const char* pBlock) { return key < Address(pBlock); });
+    if (it == m_sorted.begin()) return false;
+    const UINT_PTR begin = Address(*--it);
+    if (address - begin > kSlot * kSlotsPerBlock - n) return false;
+    s_nLastHeld.store(begin, std::memory_order_relaxed);
+    return true;
+  }
+  // Whether the range lies in the block a check found last: the links of one tree lie in a few
+  // blocks, in the order of its items, so the next check most often falls in the same one.
+  static bool InLastHeld(UINT_PTR address, size_t n) {
+    const UINT_PTR begin = s_nLastHeld.load(std::memory_order_relaxed);
+    return begin != 0 && address >= begin && address - begin <= kSlot * kSlotsPerBlock - n;
+  }
+  static inline std::atomic<UINT_PTR> s_nLastHeld{0};  // the start of that block; 0: none yet
+  static UINT_PTR Address(const void* p) { return reinterpret_cast<UINT_PTR>(p); }
 
   void Free(void* p) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -65,6 +93,7 @@ class CLinkPool {
   };
   std::mutex m_mutex;
   std::vector<char*> m_blocks;  // kept for the process's life
+  std::vector<char*> m_sorted;  // the same blocks by address
   size_t m_nBlock = 0;          // the block carved from
   size_t m_nNext = 0;           // its next slot never given out since the last restart
   FreeSlot* m_pFree = nullptr;  // slots freed since then, the last first
@@ -111,8 +140,12 @@ WEX_CATCH(kUnit)
 }
 
 BOOL CWEXDataLink::IsReadable(const CWEXDataLink* pLink) {
-  return WEXIsPointerSet(pLink) && reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) == 0 &&
-         AfxIsValidAddress(pLink, sizeof(CWEXDataLink), FALSE);
+  if (!WEXIsPointerSet(pLink) || reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) != 0) return FALSE;
+  // Memory of the module's own blocks is readable without asking the system.
+  const UINT_PTR address = reinterpret_cast<UINT_PTR>(pLink);
+  if (kPooled && CLinkPool::InLastHeld(address, sizeof(CWEXDataLink))) return TRUE;
+  if (kPooled && LinkPool().Holds(address, sizeof(CWEXDataLink))) return TRUE;
+  return AfxIsValidAddress(pLink, sizeof(CWEXDataLink), FALSE);
 }
 
 BOOL CWEXDataLink::IsLinkReadable() const {
