@@ -259,10 +259,12 @@ int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* 
       result = static_cast<int>(wcsnlen(pText, nText));
       if (result > 0) *pName = CString(pText, result);
     } else {
-      // One pass over both texts, up to the end of the shown one or the name's first null.
-      UINT i = 0;
-      while (i < nText && pText[i] != L'\0' && pText[i] == pszShown[i]) ++i;
-      result = (i == nText || pText[i] == L'\0') && pszShown[i] == L'\0' ? 1 : 0;
+      // The name equals the shown text when it starts with it and ends (or has a null) there.
+      const size_t nShown = wcslen(pszShown);
+      result = (nText == nShown || (nText > nShown && pText[nShown] == L'\0')) &&
+                       wmemcmp(pText, pszShown, nShown) == 0
+                   ? 1
+                   : 0;
     }
   }
   WEX_CATCH(kUnit)
