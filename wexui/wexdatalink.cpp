@@ -3,10 +3,11 @@
 
 #include <vromacro.h>
 
-#include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <vector>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 constexpr LPCWSTR kUnit = L"wexui/wexdatalink";
@@ -17,15 +18,57 @@ constexpr bool kPooled = false;  // the sanitizer watches every link on the heap
 constexpr bool kPooled = true;
 #endif
 
+// The blocks the links are carved from, by address, so that the readability check answers for a
+// link inside one without asking the system: they stay mapped for the process's life.
+class CLinkBlocks {
+ public:
+  static constexpr size_t kBlockSize = 64 * 1024;
+
+  void Add(const char* pBlock) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_blocks.insert(std::upper_bound(m_blocks.begin(), m_blocks.end(), Address(pBlock)), Address(pBlock));
+  }
+  // Whether [address, address + n) lies inside one block.
+  bool Hold(UINT_PTR address, size_t n) {
+    if (InLastHeld(address, n)) return true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The block starting last at or before the address.
+    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), address);
+    if (it == m_blocks.begin()) return false;
+    const UINT_PTR begin = *--it;
+    if (address - begin > kBlockSize - n) return false;
+    m_nLastHeld.store(begin, std::memory_order_relaxed);
+    return true;
+  }
+
+ private:
+  static UINT_PTR Address(const void* p) { return reinterpret_cast<UINT_PTR>(p); }
+  // The block a check found last: the links of one tree lie in a few blocks, in the order of its
+  // items, so the next check most often falls in the same one.
+  bool InLastHeld(UINT_PTR address, size_t n) const {
+    const UINT_PTR begin = m_nLastHeld.load(std::memory_order_relaxed);
+    return begin != 0 && address >= begin && address - begin <= kBlockSize - n;
+  }
+  std::mutex m_mutex;
+  std::vector<UINT_PTR> m_blocks;        // the start of each block, in order
+  std::atomic<UINT_PTR> m_nLastHeld{0};  // the start of the block found last; 0: none yet
+};
+
+CLinkBlocks& LinkBlocks() {
+  static CLinkBlocks* pBlocks = new CLinkBlocks;  // never destroyed, as the blocks
+  return *pBlocks;
+}
+
 // A tree builds and deletes its links by the hundred thousand. They are carved from blocks kept for
 // the process, one after the other from the first block whenever no link is alive, so that a tree's
 // links lie in the order of its items and a rebuild reuses the memory of the links it deleted
 // without a search through the heap's free lists; in between, a deleted link's slot is the next one
-// given out. The readability check answers for a link in the blocks without asking the system.
+// given out. Blocks stay below the size the heap maps on its own, so that links stay where the
+// readability check answers without a system call.
 class CLinkPool {
  public:
   static constexpr size_t kSlot = (sizeof(CWEXDataLink) + 15) & ~size_t{15};
-  static constexpr size_t kSlotsPerBlock = (64 * 1024) / kSlot;
+  static constexpr size_t kSlotsPerBlock = CLinkBlocks::kBlockSize / kSlot;
 
   void* Allocate() {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -39,39 +82,14 @@ class CLinkPool {
         m_nNext = 0;
       }
       if (m_nBlock == m_blocks.size()) {
-        m_blocks.push_back(static_cast<char*>(::operator new(kSlot* kSlotsPerBlock)));
-        m_sorted.insert(
-            std::upper_bound(m_sorted.begin(), m_sorted.end(), m_blocks.back(),
-                             [](const char* a, const char* b) { return Address(a) < Address(b); }),
-            m_blocks.back());
+        m_blocks.push_back(static_cast<char*>(::operator new(CLinkBlocks::kBlockSize)));
+        LinkBlocks().Add(m_blocks.back());
       }
       p = m_blocks[m_nBlock] + kSlot * m_nNext++;
     }
     ++m_nLive;
     return p;
   }
-
-  // Whether [address, address + n) lies inside one of the blocks, which stay mapped for the
-  // process's life.
-  bool Holds(UINT_PTR address, size_t n) {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    // The block starting last at or before the address.
-    auto it = std::upper_bound(m_sorted.begin(), m_sorted.end(), address,
-                               [](UINT_PTR key, const char* pBlock) { return key < Address(pBlock); });
-    if (it == m_sorted.begin()) return false;
-    const UINT_PTR begin = Address(*--it);
-    if (address - begin > kSlot * kSlotsPerBlock - n) return false;
-    s_nLastHeld.store(begin, std::memory_order_relaxed);
-    return true;
-  }
-  // Whether the range lies in the block a check found last: the links of one tree lie in a few
-  // blocks, in the order of its items, so the next check most often falls in the same one.
-  static bool InLastHeld(UINT_PTR address, size_t n) {
-    const UINT_PTR begin = s_nLastHeld.load(std::memory_order_relaxed);
-    return begin != 0 && address >= begin && address - begin <= kSlot * kSlotsPerBlock - n;
-  }
-  static inline std::atomic<UINT_PTR> s_nLastHeld{0};  // the start of that block; 0: none yet
-  static UINT_PTR Address(const void* p) { return reinterpret_cast<UINT_PTR>(p); }
 
   void Free(void* p) {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -93,7 +111,6 @@ class CLinkPool {
   };
   std::mutex m_mutex;
   std::vector<char*> m_blocks;  // kept for the process's life
-  std::vector<char*> m_sorted;  // the same blocks by address
   size_t m_nBlock = 0;          // the block carved from
   size_t m_nNext = 0;           // its next slot never given out since the last restart
   FreeSlot* m_pFree = nullptr;  // slots freed since then, the last first
@@ -142,9 +159,7 @@ WEX_CATCH(kUnit)
 BOOL CWEXDataLink::IsReadable(const CWEXDataLink* pLink) {
   if (!WEXIsPointerSet(pLink) || reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) != 0) return FALSE;
   // Memory of the module's own blocks is readable without asking the system.
-  const UINT_PTR address = reinterpret_cast<UINT_PTR>(pLink);
-  if (kPooled && CLinkPool::InLastHeld(address, sizeof(CWEXDataLink))) return TRUE;
-  if (kPooled && LinkPool().Holds(address, sizeof(CWEXDataLink))) return TRUE;
+  if (kPooled && LinkBlocks().Hold(reinterpret_cast<UINT_PTR>(pLink), sizeof(CWEXDataLink))) return TRUE;
   return AfxIsValidAddress(pLink, sizeof(CWEXDataLink), FALSE);
 }
 
