@@ -6,6 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include <algorithm>
+#include <atomic>
+
 namespace {
 constexpr LPCWSTR kUnit = L"wexui/wexdatalink";
 
@@ -14,6 +17,54 @@ constexpr bool kPooled = false;  // the sanitizer watches every link on the heap
 #else
 constexpr bool kPooled = true;
 #endif
+
+// The blocks the links are carved from, by address, so that the readability check answers for a
+// link inside one without asking the system. A block leaves the list before it goes back to the heap.
+class CLinkBlocks {
+ public:
+  static constexpr size_t kBlockSize = 64 * 1024;
+
+  void Add(const char* pBlock) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_blocks.insert(std::upper_bound(m_blocks.begin(), m_blocks.end(), Address(pBlock)), Address(pBlock));
+  }
+  void Remove(const char* pBlock) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = std::lower_bound(m_blocks.begin(), m_blocks.end(), Address(pBlock));
+    if (it != m_blocks.end() && *it == Address(pBlock)) m_blocks.erase(it);
+    UINT_PTR held = Address(pBlock);
+    m_nLastHeld.compare_exchange_strong(held, 0, std::memory_order_relaxed);
+  }
+  // Whether [address, address + n) lies inside one block.
+  bool Hold(UINT_PTR address, size_t n) {
+    if (InLastHeld(address, n)) return true;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    // The block starting last at or before the address.
+    auto it = std::upper_bound(m_blocks.begin(), m_blocks.end(), address);
+    if (it == m_blocks.begin()) return false;
+    const UINT_PTR begin = *--it;
+    if (address - begin > kBlockSize - n) return false;
+    m_nLastHeld.store(begin, std::memory_order_relaxed);
+    return true;
+  }
+
+ private:
+  static UINT_PTR Address(const void* p) { return reinterpret_cast<UINT_PTR>(p); }
+  // The block a check found last: the links of one tree lie in a few blocks, in the order of its
+  // items, so the next check most often falls in the same one.
+  bool InLastHeld(UINT_PTR address, size_t n) const {
+    const UINT_PTR begin = m_nLastHeld.load(std::memory_order_relaxed);
+    return begin != 0 && address >= begin && address - begin <= kBlockSize - n;
+  }
+  std::mutex m_mutex;
+  std::vector<UINT_PTR> m_blocks;        // the start of each block, in order
+  std::atomic<UINT_PTR> m_nLastHeld{0};  // the start of the block found last; 0: none yet
+};
+
+CLinkBlocks& LinkBlocks() {
+  static CLinkBlocks* pBlocks = new CLinkBlocks;  // never destroyed, as the blocks
+  return *pBlocks;
+}
 
 // A tree builds and deletes its links by the hundred thousand. They are carved from blocks the module
 // keeps (up to 16 MB once no link is alive), one after the other from the first block whenever no
@@ -25,7 +76,7 @@ constexpr bool kPooled = true;
 class CLinkPool {
  public:
   static constexpr size_t kSlot = (sizeof(CWEXDataLink) + 15) & ~size_t{15};
-  static constexpr size_t kSlotsPerBlock = (64 * 1024) / kSlot;
+  static constexpr size_t kSlotsPerBlock = CLinkBlocks::kBlockSize / kSlot;
   static constexpr size_t kKeptBlocks = 256;  // 16 MB kept once no link is alive
 
   void* Allocate() {
@@ -39,8 +90,10 @@ class CLinkPool {
         ++m_nBlock;
         m_nNext = 0;
       }
-      if (m_nBlock == m_blocks.size())
-        m_blocks.push_back(static_cast<char*>(::operator new(kSlot* kSlotsPerBlock)));
+      if (m_nBlock == m_blocks.size()) {
+        m_blocks.push_back(static_cast<char*>(::operator new(CLinkBlocks::kBlockSize)));
+        LinkBlocks().Add(m_blocks.back());
+      }
       p = m_blocks[m_nBlock] + kSlot * m_nNext++;
     }
     ++m_nLive;
@@ -53,6 +106,7 @@ class CLinkPool {
       // Every slot is free: the next links are carved from the start again, and blocks beyond what
       // a rebuild of a large tree reuses go back to the heap.
       while (m_blocks.size() > kKeptBlocks) {
+        LinkBlocks().Remove(m_blocks.back());
         ::operator delete(m_blocks.back());
         m_blocks.pop_back();
       }
@@ -122,8 +176,10 @@ CWEXDataLink::~CWEXDataLink() {
 // clang-format on
 
 BOOL CWEXDataLink::IsReadable(const CWEXDataLink* pLink) {
-  return WEXIsPointerSet(pLink) && reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) == 0 &&
-         AfxIsValidAddress(pLink, sizeof(CWEXDataLink), FALSE);
+  if (!WEXIsPointerSet(pLink) || reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) != 0) return FALSE;
+  // Memory of the module's own blocks is readable without asking the system.
+  if (kPooled && LinkBlocks().Hold(reinterpret_cast<UINT_PTR>(pLink), sizeof(CWEXDataLink))) return TRUE;
+  return AfxIsValidAddress(pLink, sizeof(CWEXDataLink), FALSE);
 }
 
 BOOL CWEXDataLink::IsLinkReadable() const {

@@ -240,21 +240,55 @@ int CWEXTreeCtrl::AcceptNode(IVroNode* pNode) {
 
 CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
   CString name;
+  ReadObjectName(pLink, nullptr, &name, nullptr);
+  return name;
+}
+
+int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown) {
+  // Until the node gives a name, it is empty.
+  int result = pName == nullptr && pszShown[0] == L'\0' ? 1 : 0;
   WEX_TRY {
-    if (!CWEXDataLink::IsReadable(pLink)) return name;
-    // Held for the call: the node may let its link go while it answers.
-    CComPtr<IVroNode> spNode(pLink->PeekVroNode());
-    if (spNode == nullptr) return name;
+    if (pHeld == nullptr && !CWEXDataLink::IsReadable(pLink)) return result;
+    IVroNode* pNode = pLink->PeekVroNode();
+    // Held for the call: the node may let its link go while it answers. A caller that holds this
+    // very node lends its reference.
+    CComPtr<IVroNode> spNode;
+    if (pNode != pHeld) spNode = pNode;
+    if (pNode == nullptr) return result;
     CComBSTR bstrName;
-    const HRESULT hr = spNode->GetName(&bstrName);
+    const HRESULT hr = pNode->GetName(&bstrName);
     WEXCheckStatus(hr);
-    // The text up to its first null character, copied once.
-    if (hr >= 0 && bstrName.m_str != nullptr && bstrName.m_str[0] != L'\0')
-      name =
-          CString(bstrName.m_str, static_cast<int>(wcsnlen(bstrName.m_str, ::SysStringLen(bstrName.m_str))));
+    LPCWSTR pText = hr >= 0 && bstrName.m_str != nullptr ? bstrName.m_str : L"";
+    const UINT nText = hr >= 0 ? ::SysStringLen(bstrName.m_str) : 0;
+    if (pName != nullptr) {
+      result = static_cast<int>(wcsnlen(pText, nText));
+      if (result > 0) *pName = CString(pText, result);
+    } else {
+      // The name equals the shown text when it starts with it and ends (or has a null) there.
+      const size_t nShown = wcslen(pszShown);
+      result = (nText == nShown || (nText > nShown && pText[nShown] == L'\0')) &&
+                       wmemcmp(pText, pszShown, nShown) == 0
+                   ? 1
+                   : 0;
+    }
   }
   WEX_CATCH(kUnit)
-  return name;
+  return result;
+}
+
+bool CWEXTreeCtrl::HasDefaultNameHook() {
+#if defined(__GNUC__) && !defined(__clang__)
+  // The function a virtual call would reach, as this object's table gives it.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using NameHook = CString (*)(CWEXTreeCtrl*, CWEXDataLink*);
+  CString (CWEXTreeCtrl::*hook)(CWEXDataLink*) = &CWEXTreeCtrl::GetObjectStringName;
+  const NameHook reached = reinterpret_cast<NameHook>(this->*hook);
+  return reached == reinterpret_cast<NameHook>(&CWEXTreeCtrl::GetObjectStringName);
+#pragma GCC diagnostic pop
+#else
+  return false;  // no portable way to tell: the hook is always called
+#endif
 }
 
 CString CWEXTreeCtrl::GetStringNameForModif(CWEXDataLink* pLink) {

@@ -793,10 +793,12 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
       std::vector<HTREEITEM> pending;
       if (HTREEITEM hFrom = hStart != nullptr ? hStart : GetRootItem()) pending.push_back(hFrom);
       wchar_t shown[260];
+      const bool defaultNameHook = HasDefaultNameHook();
       while (!pending.empty()) {
         const HTREEITEM hItem = pending.back();
         pending.pop_back();
         shown[0] = L'\0';
+        shown[259] = L'x';  // stays unless the text fills the buffer
         TVITEMW item{};
         item.mask = TVIF_PARAM | TVIF_CHILDREN | TVIF_STATE | TVIF_TEXT | TVIF_HANDLE;
         item.hItem = hItem;
@@ -830,9 +832,18 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
           if (!lost() && overlayImage != ((bits & TVIS_OVERLAYMASK) >> 8)) {
             differs = true;
           } else if (!lost()) {
-            const CString text = GetObjectStringName(pLink);
-            differs =
-                !lost() && !TextMatches(*this, hItem, item.pszText != nullptr ? item.pszText : shown, text);
+            LPCWSTR pszShown = item.pszText != nullptr ? item.pszText : shown;
+            // A text that fills the buffer may go on past it (the control ends what it copies
+            // with a null at the buffer's last place).
+            const bool whole = pszShown != shown || shown[259] != L'\0';
+            if (defaultNameHook && whole) {
+              // The default hook's name, compared where the model put it. Nothing was deleted
+              // since the link was read, so it is alive, and the walk holds its node.
+              differs = ReadObjectName(pLink, spNode, nullptr, pszShown) == 0 && !lost();
+            } else {
+              const CString text = GetObjectStringName(pLink);
+              differs = !lost() && !TextMatches(*this, hItem, pszShown, text);
+            }
           }
         }
         if (lost()) {

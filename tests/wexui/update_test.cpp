@@ -330,8 +330,8 @@ TEST_F(UpdateTest, ChangesWithoutTheirRecordRebuildAndUnknownCodesChangeNothing)
   BuildPlant();
   CEngineTree& tree = MakeTree();
   int expected = 0;
-  for (WORD code : {UT_DELETE, UT_INSERT, UT_CHANGE, UT_MOVE, UT_RECALC, UT_IMAGE, UT_VISIBILITY, UT_HIERARCHY,
-                    UT_CHANGE_ALT}) {
+  for (WORD code : {UT_DELETE, UT_INSERT, UT_CHANGE, UT_MOVE, UT_RECALC, UT_IMAGE, UT_VISIBILITY,
+                    UT_HIERARCHY, UT_CHANGE_ALT}) {
     EXPECT_EQ(Send(code, nullptr), 0) << code;
     EXPECT_EQ(tree.rebuilds, ++expected) << code;
     Pump();
@@ -372,6 +372,83 @@ TEST_F(UpdateTest, TheFullComparisonTouchesOnlyItemsThatDiffer) {
   EXPECT_EQ(Send(UT_REFRESH, nullptr), 1);
   EXPECT_EQ(tree.rebuilds, 1);
   EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+// A host's tree that leaves the name hook as it is, and one that shows names of its own making.
+class CPlainTree : public CWEXTreeCtrl {
+ public:
+  IVroNode* root = nullptr;
+  int changes = 0;  // items the comparison found different
+  CComPtr<IVroNode> GetStructApp() override { return CComPtr<IVroNode>(root); }
+  int UpdateTree(int code, UpdateTreeStruct* record) override {
+    if (code == UT_CHANGE) ++changes;
+    return CWEXTreeCtrl::UpdateTree(code, record);
+  }
+  CString TextOf(CVroModelNode* node) { return GetItemText(FindTreeItem(Key(node))); }
+};
+class CTaggedTree : public CPlainTree {
+ public:
+  int asked = 0;  // names asked for
+  CString GetObjectStringName(CWEXDataLink* link) override {
+    ++asked;
+    CString tagged(L"#");
+    tagged += CPlainTree::GetObjectStringName(link);
+    return tagged;
+  }
+};
+
+TEST_F(UpdateTest, TheFullComparisonAsksAHostsNameHookAndReadsTheDefaultNameAsTheHookWould) {
+  BuildPlant();
+  CPlainTree plain;
+  CTaggedTree tagged;
+  int id = 200;
+  for (CPlainTree* tree : {static_cast<CPlainTree*>(&plain), static_cast<CPlainTree*>(&tagged)}) {
+    tree->root = N(model_->root());
+    ASSERT_TRUE(tree->Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 300, 400), &parent_, id++));
+    tree->UpdateAllTree(true);
+  }
+  EXPECT_EQ(tagged.TextOf(pump_), L"#Pump");
+  // Names changed behind the trees' backs: longer, cut by a null character, empty.
+  model_->set_silent(true);
+  model_->rename(pump_, L"Pump 2");
+  model_->rename(motor_, std::wstring(L"Mot\0or", 6));
+  model_->rename(tank_, L"");
+  model_->set_silent(false);
+  tagged.asked = 0;
+  model_->refresh();
+  for (auto [tree, tag] :
+       {std::pair<CPlainTree*, CString>(&plain, L""), std::pair<CPlainTree*, CString>(&tagged, L"#")}) {
+    EXPECT_EQ(tree->TextOf(pump_), tag + L"Pump 2");
+    EXPECT_EQ(tree->TextOf(motor_), tag + L"Mot");
+    EXPECT_EQ(tree->TextOf(tank_), tag);
+    EXPECT_EQ(tree->TextOf(area1_), tag + L"Area 1");
+    EXPECT_EQ(tree->changes, 3);
+  }
+  // Every shown item's name came through the host's hook.
+  EXPECT_GE(tagged.asked, static_cast<int>(tagged.GetCount()));
+
+  // The trees now show what the model holds: a second comparison finds nothing to change.
+  model_->refresh();
+  EXPECT_EQ(plain.changes, 3);
+  EXPECT_EQ(tagged.changes, 3);
+
+  // Long names are compared whole, past what one read of an item's text holds.
+  for (size_t length : {258u, 259u, 400u}) {
+    std::wstring long_name(length, L'x');
+    model_->rename(valve_, long_name);
+    long_name.back() = L'y';
+    model_->set_silent(true);
+    model_->rename(valve_, long_name);
+    model_->set_silent(false);
+    plain.changes = tagged.changes = 0;
+    model_->refresh();
+    model_->refresh();
+    for (auto [tree, tag] :
+         {std::pair<CPlainTree*, CString>(&plain, L""), std::pair<CPlainTree*, CString>(&tagged, L"#")}) {
+      EXPECT_EQ(tree->TextOf(valve_), tag + long_name.c_str()) << length;
+      EXPECT_EQ(tree->changes, 1) << length;
+    }
+  }
 }
 
 TEST_F(UpdateTest, AFailingModelCallEndsOnlyItsLookupAndIsReported) {
@@ -440,8 +517,10 @@ TEST_F(UpdateTest, NotificationsFromAnotherThreadAreAppliedOnTheTreesThread) {
   // The sent message is handled while this thread waits for messages.
   while (!done) {
     MSG msg;
-    if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&msg);
-    else std::this_thread::yield();
+    if (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+      ::DispatchMessageW(&msg);
+    else
+      std::this_thread::yield();
   }
   worker.join();
   EXPECT_EQ(tree.thread_of_last_change, ::GetCurrentThreadId());

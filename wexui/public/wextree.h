@@ -392,6 +392,14 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // Takes every entry the merge put into menu-bar pop-ups out again (those still there).
   void TakeOutMergedCommands();
 
+  // The default name hook's reading: the name of the link's node up to its first null character.
+  // With pName, the name is copied there and the result is its length; otherwise the result is 1
+  // when it equals pszShown exactly, else 0. pHeld is the link's node when the caller holds a
+  // reference on it and knows the link alive; otherwise the link is checked first.
+  int ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown);
+  // Whether GetObjectStringName is this class's own, so that its result may be compared without a copy.
+  bool HasDefaultNameHook();
+
   // What the merge put into the menu bar, so that exactly that is taken out again: never an entry
   // of the host's own that has the same id or name.
   struct CMergedEntry {

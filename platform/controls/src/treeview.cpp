@@ -815,6 +815,11 @@ LRESULT get_color(COLORREF c) {
 
 LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
   HWND hwnd = t.hwnd_;
+  if (((msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) || msg == WM_NCMOUSEMOVE) && t.tooltip_ &&
+      t.own_tooltip_) {
+    relay_to_tooltip(t, msg, wp, lp);
+    if (t.dead_) return 0;
+  }
   switch (msg) {
     case WM_CREATE: {
       const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);

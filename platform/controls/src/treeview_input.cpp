@@ -528,13 +528,21 @@ void create_tooltip(Tree& t) {
   if (!tip) return;
   TTTOOLINFOW ti{};
   ti.cbSize = sizeof(ti);
-  ti.uFlags = TTF_IDISHWND | TTF_SUBCLASS | TTF_TRANSPARENT;
+  // No TTF_SUBCLASS: the control relays the mouse from its own procedure, so that no further
+  // procedure stands before it in every message the window gets.
+  ti.uFlags = TTF_IDISHWND | TTF_TRANSPARENT;
   ti.hwnd = t.hwnd_;
   ti.uId = reinterpret_cast<UINT_PTR>(t.hwnd_);
   ti.lpszText = LPSTR_TEXTCALLBACKW;
   SendMessageW(tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&ti));
   t.tooltip_ = tip;
   t.own_tooltip_ = true;
+}
+
+void relay_to_tooltip(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
+  MSG m{t.hwnd_, msg, wp, lp, static_cast<DWORD>(GetMessageTime()), {}};
+  GetCursorPos(&m.pt);
+  SendMessageW(t.tooltip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
 }
 
 // The tooltip asks for the text of the item under the cursor: the parent's

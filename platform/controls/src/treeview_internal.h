@@ -328,6 +328,8 @@ void end_edit(Tree& t, bool cancel);
 LRESULT on_command(Tree& t, WPARAM wp, LPARAM lp);
 LRESULT isearch_string(Tree& t, LPWSTR out);
 void create_tooltip(Tree& t);
+// Hands a mouse message to the control's own tooltip before the control acts on it.
+void relay_to_tooltip(Tree& t, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT on_tooltip_notify(Tree& t, NMHDR* hdr);
 
 // ---- custom draw and the optional styles (treeview_custom.cpp)

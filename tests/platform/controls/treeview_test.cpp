@@ -1293,6 +1293,9 @@ TEST_F(TreeViewTest, TooltipChildUnlessStyleForbids) {
   create(0);
   HWND tip = TreeView_GetToolTips(tree_);
   EXPECT_NE(tip, nullptr);
+  // The control hands the mouse to its tooltip itself: no procedure stands before its own.
+  EXPECT_EQ(static_cast<ULONG_PTR>(GetWindowLongPtrW(tree_, GWLP_WNDPROC)),
+            GetClassLongPtrW(tree_, GCLP_WNDPROC));
   EXPECT_EQ(TreeView_SetToolTips(tree_, nullptr), tip);
   EXPECT_EQ(TreeView_GetToolTips(tree_), nullptr);
   DestroyWindow(tree_);

@@ -289,10 +289,12 @@ HRESULT CVroModelNode::QueryInterface(REFIID riid, void** ppv) {
 
 // Every operation checks its out-pointers and empties them first, then
 // answers a pending injected fault.
-#define VRO_NODE_ENTER(op)                                 \
-  do {                                                     \
-    HRESULT fault_hr;                                      \
-    if (take_fault(VroOp::op, &fault_hr)) return fault_hr; \
+// A getter asks for an injected fault only when some are armed: it is called for every item of
+// every walk.
+#define VRO_NODE_ENTER(op)                                                                                  \
+  do {                                                                                                      \
+    HRESULT fault_hr;                                                                                       \
+    if (model_ != nullptr && !model_->faults_.empty() && take_fault(VroOp::op, &fault_hr)) return fault_hr; \
   } while (0)
 
 HRESULT CVroModelNode::GetName(BSTR* pName) {
