@@ -1,32 +1,11 @@
 // The tree's index from link and node addresses to items.
 #include "wexitemmap.h"
 
-#include <sys/mman.h>
-
-#include <cstdlib>
-#include <new>
-
 namespace {
 // The table doubles before more than four fifths of its slots are taken: beyond that, a search for a
 // key that is not there reads ever longer runs of taken slots.
 constexpr size_t kLoadNumerator = 4, kLoadDenominator = 5;
-// Tables from this size on are aligned to, and advised onto, the system's large pages.
-constexpr size_t kLargePage = size_t{2} << 20;
 }  // namespace
-
-CWEXItemMap::Slot* CWEXItemMap::AllocateTable(size_t slots) {
-  const size_t bytes = slots * sizeof(Slot);
-  const size_t alignment = bytes >= kLargePage ? kLargePage : alignof(std::max_align_t);
-  void* p = std::aligned_alloc(alignment, (bytes + alignment - 1) / alignment * alignment);
-  if (p == nullptr) throw std::bad_alloc();
-  if (alignment == kLargePage) ::madvise(p, bytes, MADV_HUGEPAGE);  // advice only: may be refused
-  std::memset(p, 0, bytes);
-  return static_cast<Slot*>(p);
-}
-
-void CWEXItemMap::FreeTable(Slot* table) {
-  std::free(table);
-}
 
 void CWEXItemMap::SetAt(DWORD_PTR key, HTREEITEM value) {
   if (key == 0) return;
@@ -69,7 +48,7 @@ BOOL CWEXItemMap::RemoveKey(DWORD_PTR key) {
 void CWEXItemMap::Grow() {
   const size_t oldSize = m_pSlots != nullptr ? m_nMask + 1 : 0;
   const size_t newSize = oldSize == 0 ? kFirstSize : oldSize * 2;
-  Slot* slots = AllocateTable(newSize);
+  Slot* slots = new Slot[newSize]();
   Slot* old = m_pSlots;
   m_pSlots = slots;
   m_nMask = newSize - 1;
@@ -82,5 +61,5 @@ void CWEXItemMap::Grow() {
     while (m_pSlots[i].key != 0) i = (i + 1) & m_nMask;
     m_pSlots[i] = old[k];
   }
-  FreeTable(old);
+  delete[] old;
 }

@@ -336,9 +336,9 @@ TEST_F(WexTreeTest, EveryItemIsFoundByItsKeysThroughManyDeletionsAndInsertions) 
   check("emptied");
 }
 
-// A tree large enough that its index outgrows the small tables: every node and link still finds its
-// item after the fill, after a rebuild (which empties the index and fills it again) and after items
-// went one by one, and an emptied tree finds none.
+// A tree of 60,000 items, whose index grows many times while it is filled: every node and link still
+// finds its item after the fill, after a rebuild (which empties the index and fills it again) and
+// after items went one by one, and an emptied tree finds none.
 TEST_F(WexTreeTest, EveryItemOfALargeTreeIsFoundByItsKeysAfterFillsAndRebuilds) {
   const std::vector<CVroModelNode*> nodes = BuildParents(600, 99);
   CTestTree& tree = MakeTree();

@@ -15,7 +15,7 @@
 class WEXUI_API CWEXItemMap {
  public:
   CWEXItemMap() = default;
-  ~CWEXItemMap() { FreeTable(m_pSlots); }
+  ~CWEXItemMap() { delete[] m_pSlots; }
   CWEXItemMap(const CWEXItemMap&) = delete;
   CWEXItemMap& operator=(const CWEXItemMap&) = delete;
 
@@ -64,10 +64,6 @@ class WEXUI_API CWEXItemMap {
     return static_cast<size_t>((static_cast<uint64_t>(key) * 0x9E3779B97F4A7C15ull) >> m_nShift);
   }
   void Grow();
-  // A zeroed table of `slots` slots; a large one lies on large pages where the system offers them,
-  // so that lookups at random places do not each miss the address translation cache.
-  static Slot* AllocateTable(size_t slots);
-  static void FreeTable(Slot* table);
 
   Slot* m_pSlots = nullptr;
   size_t m_nMask = 0;  // slots - 1
