@@ -3,11 +3,11 @@
 
 #include <vromacro.h>
 
-#include <mutex>
-#include <vector>
-
 #include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace {
 constexpr LPCWSTR kUnit = L"wexui/wexdatalink";
@@ -80,7 +80,7 @@ class CLinkPool {
   static constexpr size_t kKeptBlocks = 256;  // 16 MB kept once no link is alive
 
   void* Allocate() {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard guard(m_busy);
     void* p = nullptr;
     if (m_pFree != nullptr) {
       p = m_pFree;
@@ -101,7 +101,7 @@ class CLinkPool {
   }
 
   void Free(void* p) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    Guard guard(m_busy);
     if (--m_nLive == 0) {
       // Every slot is free: the next links are carved from the start again, and blocks beyond what
       // a rebuild of a large tree reuses go back to the heap.
@@ -124,7 +124,21 @@ class CLinkPool {
   struct FreeSlot {
     FreeSlot* pNext;
   };
-  std::mutex m_mutex;
+  // Links are made and deleted on each tree's own thread, nearly always one thread: a flag taken
+  // for the few instructions of a pool operation costs less than a mutex and is never held long.
+  class Guard {
+   public:
+    explicit Guard(std::atomic_flag& busy) : m_busy(busy) {
+      while (m_busy.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    ~Guard() { m_busy.clear(std::memory_order_release); }
+    Guard(const Guard&) = delete;
+    Guard& operator=(const Guard&) = delete;
+
+   private:
+    std::atomic_flag& m_busy;
+  };
+  std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
   std::vector<char*> m_blocks;  // kept while links live, the first kKeptBlocks for the process's life
   size_t m_nBlock = 0;          // the block carved from
   size_t m_nNext = 0;           // its next slot never given out since the last restart

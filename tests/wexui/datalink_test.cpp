@@ -2,6 +2,8 @@
 // the menu code makes, observed through the model's reference counts and the message queue.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "afxwin.h"
@@ -153,7 +155,8 @@ TEST_F(DataLinkTest, AFailingStatusIsReportedAndNothingIsInserted) {
     const std::vector<ZFaultLogEntry> log = ZFaultLog();
     for (size_t i = before; i < log.size(); ++i) {
       const ZFaultLogEntry& e = log[i];
-      if (e.status == static_cast<HRESULT>(0xE8A92710) && e.caption == L"V_KORA  Error" && e.unit == L"wexui/wexdatalink")
+      if (e.status == static_cast<HRESULT>(0xE8A92710) && e.caption == L"V_KORA  Error" &&
+          e.unit == L"wexui/wexdatalink")
         refused = true;
     }
     EXPECT_TRUE(refused) << bad;
@@ -161,14 +164,17 @@ TEST_F(DataLinkTest, AFailingStatusIsReportedAndNothingIsInserted) {
   EXPECT_EQ(link.GetMenuInfoItemCount(), 1);
 }
 
-LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) { return DefWindowProcW(h, m, w, l); }
+LRESULT CALLBACK PlainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  return DefWindowProcW(h, m, w, l);
+}
 
 TEST_F(DataLinkTest, NotificationsArePostedOnlyToAWindowThatIsAlive) {
   WNDCLASSW wc{};
   wc.lpfnWndProc = PlainProc;
   wc.lpszClassName = L"LinkTestWnd";
   RegisterClassW(&wc);
-  HWND hwnd = CreateWindowExW(0, L"LinkTestWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  HWND hwnd =
+      CreateWindowExW(0, L"LinkTestWnd", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(hwnd, nullptr);
   CWnd wnd;
   wnd.Attach(hwnd);
@@ -195,6 +201,36 @@ TEST_F(DataLinkTest, NotificationsArePostedOnlyToAWindowThatIsAlive) {
   CWEXDataLink other(node, &dead);
   EXPECT_EQ(other.GetParentNotify(), nullptr);
   dead.m_hWnd = nullptr;
+}
+
+// Links made and deleted on two threads at once come from the same store for the process: each link
+// keeps the node it was made for while the other thread makes and deletes its own, and every
+// reference is given back.
+TEST_F(DataLinkTest, LinksMadeOnTwoThreadsAtOnceEachKeepTheirOwnNode) {
+  CVroModelNode* nodes[2] = {model_.insert_node(model_.root(), L"left"),
+                             model_.insert_node(model_.root(), L"right")};
+  const LONG before[2] = {nodes[0]->ref_count(), nodes[1]->ref_count()};
+  std::atomic<int> mixed_up{0};
+  auto work = [&](CVroModelNode* node) {
+    std::vector<CWEXDataLink*> links;
+    for (int round = 0; round < 1000; ++round) {
+      for (int k = 0; k < 300; ++k) links.push_back(new CWEXDataLink(node));
+      for (CWEXDataLink* link : links)
+        if (link->PeekVroNode() != static_cast<IVroNode*>(node)) ++mixed_up;
+      // Half go now, half in the next round: the free slots and the fresh ones are both in use.
+      for (size_t k = 0; k < links.size(); k += 2) delete links[k];
+      std::vector<CWEXDataLink*> kept;
+      for (size_t k = 1; k < links.size(); k += 2) kept.push_back(links[k]);
+      links.swap(kept);
+    }
+    for (CWEXDataLink* link : links) delete link;
+  };
+  std::thread other(work, nodes[1]);
+  work(nodes[0]);
+  other.join();
+  EXPECT_EQ(mixed_up.load(), 0);
+  EXPECT_EQ(nodes[0]->ref_count(), before[0]);
+  EXPECT_EQ(nodes[1]->ref_count(), before[1]);
 }
 
 }  // namespace

@@ -336,6 +336,40 @@ TEST_F(WexTreeTest, EveryItemIsFoundByItsKeysThroughManyDeletionsAndInsertions) 
   check("emptied");
 }
 
+// A tree of 60,000 items, whose index grows many times while it is filled: every node and link still
+// finds its item after the fill, after a rebuild (which empties the index and fills it again) and
+// after items went one by one, and an emptied tree finds none.
+TEST_F(WexTreeTest, EveryItemOfALargeTreeIsFoundByItsKeysAfterFillsAndRebuilds) {
+  const std::vector<CVroModelNode*> nodes = BuildParents(600, 99);
+  CTestTree& tree = MakeTree();
+  auto key = [](CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(static_cast<IVroNode*>(node)); };
+  auto check_all = [&](const char* when) {
+    ASSERT_EQ(tree.GetCount(), nodes.size() + 1) << when;  // the model's root is an item too
+    ASSERT_EQ(tree.GetItemMapCount(), 2 * static_cast<INT_PTR>(tree.GetCount())) << when;
+    for (CVroModelNode* node : nodes) {
+      HTREEITEM item = tree.FindTreeItem(key(node));
+      ASSERT_NE(item, nullptr) << when;
+      ASSERT_EQ(tree.GetCurentUserObject(item), static_cast<IVroNode*>(node)) << when;
+      ASSERT_EQ(tree.FindTreeItem(tree.GetData(item)), item) << when;
+    }
+  };
+  tree.UpdateAllTree(false);
+  check_all("filled");
+  tree.UpdateAllTree(true);
+  check_all("rebuilt");
+  // Every tenth parent goes with its children: their keys leave the index, the others stay found.
+  for (size_t p = 0; p < nodes.size(); p += 1000)
+    ASSERT_TRUE(tree.DeleteItem(tree.FindTreeItem(key(nodes[p]))));
+  for (size_t k = 0; k < nodes.size(); ++k)
+    ASSERT_EQ(tree.FindTreeItem(key(nodes[k])) == nullptr, (k / 100) % 10 == 0) << k;
+  ASSERT_EQ(tree.GetItemMapCount(), 2 * static_cast<INT_PTR>(tree.GetCount()));
+  tree.DeleteAllItems();
+  EXPECT_EQ(tree.GetItemMapCount(), 0);
+  for (size_t k = 0; k < nodes.size(); k += 37) EXPECT_EQ(tree.FindTreeItem(key(nodes[k])), nullptr);
+  tree.UpdateAllTree(false);
+  check_all("filled again");
+}
+
 // Links of several trees made, deleted and made again in turns (the memory of deleted links is used
 // again while other links live): every item keeps a link of its own that shows its node, and every
 // reference a link took is given back once.

@@ -197,33 +197,37 @@ Label& Label::operator=(const Label& other) {
 
 void Label::assign(std::wstring_view text) {
   const auto size = static_cast<uint32_t>(text.size());
-  uint32_t widest = 0;
-  if (size <= kNarrow)
-    for (wchar_t c : text) widest = std::max(widest, static_cast<uint32_t>(c));
-  const bool narrow = size <= kNarrow && widest <= 0xFF;
-  if (narrow || (size <= kWide16 && widest <= 0xFFFF)) {
-    // Packed before a heap block that may hold `text` is released.
-    union {
-      unsigned char bytes[kNarrow];
-      char16_t wide16[kWide16];
-    } packed;
-    if (narrow)
-      std::transform(text.begin(), text.end(), packed.bytes,
-                     [](wchar_t c) { return static_cast<unsigned char>(c); });
-    else
-      std::transform(text.begin(), text.end(), packed.wide16,
-                     [](wchar_t c) { return static_cast<char16_t>(c); });
+  // Packed in one pass before a heap block that may hold `text` is released: one byte a character
+  // while every character fits, two bytes once one does not.
+  union {
+    unsigned char bytes[kNarrow];
+    char16_t wide16[kWide16];
+  } packed;
+  uint8_t form = kOnHeap;
+  if (size <= kNarrow) {
+    wchar_t widest = 0;
+    for (uint32_t k = 0; k < size; ++k) {
+      widest |= text[k];
+      packed.bytes[k] = static_cast<unsigned char>(text[k]);
+    }
+    if (static_cast<uint32_t>(widest) <= 0xFF) {
+      form = kInNarrow;
+    } else if (size <= kWide16 && static_cast<uint32_t>(widest) <= 0xFFFF) {
+      for (uint32_t k = 0; k < size; ++k) packed.wide16[k] = static_cast<char16_t>(text[k]);
+      form = kInWide16;
+    }
+  }
+  if (form != kOnHeap) {
     release();
-    std::memcpy(bytes_, packed.bytes, narrow ? size : size * sizeof(char16_t));
-    form_ = narrow ? kInNarrow : kInWide16;
+    std::memcpy(bytes_, packed.bytes, form == kInNarrow ? size : size * sizeof(char16_t));
   } else {
     auto* block = new wchar_t[size + 1];
     std::copy(text.begin(), text.end(), block);
     block[size] = 0;
     release();
     heap_ = block;
-    form_ = kOnHeap;
   }
+  form_ = form;
   size_ = size;
   callback_ = false;
 }
