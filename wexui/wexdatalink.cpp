@@ -138,7 +138,7 @@ class CLinkPool {
    private:
     std::atomic_flag& m_busy;
   };
-  std::atomic_flag m_busy = ATOMIC_FLAG_INIT;
+  std::atomic_flag m_busy;      // clear when made
   std::vector<char*> m_blocks;  // kept while links live, the first kKeptBlocks for the process's life
   size_t m_nBlock = 0;          // the block carved from
   size_t m_nNext = 0;           // its next slot never given out since the last restart
