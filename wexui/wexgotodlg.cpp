@@ -6,6 +6,8 @@
 #include "wexiterateur.h"
 #include "wextree.h"
 
+#include <vector>
+
 namespace {
 
 constexpr LPCWSTR kUnit = L"wexui/wexgotodlg";
@@ -115,8 +117,29 @@ void CWEXGotoDlg::FillList() {
     m_arrItems.SetSize(0, count > 0 ? count : 0);
     m_records.clear();  // a dialog opened again lists afresh
     m_list.SetRedraw(FALSE);
+    // The tree is walked first, its links kept in order, and then listed: the walk keeps its items in
+    // the cache, and the listing fetches each link a few ahead of its name.
+    std::vector<DWORD_PTR> links;
+    links.reserve(count > 0 ? static_cast<size_t>(count) : 0);
     CWEXIterateur walk(pTree);
-    for (DWORD_PTR dwLink = walk.First(nullptr); dwLink != 0; dwLink = walk.Next()) AddItem(dwLink);
+    for (DWORD_PTR dwLink = walk.First(nullptr); dwLink != 0; dwLink = walk.Next()) links.push_back(dwLink);
+    // The tree's own naming reads each name into one string; a host's naming is asked item by item,
+    // and may close the tree meanwhile.
+    const bool ownNames = pTree->HasDefaultModifNameHook();
+    CString name;
+    constexpr size_t kAhead = 8;
+    for (size_t i = 0; i < links.size(); ++i) {
+      if (i + kAhead < links.size()) __builtin_prefetch(reinterpret_cast<const void*>(links[i + kAhead]));
+      auto* pLink = reinterpret_cast<CWEXDataLink*>(links[i]);
+      if (ownNames) {
+        pTree->ReadObjectName(pLink, nullptr, &name, nullptr);
+      } else {
+        if (pTree->FindTreeItem(links[i]) == nullptr) continue;  // gone while the host named others
+        name = pTree->GetStringNameForModif(pLink);
+        if (LiveTree() != pTree) break;
+      }
+      AddLine(links[i], name);
+    }
     m_list.SetRedraw(TRUE);
     m_list.Invalidate(TRUE);
     m_arrItems.FreeExtra();
@@ -128,7 +151,13 @@ void CWEXGotoDlg::FillList() {
 // clang-format off
 void CWEXGotoDlg::AddItem(DWORD_PTR dwLink) {
   WEX_TRY {
-    const CString name = m_pTree->GetStringNameForModif(reinterpret_cast<CWEXDataLink*>(dwLink));
+    AddLine(dwLink, m_pTree->GetStringNameForModif(reinterpret_cast<CWEXDataLink*>(dwLink)));
+  }
+  WEX_CATCH(kUnit)
+}
+
+void CWEXGotoDlg::AddLine(DWORD_PTR dwLink, const CString& name) {
+  WEX_TRY {
     if (name.GetLength() > m_nLongest) m_nLongest = name.GetLength();
     CWEXItemStruct* pRecord = nullptr;
     const int line = m_list.FindStringExact(-1, name);

@@ -247,6 +247,7 @@ CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
 int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown) {
   // Until the node gives a name, it is empty.
   int result = pName == nullptr && pszShown[0] == L'\0' ? 1 : 0;
+  if (pName != nullptr) pName->Empty();
   WEX_TRY {
     if (pHeld == nullptr && !CWEXDataLink::IsReadable(pLink)) return result;
     IVroNode* pNode = pLink->PeekVroNode();
@@ -262,7 +263,8 @@ int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* 
     const UINT nText = hr >= 0 ? ::SysStringLen(bstrName.m_str) : 0;
     if (pName != nullptr) {
       result = static_cast<int>(wcsnlen(pText, nText));
-      if (result > 0) *pName = CString(pText, result);
+      // Into the string's own buffer, which a caller reading many names keeps from one to the next.
+      if (result > 0) pName->SetString(pText, result);
     } else {
       // The name equals the shown text when it starts with it and ends (or has a null) there.
       const size_t nShown = wcslen(pszShown);
@@ -276,20 +278,30 @@ int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* 
   return result;
 }
 
-bool CWEXTreeCtrl::HasDefaultNameHook() {
+// Whether a virtual call of a name hook on the tree reaches this class's own function: the function
+// the object's table holds for it, compared without calling it.
 #if defined(__GNUC__) && !defined(__clang__)
-  // The function a virtual call would reach, as this object's table gives it.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
-  using NameHook = CString (*)(CWEXTreeCtrl*, CWEXDataLink*);
-  CString (CWEXTreeCtrl::*hook)(CWEXDataLink*) = &CWEXTreeCtrl::GetObjectStringName;
-  const NameHook reached = reinterpret_cast<NameHook>(this->*hook);
-  return reached == reinterpret_cast<NameHook>(&CWEXTreeCtrl::GetObjectStringName);
-#pragma GCC diagnostic pop
+#define WEX_REACHES_OWN(hook)                                                                   \
+  (reinterpret_cast<CString (*)(CWEXTreeCtrl*, CWEXDataLink*)>(this->*(&CWEXTreeCtrl::hook)) == \
+   reinterpret_cast<CString (*)(CWEXTreeCtrl*, CWEXDataLink*)>(&CWEXTreeCtrl::hook))
 #else
-  return false;  // no portable way to tell: the hook is always called
+#define WEX_REACHES_OWN(hook) false  // no portable way to tell: the hook is always called
 #endif
+
+bool CWEXTreeCtrl::HasDefaultNameHook() {
+  return WEX_REACHES_OWN(GetObjectStringName);
 }
+
+bool CWEXTreeCtrl::HasDefaultModifNameHook() {
+  return WEX_REACHES_OWN(GetStringNameForModif) && WEX_REACHES_OWN(GetObjectStringName);
+}
+
+#undef WEX_REACHES_OWN
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 CString CWEXTreeCtrl::GetStringNameForModif(CWEXDataLink* pLink) {
   if (pLink == nullptr) return CString();

@@ -3,6 +3,8 @@
 // away while the dialog is open.
 #include "host_fixture.h"
 
+#include <functional>
+
 namespace {
 
 using namespace wexhost;
@@ -255,6 +257,61 @@ TEST_F(GotoTest, TreeDestroyedWhileOpen) {
   });
   user_->script([&](standin::SimulatedUser& u) { u.press(VK_RETURN); });
   RunGoto();
+  EXPECT_FALSE(::IsWindow(tree_->m_hWnd));
+  EXPECT_EQ(ZFaultLog().size(), 0u);
+}
+
+// A host that names items its own way for the go-to list, and may change the model or close the
+// tree while it does.
+class CNamingTree : public CHostTree {
+ public:
+  int calls = 0;
+  std::function<void(int)> during;  // given the number of the call, before the name is read
+  CString GetStringNameForModif(CWEXDataLink* pLink) override {
+    ++calls;
+    if (during) during(calls);
+    return L"#" + CHostTree::GetStringNameForModif(pLink);
+  }
+};
+
+class GotoNamingTest : public GotoTest {
+ protected:
+  std::unique_ptr<CHostTree> MakeTree() override { return std::make_unique<CNamingTree>(); }
+  CNamingTree& Naming() { return static_cast<CNamingTree&>(*tree_); }
+  // The dialog's lines, read as soon as it is open; then it is cancelled.
+  std::vector<std::wstring> ListedLines() {
+    std::vector<std::wstring> lines;
+    Naming().calls = 0;
+    user_->script([&](standin::SimulatedUser& u) {
+      lines = Lines();
+      u.press(VK_ESCAPE);
+    });
+    RunGoto();
+    return lines;
+  }
+};
+
+TEST_F(GotoNamingTest, HostNamesTheLinesAndMayChangeTheModelOrCloseTheTreeMeanwhile) {
+  EXPECT_EQ(ListedLines(), (std::vector<std::wstring>{L"#root", L"#Plant", L"#Pump", L"#Valve", L"#Tank"}));
+
+  // Items deleted while the second name is asked for are not listed, nor asked for.
+  std::vector<std::wstring> asked;
+  Naming().during = [&](int call) {
+    if (call != 2) return;
+    ASSERT_EQ(model_->delete_node(valve_), S_OK);
+    ASSERT_EQ(model_->delete_node(tank_), S_OK);
+    valve_ = tank_ = nullptr;
+  };
+  EXPECT_EQ(ListedLines(), (std::vector<std::wstring>{L"#root", L"#Plant", L"#Pump"}));
+  EXPECT_EQ(Naming().calls, 4) << "root, Plant, Pump and PUMP";
+
+  // The tree goes while its third name is asked for: the names given before are listed, and the
+  // dialog still opens and closes.
+  Naming().during = [this](int call) {
+    if (call == 3) tree_->DestroyWindow();
+  };
+  EXPECT_EQ(ListedLines(), (std::vector<std::wstring>{L"#root", L"#Plant"}));
+  EXPECT_EQ(Naming().calls, 3);
   EXPECT_FALSE(::IsWindow(tree_->m_hWnd));
   EXPECT_EQ(ZFaultLog().size(), 0u);
 }

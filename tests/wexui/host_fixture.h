@@ -94,7 +94,7 @@ class HostTest : public ModuleFixture {
     form_ = new CHostForm;
     ASSERT_TRUE(form_->Create(nullptr, nullptr, WS_CHILD | WS_VISIBLE, CRect(0, 0, 10, 10), frame_,
                               AFX_IDW_PANE_FIRST));
-    tree_ = std::make_unique<CHostTree>();
+    tree_ = MakeTree();
     tree_->root = N(model_->root());
     ASSERT_TRUE(tree_->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT,
                               CRect(0, tree_top, 100, tree_top + 100), form_, IDC_FORM_TREE));
@@ -109,6 +109,8 @@ class HostTest : public ModuleFixture {
     user_->pump_until_idle();
     standin::reset_observations();
   }
+  // The host's tree class; a test may give its own.
+  virtual std::unique_ptr<CHostTree> MakeTree() { return std::make_unique<CHostTree>(); }
   // The model below the root; the default is a plant with two pumps named alike but for case.
   virtual void Populate() {
     plant_ = model_->insert_node(model_->root(), L"Plant");

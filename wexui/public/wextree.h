@@ -399,6 +399,8 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   int ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown);
   // Whether GetObjectStringName is this class's own, so that its result may be compared without a copy.
   bool HasDefaultNameHook();
+  // Whether GetStringNameForModif and GetObjectStringName are both this class's own.
+  bool HasDefaultModifNameHook();
 
   // What the merge put into the menu bar, so that exactly that is taken out again: never an entry
   // of the host's own that has the same id or name.
@@ -447,6 +449,7 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
 
   friend class CWEXTreeUpdater;
   friend class CWEXTreeStateKeeper;
+  friend class CWEXGotoDlg;  // reads the names of the items it lists
   // Times the assembly of context menus apart from the menu loop (bench/menu_bench.cpp).
   friend class CWEXMenuAssemblyTiming;
   DECLARE_MESSAGE_MAP()

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <clocale>
 #include <cwchar>
 #include <cwctype>
@@ -220,15 +221,25 @@ class LineTable {
   size_t used_ = 0;          // slots not empty (lines and tombstones)
 };
 
-// The hash of a case-folded text. The last one asked for on the thread is remembered, so that a line
-// added right after a lookup of its text (a list filled with its duplicates left out) is hashed once.
+// The hash of a case-folded text: its characters taken two at a time (eight bytes), each word mixed
+// in by a multiplication, and the whole stirred at the end so that every bit depends on every
+// character (the tables use the low bits, the tags the top ones, the filter those in between).
 size_t key_hash(std::wstring_view key) {
-  thread_local std::wstring last;
-  thread_local size_t last_hash = std::hash<std::wstring_view>{}(std::wstring_view());
-  if (key == last) return last_hash;
-  last.assign(key);
-  last_hash = std::hash<std::wstring_view>{}(key);
-  return last_hash;
+  static_assert(sizeof(wchar_t) == 4, "two characters to a word");
+  const wchar_t* p = key.data();
+  size_t n = key.size();
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
+  for (; n >= 2; n -= 2, p += 2) {
+    uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 31;
+  }
+  if (n != 0) h = (h ^ static_cast<uint32_t>(p[0])) * 0x94D049BB133111EBull;
+  h ^= h >> 32;
+  h *= 0xD6E8FEB86659FD93ull;
+  h ^= h >> 32;
+  return static_cast<size_t>(h);
 }
 
 // The lines' case-folded texts, indexed twice: by hash for exact lookups, and in an array ordered by
@@ -403,17 +414,20 @@ class TextIndex {
   // as the highest one, and so do all after it, so that heads order as their keys do; keys whose
   // heads are equal are told apart by the keys themselves unless the head holds the whole key.
   static Ordered entry_of(Line* line) {
-    Ordered entry{{0, 0, 0}, line};
     const std::wstring_view key = line->key();
-    bool capped = false;
-    for (size_t i = 0; i < kHeadChars; ++i) {
-      uint64_t c = i < key.size() ? static_cast<uint32_t>(key[i]) : 0;
-      if (capped || c >= kCharMax) {
-        capped = true;
-        c = kCharMax;
+    uint64_t chars[kHeadChars] = {};
+    const size_t n = std::min(key.size(), kHeadChars);
+    for (size_t i = 0; i < n; ++i) {
+      const auto c = static_cast<uint32_t>(key[i]);
+      if (c >= kCharMax) {
+        std::fill(chars + i, chars + kHeadChars, kCharMax);
+        break;
       }
-      entry.head[i / 4] = (entry.head[i / 4] << kCharBits) | c;
+      chars[i] = c;
     }
+    Ordered entry{{}, line};
+    for (size_t w = 0; w < 3; ++w)
+      entry.head[w] = chars[4 * w] << 48 | chars[4 * w + 1] << 32 | chars[4 * w + 2] << 16 | chars[4 * w + 3];
     return entry;
   }
 
@@ -524,24 +538,19 @@ locale_t case_locale() {
   return loc;
 }
 
-// Writes s[0, n) case-folded to out[0, n). ASCII, the usual case, folds without the locale's
-// tables.
+// Writes s[0, n) case-folded to out[0, n). ASCII, the usual case, folds in one pass without the
+// locale's tables; a text beyond it is folded again through them.
 void fold(wchar_t* out, const wchar_t* s, size_t n) {
   uint32_t seen = 0;
-  for (size_t i = 0; i < n; ++i) seen |= static_cast<uint32_t>(s[i]);
-  if (seen < 0x80) {
-    for (size_t i = 0; i < n; ++i) {
-      const auto c = static_cast<uint32_t>(s[i]);
-      out[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
-    }
-    return;
-  }
   for (size_t i = 0; i < n; ++i) {
     const auto c = static_cast<uint32_t>(s[i]);
-    if (c < 0x80)
-      out[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
-    else
-      out[i] = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(s[i]), case_locale()));
+    seen |= c;
+    out[i] = static_cast<wchar_t>(c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
+  }
+  if (seen < 0x80) return;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<uint32_t>(s[i]);
+    if (c >= 0x80) out[i] = static_cast<wchar_t>(towupper_l(static_cast<wint_t>(s[i]), case_locale()));
   }
 }
 
@@ -559,10 +568,11 @@ void copy_and_fold(wchar_t* text, wchar_t* key, const wchar_t* s, size_t n) {
 
 // A text case-folded into a buffer kept by the thread, so a lookup makes no string of its own.
 std::wstring_view folded_query(const wchar_t* s) {
-  static thread_local std::wstring buffer;
-  buffer.resize(wcslen(s));
-  fold(buffer.data(), s, buffer.size());
-  return buffer;
+  static thread_local std::vector<wchar_t> buffer;
+  const size_t n = wcslen(s);
+  if (buffer.size() < n) buffer.resize(std::max(n, 2 * buffer.size()));
+  fold(buffer.data(), s, n);
+  return {buffer.data(), n};
 }
 
 // ------------------------------------------------------------ notifications

@@ -147,7 +147,7 @@ void CString::SetString(PCXSTR pch, int nLength) {
   if (pch == nullptr || nLength <= 0)
     str_.clear();
   else
-    str_ = std::wstring(pch, static_cast<size_t>(nLength));
+    str_.assign(std::wstring_view(pch, static_cast<size_t>(nLength)));  // a part of this string too
 }
 
 void CString::Append(PCXSTR psz) {

@@ -136,6 +136,20 @@ TEST(StringTest, EditingOperations) {
   EXPECT_EQ(CString(L"cba"), rev.MakeReverse());
 }
 
+TEST(StringTest, SetStringTakesTextFromAnywhereIncludingItself) {
+  CString s(L"hello world");
+  const CString before = s;
+  s.SetString(s.GetString() + 6, 3);
+  EXPECT_EQ(CString(L"wor"), s);
+  EXPECT_EQ(CString(L"hello world"), before);
+  s.SetString(L"a longer text than the string had room for", 13);
+  EXPECT_EQ(CString(L"a longer text"), s);
+  s.SetString(s.GetString(), s.GetLength());
+  EXPECT_EQ(CString(L"a longer text"), s);
+  s.SetString(L"xyz", 0);
+  EXPECT_TRUE(s.IsEmpty());
+}
+
 TEST(StringTest, TokenizeWalksAllTokensThenStops) {
   CString s(L";alpha;;beta gamma;");
   int pos = 0;
