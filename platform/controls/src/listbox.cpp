@@ -455,9 +455,29 @@ class TextIndex {
 
   // Sorts entries by key. The sort reads only the entries, which lie side by side; the lines
   // themselves are read only within runs of equal heads that do not hold their whole keys.
+  //
+  // Blocks small enough for the processor's cache are sorted first, one after the other, and then
+  // merged in passes over the whole array: a sort over all of it at once would stream the whole
+  // array through memory at every level of its merges.
   static void sort_entries(std::vector<Ordered>& entries) {
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const Ordered& a, const Ordered& b) { return compare_heads(a, b) < 0; });
+    const auto by_head = [](const Ordered& a, const Ordered& b) { return compare_heads(a, b) < 0; };
+    constexpr size_t kBlock = 4096;  // entries of 32 bytes: 128 KB
+    const size_t n = entries.size();
+    for (size_t at = 0; at < n; at += kBlock)
+      std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(at),
+                       entries.begin() + static_cast<std::ptrdiff_t>(std::min(n, at + kBlock)), by_head);
+    if (n > kBlock) {
+      std::vector<Ordered> merged(n);
+      for (size_t width = kBlock; width < n; width *= 2) {
+        for (size_t at = 0; at < n; at += 2 * width) {
+          const auto first = entries.begin() + static_cast<std::ptrdiff_t>(at);
+          const auto middle = entries.begin() + static_cast<std::ptrdiff_t>(std::min(n, at + width));
+          const auto last = entries.begin() + static_cast<std::ptrdiff_t>(std::min(n, at + 2 * width));
+          std::merge(first, middle, middle, last, merged.begin() + static_cast<std::ptrdiff_t>(at), by_head);
+        }
+        entries.swap(merged);
+      }
+    }
     for (auto run = entries.begin(); run != entries.end();) {
       auto end = run + 1;
       while (end != entries.end() && compare_heads(*end, *run) == 0) ++end;
