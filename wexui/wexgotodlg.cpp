@@ -118,7 +118,7 @@ void CWEXGotoDlg::FillList() {
     m_records.clear();  // a dialog opened again lists afresh
     m_list.SetRedraw(FALSE);
     // The tree is walked first, its links kept in order, and then listed: the walk keeps its items in
-    // the cache, and the listing fetches each link a few ahead of its name.
+    // the cache, and the listing fetches what it reads a few names ahead.
     std::vector<DWORD_PTR> links;
     links.reserve(count > 0 ? static_cast<size_t>(count) : 0);
     CWEXIterateur walk(pTree);
@@ -127,9 +127,14 @@ void CWEXGotoDlg::FillList() {
     // and may close the tree meanwhile.
     const bool ownNames = pTree->HasDefaultModifNameHook();
     CString name;
-    constexpr size_t kAhead = 8;
+    // Each link is fetched eight names ahead; with the tree's own naming, its node four ahead, read
+    // from the link fetched before (no host code runs between, so the links stay as walked).
+    constexpr size_t kLinkAhead = 8, kNodeAhead = 4;
     for (size_t i = 0; i < links.size(); ++i) {
-      if (i + kAhead < links.size()) __builtin_prefetch(reinterpret_cast<const void*>(links[i + kAhead]));
+      if (i + kLinkAhead < links.size())
+        __builtin_prefetch(reinterpret_cast<const void*>(links[i + kLinkAhead]));
+      if (ownNames && i + kNodeAhead < links.size())
+        __builtin_prefetch(reinterpret_cast<const CWEXDataLink*>(links[i + kNodeAhead])->PeekVroNode());
       auto* pLink = reinterpret_cast<CWEXDataLink*>(links[i]);
       if (ownNames) {
         pTree->ReadObjectName(pLink, nullptr, &name, nullptr);
