@@ -146,8 +146,10 @@ void CString::SetString(PCXSTR psz) {
 void CString::SetString(PCXSTR pch, int nLength) {
   if (pch == nullptr || nLength <= 0)
     str_.clear();
+  else if (static_cast<size_t>(nLength) <= str_.capacity())
+    str_.assign(pch, static_cast<size_t>(nLength));  // in place, also from a part of this string
   else
-    str_.assign(std::wstring_view(pch, static_cast<size_t>(nLength)));  // a part of this string too
+    str_ = std::wstring(pch, static_cast<size_t>(nLength));
 }
 
 void CString::Append(PCXSTR psz) {

@@ -40,15 +40,50 @@ const AFX_MSGMAP* PASCAL CCmdTarget::GetThisMessageMap() {
   return &map;
 }
 
-const AFX_MSGMAP* CCmdTarget::GetMessageMap() const { return GetThisMessageMap(); }
+const AFX_MSGMAP* CCmdTarget::GetMessageMap() const {
+  return GetThisMessageMap();
+}
 
 const AFX_MSGMAP_ENTRY* afx_find_entry(const AFX_MSGMAP_ENTRY* lpEntry, UINT nMsg, UINT nCode, UINT nID) {
   for (; lpEntry->nSig != AfxSig_end; ++lpEntry) {
-    if (lpEntry->nMessage == nMsg && lpEntry->nCode == nCode && nID >= lpEntry->nID && nID <= lpEntry->nLastID)
+    if (lpEntry->nMessage == nMsg && lpEntry->nCode == nCode && nID >= lpEntry->nID &&
+        nID <= lpEntry->nLastID)
       return lpEntry;
   }
   return nullptr;
 }
+
+namespace {
+
+// The first entry along a class's chain of maps for a command or notification: the maps are fixed
+// for the life of the program, so what a search found (or did not) is remembered per thread, and a
+// notification sent for every item (a tree's deletions, say) searches the maps once.
+struct CommandSlot {
+  const AFX_MSGMAP* chain = nullptr;
+  UINT message = 0;
+  UINT code = 0;
+  UINT id = 0;
+  const AFX_MSGMAP_ENTRY* entry = nullptr;
+};
+constexpr size_t kCommandSlots = 256;
+constinit thread_local CommandSlot t_command_cache[kCommandSlots];
+
+const AFX_MSGMAP_ENTRY* find_command_entry(const AFX_MSGMAP* chain, UINT nMsg, UINT code, UINT nID) {
+  const size_t at = ((reinterpret_cast<uintptr_t>(chain) >> 4) ^ (nMsg * 0x9E3779B1u) ^ (code * 0x85EBCA77u) ^
+                     (nID * 0xC2B2AE3Du)) %
+                    kCommandSlots;
+  CommandSlot& slot = t_command_cache[at];
+  if (slot.chain == chain && slot.message == nMsg && slot.code == code && slot.id == nID && chain != nullptr)
+    return slot.entry;
+  const AFX_MSGMAP_ENTRY* entry = nullptr;
+  for (const AFX_MSGMAP* map = chain; map != nullptr && entry == nullptr;
+       map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr)
+    entry = afx_find_entry(map->lpEntries, nMsg, code, nID);
+  slot = CommandSlot{chain, nMsg, code, nID, entry};
+  return entry;
+}
+
+}  // namespace
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) {
   // The code carries the message in its high word (WM_NOTIFY, a reflected
@@ -61,18 +96,14 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
   }
   if (nMsg == 0) nMsg = WM_COMMAND;
 
-  for (const AFX_MSGMAP* map = GetMessageMap(); map != nullptr;
-       map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
-    const AFX_MSGMAP_ENTRY* entry = afx_find_entry(map->lpEntries, nMsg, code, nID);
-    if (entry == nullptr) continue;
-    if (pHandlerInfo != nullptr) {
-      pHandlerInfo->pTarget = this;
-      pHandlerInfo->pmf = entry->pfn;
-      return TRUE;
-    }
-    return DispatchCmdMsg(this, nID, nCode, entry->pfn, pExtra, entry->nSig, pHandlerInfo);
+  const AFX_MSGMAP_ENTRY* entry = find_command_entry(GetMessageMap(), nMsg, code, nID);
+  if (entry == nullptr) return FALSE;
+  if (pHandlerInfo != nullptr) {
+    pHandlerInfo->pTarget = this;
+    pHandlerInfo->pmf = entry->pfn;
+    return TRUE;
   }
-  return FALSE;
+  return DispatchCmdMsg(this, nID, nCode, entry->pfn, pExtra, entry->nSig, pHandlerInfo);
 }
 
 BOOL PASCAL CCmdTarget::DispatchCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode, AFX_PMSG pfn, void* pExtra,
@@ -105,16 +136,16 @@ BOOL PASCAL CCmdTarget::DispatchCmdMsg(CCmdTarget* pTarget, UINT nID, int nCode,
     case AfxSig_notify_w:
       if (notify == nullptr) return FALSE;
       (pTarget->*AfxPmsgCast<void (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(pfn))(nID, notify->pNMHDR,
-                                                                                       notify->pResult);
+                                                                                 notify->pResult);
       return TRUE;
     case AfxSig_notify_bw:
       if (notify == nullptr) return FALSE;
-      return (pTarget->*AfxPmsgCast<BOOL (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(pfn))(
-          nID, notify->pNMHDR, notify->pResult);
+      return (pTarget->*AfxPmsgCast<BOOL (CCmdTarget::*)(UINT, NMHDR*, LRESULT*)>(pfn))(nID, notify->pNMHDR,
+                                                                                        notify->pResult);
     case AfxSig_notify_b:
       if (notify == nullptr) return FALSE;
       return (pTarget->*AfxPmsgCast<BOOL (CCmdTarget::*)(NMHDR*, LRESULT*)>(pfn))(notify->pNMHDR,
-                                                                                       notify->pResult);
+                                                                                  notify->pResult);
     default:
       return FALSE;
   }
@@ -161,7 +192,8 @@ void CCmdUI::Enable(BOOL bOn) {
   if (m_pMenu != nullptr) {
     // A pop-up entry has no command of its own to enable.
     if (m_pSubMenu == nullptr && EnableMenuItem != nullptr) {
-      EnableMenuItem(m_pMenu->m_hMenu, m_nIndex, MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
+      EnableMenuItem(m_pMenu->m_hMenu, m_nIndex,
+                     MF_BYPOSITION | (bOn ? MF_ENABLED : (MF_DISABLED | MF_GRAYED)));
     }
   } else if (m_pOther != nullptr) {
     // A control that is about to be disabled gives the focus back to its parent.

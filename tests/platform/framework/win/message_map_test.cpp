@@ -182,6 +182,59 @@ TEST_F(MessageMapTest, TimerMessagesCarryTheTimerId) {
   EXPECT_EQ(fwtest::log().front(), "timer 17");
 }
 
+// Command targets of two classes sharing command numbers, one derived from the other.
+class CmdBase : public CCmdTarget {
+ public:
+  afx_msg void OnOpen() { note(name + " base open"); }
+  afx_msg void OnPick(UINT id) { note(name + " base pick " + std::to_string(id)); }
+  std::string name;
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CmdBase, CCmdTarget)
+  ON_COMMAND(100, OnOpen)
+  ON_COMMAND_RANGE(200, 210, OnPick)
+END_MESSAGE_MAP()
+
+class CmdDerived : public CmdBase {
+ public:
+  afx_msg void OnOpenToo() { note(name + " derived open"); }
+  DECLARE_MESSAGE_MAP()
+};
+
+BEGIN_MESSAGE_MAP(CmdDerived, CmdBase)
+  ON_COMMAND(100, OnOpenToo)
+END_MESSAGE_MAP()
+
+TEST_F(MessageMapTest, CommandsReachEachClassesOwnHandlerWhateverWasRoutedBefore) {
+  CmdBase base;
+  base.name = "b";
+  CmdDerived derived;
+  derived.name = "d";
+  CCmdTarget plain;
+  fwtest::log().clear();
+  std::vector<std::string> expected;
+  for (int round = 0; round < 2; ++round) {
+    for (UINT id = 195; id <= 215; ++id) {
+      for (CmdBase* target : {static_cast<CmdBase*>(&derived), &base}) {
+        const bool handled = target->OnCmdMsg(id, CN_COMMAND, nullptr, nullptr) != FALSE;
+        EXPECT_EQ(handled, id >= 200 && id <= 210) << id;
+        if (handled) expected.push_back(target->name + " base pick " + std::to_string(id));
+      }
+      EXPECT_FALSE(plain.OnCmdMsg(id, CN_COMMAND, nullptr, nullptr));
+    }
+    EXPECT_TRUE(base.OnCmdMsg(100, CN_COMMAND, nullptr, nullptr));
+    EXPECT_TRUE(derived.OnCmdMsg(100, CN_COMMAND, nullptr, nullptr));
+    EXPECT_FALSE(plain.OnCmdMsg(100, CN_COMMAND, nullptr, nullptr));
+    expected.push_back("b base open");
+    expected.push_back("d derived open");
+    AFX_CMDHANDLERINFO info{};
+    EXPECT_TRUE(derived.OnCmdMsg(205, CN_COMMAND, nullptr, &info));
+    EXPECT_EQ(info.pTarget, &derived) << "a handler asked for is named, not called";
+  }
+  EXPECT_EQ(fwtest::log(), expected);
+}
+
 }  // namespace
 
 TEST_F(MessageMapTest, EachClassKeepsItsOwnHandlersWhileMessagesAlternateBetweenWindows) {
