@@ -266,11 +266,12 @@ TEST_F(GotoTest, TreeDestroyedWhileOpen) {
 class CNamingTree : public CHostTree {
  public:
   int calls = 0;
-  std::function<void(int)> during;  // given the number of the call, before the name is read
+  std::function<void(int)> during;  // given the number of the call, once the name is read
   CString GetStringNameForModif(CWEXDataLink* pLink) override {
     ++calls;
+    const CString name = L"#" + CHostTree::GetStringNameForModif(pLink);
     if (during) during(calls);
-    return L"#" + CHostTree::GetStringNameForModif(pLink);
+    return name;
   }
 };
 
