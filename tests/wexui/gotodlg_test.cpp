@@ -296,7 +296,6 @@ TEST_F(GotoNamingTest, HostNamesTheLinesAndMayChangeTheModelOrCloseTheTreeMeanwh
   EXPECT_EQ(ListedLines(), (std::vector<std::wstring>{L"#root", L"#Plant", L"#Pump", L"#Valve", L"#Tank"}));
 
   // Items deleted while the second name is asked for are not listed, nor asked for.
-  std::vector<std::wstring> asked;
   Naming().during = [&](int call) {
     if (call != 2) return;
     ASSERT_EQ(model_->delete_node(valve_), S_OK);
