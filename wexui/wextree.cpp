@@ -4,6 +4,7 @@
 
 #include <ole2.h>
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -244,10 +245,12 @@ CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
   return name;
 }
 
-int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown) {
+int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown,
+                                 CComBSTR* pNodeText) {
   // Until the node gives a name, it is empty.
-  int result = pName == nullptr && pszShown[0] == L'\0' ? 1 : 0;
+  int result = pName == nullptr && pNodeText == nullptr && pszShown[0] == L'\0' ? 1 : 0;
   if (pName != nullptr) pName->Empty();
+  if (pNodeText != nullptr) pNodeText->Empty();
   WEX_TRY {
     if (pHeld == nullptr && !CWEXDataLink::IsReadable(pLink)) return result;
     IVroNode* pNode = pLink->PeekVroNode();
@@ -261,7 +264,10 @@ int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* 
     WEXCheckStatus(hr);
     LPCWSTR pText = hr >= 0 && bstrName.m_str != nullptr ? bstrName.m_str : L"";
     const UINT nText = hr >= 0 ? ::SysStringLen(bstrName.m_str) : 0;
-    if (pName != nullptr) {
+    if (pNodeText != nullptr) {
+      result = static_cast<int>(wcsnlen(pText, nText));
+      if (hr >= 0) pNodeText->Attach(bstrName.Detach());  // the node's own string, not copied
+    } else if (pName != nullptr) {
       result = static_cast<int>(wcsnlen(pText, nText));
       // Into the string's own buffer, which a caller reading many names keeps from one to the next.
       if (result > 0) pName->SetString(pText, result);
@@ -381,8 +387,18 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     CWEXDataLink* pLink = CreateLink(pNode);
     if (pLink == nullptr) return nullptr;
     m_mapItems.Prefetch(KeyOf(pLink));
-    const CString text = GetObjectStringName(pLink);
-    hItem = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, text, I_IMAGECALLBACK,
+    // With this class's own naming, the item takes its text straight from the node's string.
+    CString text;
+    CComBSTR bstrText;
+    LPCWSTR pszText = L"";
+    if (HasDefaultNameHook()) {
+      ReadObjectName(pLink, nullptr, nullptr, nullptr, std::addressof(bstrText));
+      if (bstrText.m_str != nullptr) pszText = bstrText.m_str;
+    } else {
+      text = GetObjectStringName(pLink);
+      pszText = text;
+    }
+    hItem = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, pszText, I_IMAGECALLBACK,
                        I_IMAGECALLBACK, 0, 0, reinterpret_cast<LPARAM>(pLink),
                        hParent != nullptr ? hParent : TVI_ROOT, hAfter != nullptr ? hAfter : TVI_LAST);
     if (hItem == nullptr) {
