@@ -169,7 +169,9 @@ LRESULT CWnd::Default() {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (m_pfnSuper != nullptr) return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  // What CallWindowProcW would do, without the call into the windowing library: every message
+  // the object does not handle comes through here.
+  if (m_pfnSuper != nullptr) return m_pfnSuper(m_hWnd, message, wParam, lParam);
   return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
