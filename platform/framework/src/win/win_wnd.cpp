@@ -6,6 +6,8 @@
 // reach the object. Windows of other classes (controls) are subclassed by a
 // creation hook as soon as they exist, before their first message, so that
 // a derived control's OnCreate runs too (and may refuse the creation).
+#include <cstddef>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <string>
@@ -103,11 +105,11 @@ __attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_S
                                                                    LPARAM lParam) {
   MSG& current = state->m_lastSentMsg;
   // Only what the message itself carries comes back afterwards: its time and point are read
-  // afresh whenever they are asked for.
-  const HWND previous_hwnd = current.hwnd;
-  const UINT previous_message = current.message;
-  const WPARAM previous_wparam = current.wParam;
-  const LPARAM previous_lparam = current.lParam;
+  // afresh whenever they are asked for. Those four fields lie together at the start, and are kept
+  // and given back as one block.
+  static_assert(offsetof(MSG, time) == sizeof(HWND) + 2 * sizeof(WPARAM) + sizeof(LPARAM));
+  unsigned char previous[offsetof(MSG, time)];
+  std::memcpy(previous, &current, sizeof previous);
   current.hwnd = hWnd;
   current.message = nMsg;
   current.wParam = wParam;
@@ -125,10 +127,7 @@ __attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_S
   // A handler of WM_NCDESTROY that did not pass it on still leaves the
   // object unbound, so no dead handle stays in the map.
   if (nMsg == WM_NCDESTROY) afx_unbind_after_nc_destroy(pWnd, hWnd);
-  current.hwnd = previous_hwnd;
-  current.message = previous_message;
-  current.wParam = previous_wparam;
-  current.lParam = previous_lparam;
+  std::memcpy(&current, previous, sizeof previous);
   return lResult;
 }
 
