@@ -174,7 +174,27 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
+namespace {
+// Whether the window's class keeps CWnd's OnWndMsg, whose answer for a message known to pass every
+// map is then known here without the call.
+bool keeps_base_on_wnd_msg(CWnd* pWnd) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using Handler = BOOL (*)(CWnd*, UINT, WPARAM, LPARAM, LRESULT*);
+  BOOL (CWnd::*handler)(UINT, WPARAM, LPARAM, LRESULT*) = &CWnd::OnWndMsg;
+  return reinterpret_cast<Handler>(pWnd->*handler) == reinterpret_cast<Handler>(&CWnd::OnWndMsg);
+#pragma GCC diagnostic pop
+#else
+  (void)pWnd;
+  return false;
+#endif
+}
+}  // namespace
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (afx_message_passes(this, message) && keeps_base_on_wnd_msg(this))
+    return DefWindowProc(message, wParam, lParam);
   LRESULT lResult = 0;
   if (!OnWndMsg(message, wParam, lParam, &lResult)) lResult = DefWindowProc(message, wParam, lParam);
   return lResult;
