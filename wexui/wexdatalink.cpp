@@ -1,6 +1,8 @@
 // The data link of a tree item.
 #include "wexdatalink.h"
 
+#include "wexmi_internal.h"
+
 #include <vromacro.h>
 
 #include <algorithm>
@@ -190,7 +192,8 @@ CWEXDataLink::~CWEXDataLink() {
 // clang-format on
 
 BOOL CWEXDataLink::IsReadable(const CWEXDataLink* pLink) {
-  if (!WEXIsPointerSet(pLink) || reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) != 0) return FALSE;
+  if (!wexmi_internal::IsPointerSet(pLink) || reinterpret_cast<UINT_PTR>(pLink) % alignof(CWEXDataLink) != 0)
+    return FALSE;
   // Memory of the module's own blocks is readable without asking the system.
   if (kPooled && LinkBlocks().Hold(reinterpret_cast<UINT_PTR>(pLink), sizeof(CWEXDataLink))) return TRUE;
   return AfxIsValidAddress(pLink, sizeof(CWEXDataLink), FALSE);

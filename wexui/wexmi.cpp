@@ -3,10 +3,18 @@
 // argument check and the pointer test.
 #include "wexmi.h"
 
+#include "wexmi_internal.h"
+
 #include "afxdll_.h"
 #include "handlebook.h"
 #include "standin_loader.h"
 #include "windows.h"
+
+namespace wexmi_internal {
+WEXErrorDisplayProc g_pfnErrorDisplay = nullptr;
+}  // namespace wexmi_internal
+
+using wexmi_internal::g_pfnErrorDisplay;
 
 namespace {
 
@@ -14,7 +22,6 @@ const wchar_t kUnit[] = L"wexui/wexmi";
 const int kDisplayLine = 86;  // the line every report of the default error display carries
 
 // The callback slots. Empty when the module is loaded; each use installs the default if empty.
-WEXErrorDisplayProc g_pfnErrorDisplay = nullptr;
 WEXRegisterResourcePolicyProc g_pfnRegisterResourcePolicy = nullptr;
 WEXEnableResourceProc g_pfnEnableResource = nullptr;
 WEXRestoreResourceProc g_pfnRestoreResource = nullptr;
@@ -48,15 +55,6 @@ WEXEnableResourceProc EnableResource() {
 WEXRestoreResourceProc RestoreResource() {
   if (g_pfnRestoreResource == nullptr) g_pfnRestoreResource = &WEXDefaultRestoreResource;
   return g_pfnRestoreResource;
-}
-
-// A fill pattern at pointer width repeats its 32-bit form in both halves; the 32-bit form alone has
-// nothing above it. Any other upper half (every real address) is answered by one comparison.
-bool IsFillPattern(uintptr_t value) {
-  const auto low = static_cast<uint32_t>(value);
-  const auto high = static_cast<uint32_t>(static_cast<uint64_t>(value) >> 32);
-  if (high != 0 && high != low) return false;
-  return low == 0xCDCDCDCDu || low == 0xFDFDFDFDu || low == 0xDDDDDDDDu;
 }
 
 }  // namespace
@@ -150,8 +148,7 @@ WEXResourceHandler::~WEXResourceHandler() {
 // ---------------------------------------------------------------------------------------------------
 
 BOOL WEXIsPointerSet(const void* p) {
-  const uintptr_t value = reinterpret_cast<uintptr_t>(p);
-  return value != 0 && !IsFillPattern(value);
+  return wexmi_internal::IsPointerSet(p);
 }
 
 void WEXCheckArgument(const void* p, size_t size, LPCWSTR unit, int line) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "wexiterateur.h"
+#include "wexmi_internal.h"
 #include "wextree.h"
 
 namespace {
@@ -821,13 +822,13 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
         const UINT bits = item.state;
         bool differs = false;
         WORD state = 0;
-        WEXCheckStatus(spNode->GetState(&state));
+        wexmi_internal::CheckStatus(spNode->GetState(&state));
         const UINT stateImage = StateToBmp(pLink, state);
         if (!lost() && stateImage != ((bits & TVIS_STATEIMAGEMASK) >> 12)) {
           differs = true;
         } else if (!lost()) {
           WORD overlay = 0;
-          WEXCheckStatus(spNode->GetOverlay(&overlay));
+          wexmi_internal::CheckStatus(spNode->GetOverlay(&overlay));
           const UINT overlayImage = OverlayToBmp(pLink, overlay);
           if (!lost() && overlayImage != ((bits & TVIS_OVERLAYMASK) >> 8)) {
             differs = true;

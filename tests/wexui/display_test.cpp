@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "afxwin.h"
@@ -215,6 +216,73 @@ TEST_F(WexDisplayTest, NextAnswersWithTheDataADerivedIteratorGivesAndGetCurentRe
   EXPECT_EQ(it.Next(), 2u);
   tree.SetItemData(a1_, 42);
   EXPECT_EQ(it.GetCurent(), 42u);
+}
+
+// A tree that notes the queries a walk makes of it, as a host that subclasses the control sees them.
+class CWatchedTree : public CTreeCtrl {
+ public:
+  std::vector<std::pair<UINT, WPARAM>> queries;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == TVM_GETNEXTITEM || message == TVM_GETITEMW) queries.emplace_back(message, wParam);
+    return CTreeCtrl::WindowProc(message, wParam, lParam);
+  }
+};
+
+TEST_F(WexDisplayTest, EachStepAsksForTheNextSiblingThenTheItemThenItsFirstChild) {
+  CWatchedTree tree;
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE, CRect(0, 0, 400, 600), &parent_, 203));
+  auto add = [&](LPCWSTR text, DWORD_PTR data, HTREEITEM parent) {
+    return tree.InsertItem(TVIF_TEXT | TVIF_PARAM, text, 0, 0, 0, 0, static_cast<LPARAM>(data), parent,
+                           TVI_LAST);
+  };
+  HTREEITEM a = add(L"A", 1, TVI_ROOT);
+  add(L"A1", 2, a);
+  add(L"A2", 3, a);
+  HTREEITEM b = add(L"B", 4, TVI_ROOT);
+  add(L"B1", 5, b);
+  tree.queries.clear();
+  CWEXIterateur it(&tree);
+  EXPECT_EQ(Walk(it, nullptr), (std::vector<DWORD_PTR>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(it.Next(), 0u);
+  const std::pair<UINT, WPARAM> root{TVM_GETNEXTITEM, TVGN_ROOT}, next{TVM_GETNEXTITEM, TVGN_NEXT},
+      child{TVM_GETNEXTITEM, TVGN_CHILD}, item{TVM_GETITEMW, 0};
+  EXPECT_EQ(tree.queries, (std::vector<std::pair<UINT, WPARAM>>{root, next, item, child, next, item, next,
+                                                                item, next, item, child, next, item}));
+  tree.DestroyWindow();
+}
+
+TEST_F(WexDisplayTest, ADerivedIteratorThatKeepsItsOwnOrderIsWalkedInIt) {
+  CTreeCtrl& tree = MakePlainTree();
+  // Pending items taken from the bottom of the stack: each level before the next one.
+  class CLevelIterateur : public CWEXIterateur {
+   public:
+    using CWEXIterateur::CWEXIterateur;
+
+   protected:
+    HTREEITEM Depile() override {
+      if (m_stack.GetSize() == 0) return nullptr;
+      HTREEITEM first = m_stack.GetAt(0);
+      m_stack.RemoveAt(0);
+      return first;
+    }
+  } levels(&tree);
+  EXPECT_EQ(Walk(levels, nullptr), (std::vector<DWORD_PTR>{1, 4, 2, 5, 3}));
+  // One that only adds to what the walk pushes sees every push.
+  class CCountingIterateur : public CWEXIterateur {
+   public:
+    using CWEXIterateur::CWEXIterateur;
+    int pushes = 0;
+
+   protected:
+    void Empile(HTREEITEM item) override {
+      ++pushes;
+      CWEXIterateur::Empile(item);
+    }
+  } counting(&tree);
+  EXPECT_EQ(Walk(counting, nullptr), (std::vector<DWORD_PTR>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(counting.pushes, 1 + 5 + 2) << "the start, each item's next sibling, each parent's first child";
 }
 
 TEST_F(WexDisplayTest, TheStackOfADeepWalkStaysWithinTheDepthPlusTwo) {

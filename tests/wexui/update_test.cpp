@@ -2,6 +2,7 @@
 // to a rebuild, and what the user keeps (selection, open items) across it.
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "tree_engine_fixture.h"
 
@@ -366,6 +367,27 @@ TEST_F(UpdateTest, TheFullComparisonTouchesOnlyItemsThatDiffer) {
   model_->refresh();
   EXPECT_EQ(tree.GetItemText(tree.ItemOf(valve_)), CString(long_name.c_str()));
   EXPECT_EQ(tree.rebuilds, 0);
+
+  // A host's error display hears every status of the comparison's calls of the model, plain
+  // successes included; the default display is back for the rest.
+  static int heard_successes;
+  heard_successes = 0;
+  WEXSETErrorDispay([](HRESULT status) {
+    if (status == S_OK) ++heard_successes;
+  });
+  model_->refresh();
+  WEXSETErrorDispay(nullptr);
+  int items = 0;
+  std::vector<HTREEITEM> pending{tree.GetRootItem()};
+  while (!pending.empty()) {
+    HTREEITEM h = pending.back();
+    pending.pop_back();
+    if (h == nullptr) continue;
+    ++items;
+    pending.push_back(tree.GetNextSiblingItem(h));
+    pending.push_back(tree.GetChildItem(h));
+  }
+  EXPECT_GE(heard_successes, 3 * items) << "the state, the overlay and the name of each item";
 
   // A failing model call during the comparison is answered with a rebuild.
   model_->inject_fault(N(pump_), VroOp::GetState, 1, E_OUTOFMEMORY);

@@ -42,4 +42,5 @@ class WEXUI_API CWEXIterateur : public CObject {
  private:
   DWORD_PTR m_dataRead;  // the current item's data as Next read it
   bool m_bDataRead;      // only while Next asks GetCurent for the data it returns
+  bool m_bPlain;         // First found the stack, filter and data of this class: Next walks itself
 };

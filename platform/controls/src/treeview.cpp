@@ -12,6 +12,10 @@
 #include "standin_win.h"
 #include "treeview_internal.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace standin::controls::tree {
 
 static_assert(sizeof(HTREEITEM) >= 8, "item handles carry a slot and a generation");
@@ -232,6 +236,28 @@ void Label::assign(std::wstring_view text) {
   callback_ = false;
 }
 
+namespace {
+#if defined(__SSE2__)
+static_assert(sizeof(wchar_t) == 4);
+// Widens the bytes of one 16-byte block into up to 16 characters at out, four at a time, stopping
+// before the first group of four that would pass `count`; returns how many were written.
+inline uint32_t widen_groups(__m128i block, wchar_t* out, uint32_t count) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i halves[2] = {_mm_unpacklo_epi8(block, zero), _mm_unpackhi_epi8(block, zero)};
+  uint32_t done = 0;
+  for (const __m128i& half : halves) {
+    if (done + 4 > count) return done;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpacklo_epi16(half, zero));
+    done += 4;
+    if (done + 4 > count) return done;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done), _mm_unpackhi_epi16(half, zero));
+    done += 4;
+  }
+  return done;
+}
+#endif
+}  // namespace
+
 const wchar_t* Label::read(wchar_t* out) const {
   switch (form_) {
     case kOnHeap:
@@ -239,9 +265,22 @@ const wchar_t* Label::read(wchar_t* out) const {
     case kInWide16:
       std::copy(wide16_, wide16_ + size_, out);
       return out;
-    default:
-      std::copy(bytes_, bytes_ + size_, out);
+    default: {
+      // Every name the control shows is read here, for each paint and each query of its text.
+      uint32_t done = 0;
+#if defined(__SSE2__)
+      static_assert(kNarrow == 24 && sizeof(Label) >= 32);
+      done = widen_groups(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_)), out, size_);
+      if (done == 16) {
+        // The last eight bytes are the upper half of the block that starts eight bytes in.
+        const __m128i upper =
+            _mm_srli_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes_ + 8)), 8);
+        done += widen_groups(upper, out + 16, size_ - 16);
+      }
+#endif
+      for (; done < size_; ++done) out[done] = bytes_[done];
       return out;
+    }
   }
 }
 
@@ -1089,13 +1128,20 @@ LRESULT dispatch(Tree& t, UINT msg, WPARAM wp, LPARAM lp) {
   }
 }
 
-// Out of line, so that the queries without text need no room for a label on the stack.
+// Out of line, so that the queries without text need no room for a label on the stack. A label
+// kept inside the item that fits the buffer is widened straight into it.
 __attribute__((noinline)) void copy_label(const Item& it, TVITEMW& out) {
+  const size_t room = static_cast<size_t>(out.cchTextMax - 1);
+  if (it.text_.size() <= room) {
+    const wchar_t* text = it.text_.read(out.pszText);
+    if (text != out.pszText) std::copy(text, text + it.text_.size(), out.pszText);
+    out.pszText[it.text_.size()] = 0;
+    return;
+  }
   const LabelText label(it.text_);
   const std::wstring_view text = label.view();
-  const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(out.cchTextMax - 1));
-  std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(n), out.pszText);
-  out.pszText[n] = 0;
+  std::copy(text.begin(), text.begin() + static_cast<ptrdiff_t>(room), out.pszText);
+  out.pszText[room] = 0;
 }
 
 // The queries every walk over the items makes, answered before the full dispatch: they only read

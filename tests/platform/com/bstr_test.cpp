@@ -3,6 +3,9 @@
 
 #include <cstring>
 #include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "atlbase.h"
 #include "comdef.h"
@@ -48,6 +51,57 @@ TEST_F(BstrTest, ByteLengthStringsKeepOddByteCounts) {
   EXPECT_EQ(0u, SysStringLen(s));
   EXPECT_EQ(0, std::memcmp("abc", s, 3));
   SysFreeString(s);
+}
+
+// Strings freed and made again in a loop, of every length around the sizes a freed block is kept
+// for, each with its own text: a block handed out again holds the new text, the new length and a
+// null after them, never anything of the string that had it before.
+TEST_F(BstrTest, StringsMadeAfterOthersWereFreedHoldOnlyTheirOwnText) {
+  for (UINT round = 0; round < 3; ++round) {
+    for (UINT len = 0; len < 200; ++len) {
+      const std::wstring text(len, static_cast<wchar_t>(L'a' + (len + round) % 26));
+      std::vector<BSTR> made;
+      for (int i = 0; i < 6; ++i) made.push_back(SysAllocStringLen(text.c_str(), len));
+      BSTR zeroed = SysAllocStringLen(nullptr, len / 2);
+      for (BSTR s : made) {
+        ASSERT_NE(nullptr, s);
+        ASSERT_EQ(len, SysStringLen(s));
+        ASSERT_EQ(0, std::wmemcmp(text.c_str(), s, len));
+        ASSERT_EQ(0, s[len]);
+      }
+      ASSERT_EQ(len / 2, SysStringLen(zeroed));
+      for (UINT i = 0; i <= len / 2; ++i) ASSERT_EQ(0, zeroed[i]) << "length " << len << " at " << i;
+      BSTR bytes = SysAllocStringByteLen("xyz", 3);
+      ASSERT_EQ(3u, SysStringByteLen(bytes));
+      ASSERT_EQ(0, std::memcmp("xyz", bytes, 3));
+      ASSERT_EQ(0, reinterpret_cast<const char*>(bytes)[3]);
+      ASSERT_EQ(0, reinterpret_cast<const char*>(bytes)[4]);
+      SysFreeString(bytes);
+      SysFreeString(zeroed);
+      for (BSTR s : made) SysFreeString(s);
+    }
+  }
+}
+
+// Strings made on one thread and freed on another, threads that end holding freed strings, and a
+// string made by a thread that ended: the count of live strings follows all of them.
+TEST_F(BstrTest, LiveStringsAreCountedAcrossThreads) {
+  std::vector<BSTR> handed;
+  std::thread maker([&] {
+    for (int i = 0; i < 20; ++i) handed.push_back(SysAllocString(L"made elsewhere"));
+    BSTR kept = SysAllocString(L"freed before the end");
+    SysFreeString(kept);
+  });
+  maker.join();
+  EXPECT_EQ(live_ + 20, standin::live_bstrs());
+  std::thread freer([&] {
+    for (size_t i = 0; i < 10; ++i) SysFreeString(handed[i]);
+    EXPECT_EQ(live_ + 10, standin::live_bstrs());
+  });
+  freer.join();
+  EXPECT_EQ(live_ + 10, standin::live_bstrs());
+  for (size_t i = 10; i < handed.size(); ++i) SysFreeString(handed[i]);
+  EXPECT_EQ(live_, standin::live_bstrs());
 }
 
 TEST_F(BstrTest, ReallocationMayUseTextFromTheOldString) {

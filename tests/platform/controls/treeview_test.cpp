@@ -369,6 +369,33 @@ TEST_F(TreeViewTest, LabelsOfEveryLengthSurviveRenamesGrowthAndReuse) {
   for (size_t k = 64; k < items.size(); k += 97) EXPECT_EQ(text(items[k]), expected[k]) << k;
 }
 
+// Every length a label kept in the item may have, read into buffers of every size around it: the
+// characters (those above 127 among them) come back up to the buffer's last place, a null ends them,
+// and nothing after the null is written.
+TEST_F(TreeViewTest, ShortLabelsFillTheReadersBufferUpToTheNullAndNoFurther) {
+  create(0);
+  for (size_t n = 0; n <= 26; ++n) {
+    std::wstring name;
+    for (size_t k = 0; k < n; ++k) name += static_cast<wchar_t>(k % 3 == 2 ? 0xC0 + k : L'a' + k);
+    HTREEITEM item = insert(TVI_ROOT, name.c_str());
+    for (int room = 1; room <= static_cast<int>(n) + 3; ++room) {
+      wchar_t buffer[40];
+      std::fill(std::begin(buffer), std::end(buffer), wchar_t{0x7777});
+      TVITEMW get{};
+      get.mask = TVIF_TEXT;
+      get.hItem = item;
+      get.pszText = buffer;
+      get.cchTextMax = room;
+      ASSERT_TRUE(TreeView_GetItem(tree_, &get));
+      const size_t shown = std::min(n, static_cast<size_t>(room - 1));
+      ASSERT_EQ(std::wstring(buffer, shown), name.substr(0, shown)) << n << " in " << room;
+      ASSERT_EQ(buffer[shown], 0) << n << " in " << room;
+      for (size_t k = shown + 1; k < std::size(buffer); ++k)
+        ASSERT_EQ(buffer[k], wchar_t{0x7777}) << n << " in " << room << " at " << k;
+    }
+  }
+}
+
 // Labels of every width of character, at the lengths where a short label stops being kept in the
 // item: each reads back as set, is renamed across the widths, sorts and measures as its characters say.
 TEST_F(TreeViewTest, LabelsOfEveryCharacterWidthReadBackAsSet) {

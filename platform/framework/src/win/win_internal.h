@@ -2,6 +2,8 @@
 // and the message-map search shared by windows and command targets.
 #pragma once
 
+#include <cstdint>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -9,6 +11,28 @@
 
 class CImageList;
 struct _IMAGELIST;
+
+// The messages known to have no handler along a class's maps and to be no reflection, by class (the
+// object's dynamic type, which decides what GetMessageMap answers) and message: OnWndMsg has nothing
+// to do for them, and a message that passes is told without asking for the class's map.
+struct AfxPassSlot {
+  const std::type_info* klass = nullptr;
+  UINT message = 0;
+};
+constexpr size_t kAfxPassSlots = 512;
+extern constinit thread_local AfxPassSlot t_afx_pass_cache[kAfxPassSlots];
+
+inline AfxPassSlot& afx_pass_slot(const std::type_info* klass, UINT message) {
+  return t_afx_pass_cache[((reinterpret_cast<uintptr_t>(klass) >> 4) ^ (message * 0x9E3779B1u)) %
+                          kAfxPassSlots];
+}
+
+// Whether the message is known to pass every map of the window's class.
+inline bool afx_message_passes(const CWnd* pWnd, UINT message) {
+  const std::type_info* klass = &typeid(*pWnd);
+  const AfxPassSlot& slot = afx_pass_slot(klass, message);
+  return slot.klass == klass && slot.message == message;
+}
 
 // Handle-to-object maps of one thread. Permanent entries belong to the
 // objects (Attach/Detach); temporary ones are owned here and deleted at idle.

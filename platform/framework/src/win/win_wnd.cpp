@@ -6,6 +6,8 @@
 // reach the object. Windows of other classes (controls) are subclassed by a
 // creation hook as soon as they exist, before their first message, so that
 // a derived control's OnCreate runs too (and may refuse the creation).
+#include <cstddef>
+#include <cstring>
 #include <cwchar>
 #include <mutex>
 #include <string>
@@ -103,11 +105,11 @@ __attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_S
                                                                    LPARAM lParam) {
   MSG& current = state->m_lastSentMsg;
   // Only what the message itself carries comes back afterwards: its time and point are read
-  // afresh whenever they are asked for.
-  const HWND previous_hwnd = current.hwnd;
-  const UINT previous_message = current.message;
-  const WPARAM previous_wparam = current.wParam;
-  const LPARAM previous_lparam = current.lParam;
+  // afresh whenever they are asked for. Those four fields lie together at the start, and are kept
+  // and given back as one block.
+  static_assert(offsetof(MSG, time) == sizeof(HWND) + 2 * sizeof(WPARAM) + sizeof(LPARAM));
+  unsigned char previous[offsetof(MSG, time)];
+  std::memcpy(previous, &current, sizeof previous);
   current.hwnd = hWnd;
   current.message = nMsg;
   current.wParam = wParam;
@@ -125,10 +127,7 @@ __attribute__((always_inline)) static inline LRESULT call_wnd_proc(_AFX_THREAD_S
   // A handler of WM_NCDESTROY that did not pass it on still leaves the
   // object unbound, so no dead handle stays in the map.
   if (nMsg == WM_NCDESTROY) afx_unbind_after_nc_destroy(pWnd, hWnd);
-  current.hwnd = previous_hwnd;
-  current.message = previous_message;
-  current.wParam = previous_wparam;
-  current.lParam = previous_lparam;
+  std::memcpy(&current, previous, sizeof previous);
   return lResult;
 }
 
@@ -169,11 +168,33 @@ LRESULT CWnd::Default() {
 }
 
 LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
-  if (m_pfnSuper != nullptr) return ::CallWindowProcW(m_pfnSuper, m_hWnd, message, wParam, lParam);
+  // What CallWindowProcW would do, without the call into the windowing library: every message
+  // the object does not handle comes through here.
+  if (m_pfnSuper != nullptr) return m_pfnSuper(m_hWnd, message, wParam, lParam);
   return ::DefWindowProcW(m_hWnd, message, wParam, lParam);
 }
 
+namespace {
+// Whether the window's class keeps CWnd's OnWndMsg, whose answer for a message known to pass every
+// map is then known here without the call.
+bool keeps_base_on_wnd_msg(CWnd* pWnd) {
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+  using Handler = BOOL (*)(CWnd*, UINT, WPARAM, LPARAM, LRESULT*);
+  BOOL (CWnd::*handler)(UINT, WPARAM, LPARAM, LRESULT*) = &CWnd::OnWndMsg;
+  return reinterpret_cast<Handler>(pWnd->*handler) == reinterpret_cast<Handler>(&CWnd::OnWndMsg);
+#pragma GCC diagnostic pop
+#else
+  (void)pWnd;
+  return false;
+#endif
+}
+}  // namespace
+
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (afx_message_passes(this, message) && keeps_base_on_wnd_msg(this))
+    return DefWindowProc(message, wParam, lParam);
   LRESULT lResult = 0;
   if (!OnWndMsg(message, wParam, lParam, &lResult)) lResult = DefWindowProc(message, wParam, lParam);
   return lResult;

@@ -119,27 +119,14 @@ inline bool known_unhandled(const AFX_MSGMAP* chain, UINT message) {
   return slot.passes && slot.chain == chain && slot.message == message;
 }
 
-// The same knowledge by class (the object's dynamic type, which decides what GetMessageMap answers)
-// and message, so that a message that passes is told without asking for the class's map: the test
-// then needs no call at all.
-struct PassSlot {
-  const std::type_info* klass = nullptr;
-  UINT message = 0;
-};
-constinit thread_local PassSlot t_pass_cache[kMsgCacheSlots];
-
-inline PassSlot& pass_slot(const std::type_info* klass, UINT message) {
-  return t_pass_cache[((reinterpret_cast<uintptr_t>(klass) >> 4) ^ (message * 0x9E3779B1u)) % kMsgCacheSlots];
-}
-
 }  // namespace
+
+constinit thread_local AfxPassSlot t_afx_pass_cache[kAfxPassSlots];
 
 BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) {
   // Most messages (every control message passed on to the control's procedure) have no handler
   // anywhere along the chain and cannot be reflected: they leave at once.
-  const std::type_info* klass = &typeid(*this);
-  const PassSlot& slot = pass_slot(klass, message);
-  if (slot.klass == klass && slot.message == message) return FALSE;
+  if (afx_message_passes(this, message)) return FALSE;
   return DispatchThroughMaps(message, wParam, lParam, pResult);
 }
 
@@ -166,7 +153,7 @@ BOOL CWnd::DispatchThroughMaps(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     const AFX_MSGMAP_ENTRY* first = find_handler(map, map_message, &owner);
     if (first == nullptr) {
       if (known_unhandled(map, message))
-        pass_slot(&typeid(*this), message) = PassSlot{&typeid(*this), message};
+        afx_pass_slot(&typeid(*this), message) = AfxPassSlot{&typeid(*this), message};
       map = nullptr;
     } else {
       if (DispatchWindowMessage(first, message, wParam, lParam, &lResult)) {

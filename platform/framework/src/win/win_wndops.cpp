@@ -13,10 +13,6 @@ extern "C" HMENU WINAPI GetMenu(HWND hWnd);
 #pragma weak GetMenu
 
 // --- Messages ------------------------------------------------------------------------------
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
-  return ::SendMessageW(m_hWnd, message, wParam, lParam);
-}
-
 BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) const {
   return ::PostMessageW(m_hWnd, message, wParam, lParam);
 }

@@ -272,6 +272,26 @@ TEST_F(MessageMapTest, AMessageWithoutHandlerReachesTheDefaultProcedureEveryTime
   }
 }
 
+// A window class that looks at every message itself, before its maps: it sees a message that no
+// map handles each time, not only before the framework learnt that the message passes the maps.
+class WatchingWnd : public BaseWnd {
+ public:
+  int seen = 0;
+  BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* pResult) override {
+    if (message == WM_USER + 9) ++seen;
+    return BaseWnd::OnWndMsg(message, wParam, lParam, pResult);
+  }
+};
+
+TEST_F(MessageMapTest, AClassThatReplacesOnWndMsgSeesEveryMessage) {
+  WatchingWnd wnd;
+  create(wnd);
+  fwtest::log().clear();
+  for (int i = 0; i < 3; ++i) wnd.SendMessage(WM_USER + 9, static_cast<WPARAM>(i), 0);
+  EXPECT_EQ(wnd.seen, 3);
+  EXPECT_EQ(fwtest::log(), (std::vector<std::string>{"default 0", "default 1", "default 2"}));
+}
+
 // Two windows looked up in turn (a control and the parent it notifies): the one destroyed is no
 // longer found, whichever of the two was looked up last, and the other still is.
 TEST_F(MessageMapTest, DestroyedWindowIsNoLongerFoundAfterLookupsInTurn) {
