@@ -6,6 +6,7 @@
 #include "wexiterateur.h"
 #include "wextree.h"
 
+#include <memory>
 #include <vector>
 
 namespace {
@@ -123,10 +124,11 @@ void CWEXGotoDlg::FillList() {
     links.reserve(count > 0 ? static_cast<size_t>(count) : 0);
     CWEXIterateur walk(pTree);
     for (DWORD_PTR dwLink = walk.First(nullptr); dwLink != 0; dwLink = walk.Next()) links.push_back(dwLink);
-    // The tree's own naming reads each name into one string; a host's naming is asked item by item,
-    // and may close the tree meanwhile.
+    // The tree's own naming lists the node's string as it comes; a host's naming is asked item by
+    // item, and may close the tree meanwhile.
     const bool ownNames = pTree->HasDefaultModifNameHook();
     CString name;
+    CComBSTR bstrName;
     // Each link is fetched eight names ahead; with the tree's own naming, its node four ahead, read
     // from the link fetched before (no host code runs between, so the links stay as walked).
     constexpr size_t kLinkAhead = 8, kNodeAhead = 4;
@@ -137,13 +139,14 @@ void CWEXGotoDlg::FillList() {
         __builtin_prefetch(reinterpret_cast<const CWEXDataLink*>(links[i + kNodeAhead])->PeekVroNode());
       auto* pLink = reinterpret_cast<CWEXDataLink*>(links[i]);
       if (ownNames) {
-        pTree->ReadObjectName(pLink, nullptr, &name, nullptr);
+        const int length = pTree->ReadObjectName(pLink, nullptr, nullptr, nullptr, std::addressof(bstrName));
+        AddLine(links[i], length > 0 ? bstrName.m_str : L"", length);
       } else {
         if (pTree->FindTreeItem(links[i]) == nullptr) continue;  // gone while the host named others
         name = pTree->GetStringNameForModif(pLink);
         if (LiveTree() != pTree) break;
+        AddLine(links[i], name, name.GetLength());
       }
-      AddLine(links[i], name);
     }
     m_list.SetRedraw(TRUE);
     m_list.Invalidate(TRUE);
@@ -156,14 +159,15 @@ void CWEXGotoDlg::FillList() {
 // clang-format off
 void CWEXGotoDlg::AddItem(DWORD_PTR dwLink) {
   WEX_TRY {
-    AddLine(dwLink, m_pTree->GetStringNameForModif(reinterpret_cast<CWEXDataLink*>(dwLink)));
+    const CString name = m_pTree->GetStringNameForModif(reinterpret_cast<CWEXDataLink*>(dwLink));
+    AddLine(dwLink, name, name.GetLength());
   }
   WEX_CATCH(kUnit)
 }
 
-void CWEXGotoDlg::AddLine(DWORD_PTR dwLink, const CString& name) {
+void CWEXGotoDlg::AddLine(DWORD_PTR dwLink, LPCWSTR name, int nLength) {
   WEX_TRY {
-    if (name.GetLength() > m_nLongest) m_nLongest = name.GetLength();
+    if (nLength > m_nLongest) m_nLongest = nLength;
     CWEXItemStruct* pRecord = nullptr;
     const int line = m_list.FindStringExact(-1, name);
     if (line != LB_ERR) {

@@ -146,9 +146,12 @@ void CString::SetString(PCXSTR psz) {
 void CString::SetString(PCXSTR pch, int nLength) {
   if (pch == nullptr || nLength <= 0)
     str_.clear();
-  else if (static_cast<size_t>(nLength) <= str_.capacity())
-    str_.assign(pch, static_cast<size_t>(nLength));  // in place, also from a part of this string
-  else
+  else if (pch >= str_.data() && pch <= str_.data() + str_.size())
+    str_.assign(pch, static_cast<size_t>(nLength));  // a part of this string
+  else if (static_cast<size_t>(nLength) <= str_.capacity()) {
+    str_.clear();  // in place: the buffer is kept
+    str_.append(pch, static_cast<size_t>(nLength));
+  } else
     str_ = std::wstring(pch, static_cast<size_t>(nLength));
 }
 
