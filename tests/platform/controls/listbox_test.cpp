@@ -295,7 +295,7 @@ TEST_F(ListBoxTest, LookupsStayRightThroughThousandsOfLines) {
   };
   SendMessageW(lb, LB_INITSTORAGE, 3000, 0);
   SendMessageW(lb, WM_SETREDRAW, FALSE, 0);
-  fill(7000);
+  fill(9000);  // sorted in blocks, merged in two passes
   check(100);
   SendMessageW(lb, WM_SETREDRAW, TRUE, 0);
   for (size_t i = lines.size(); i-- > 0;)
@@ -304,7 +304,7 @@ TEST_F(ListBoxTest, LookupsStayRightThroughThousandsOfLines) {
       lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
     }
   check(100);
-  fill(3000);
+  fill(5000);  // merged in one pass, then into what was there
   check(100);
   DestroyWindow(lb);
 }
