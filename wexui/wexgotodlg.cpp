@@ -27,6 +27,53 @@ class FlagScope {
   bool& m_flag;
 };
 
+// The names a fill has listed, as a bit filter over their upper-cased forms: a name the filter has
+// not seen is in no line yet, so the list need not be searched for it. The list folds case the same
+// way for ASCII; beyond ASCII a name may fold onto an ASCII one (a dotless i onto I), so from the first
+// such name on, and for a list that had lines before, every name may be listed.
+class ListedNames {
+ public:
+  ListedNames(int nLines, bool bEmptyList) : m_bActive(bEmptyList) {
+    size_t bits = 1024;
+    while (bits < 8 * static_cast<size_t>(nLines > 0 ? nLines : 0)) bits *= 2;
+    m_words.assign(bits / 64, 0);
+  }
+
+  // Whether a line may already carry the name; the name counts as listed from now on.
+  bool MayBeListed(LPCWSTR name, int nLength) {
+    if (!m_bActive) return true;
+    uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(nLength);
+    for (int i = 0; i < nLength; i += 2) {
+      uint64_t pair = 0;
+      for (int k = i; k < i + 2 && k < nLength; ++k) {
+        const auto c = static_cast<uint32_t>(name[k]);
+        if (c >= 0x80) {
+          m_bActive = false;
+          return true;
+        }
+        pair = pair << 32 | (c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
+      }
+      h = (h ^ pair) * 0xBF58476D1CE4E5B9ull;
+      h ^= h >> 31;
+    }
+    h *= 0x94D049BB133111EBull;
+    h ^= h >> 32;
+    const size_t mask = m_words.size() * 64 - 1;
+    const size_t first = h & mask, second = (h >> 40) & mask;
+    const bool seen = Test(first) && Test(second);
+    Set(first);
+    Set(second);
+    return seen;
+  }
+
+ private:
+  bool Test(size_t bit) const { return (m_words[bit / 64] >> (bit % 64) & 1) != 0; }
+  void Set(size_t bit) { m_words[bit / 64] |= uint64_t{1} << (bit % 64); }
+
+  std::vector<uint64_t> m_words;
+  bool m_bActive;
+};
+
 }  // namespace
 
 // --- CWEXItemStruct -----------------------------------------------------------------------------
@@ -129,6 +176,7 @@ void CWEXGotoDlg::FillList() {
     const bool ownNames = pTree->HasDefaultModifNameHook();
     CString name;
     CComBSTR bstrName;
+    ListedNames listed(count, m_list.GetCount() == 0);
     // Each link is fetched eight names ahead; with the tree's own naming, its node four ahead, read
     // from the link fetched before (no host code runs between, so the links stay as walked).
     constexpr size_t kLinkAhead = 8, kNodeAhead = 4;
@@ -140,7 +188,8 @@ void CWEXGotoDlg::FillList() {
       auto* pLink = reinterpret_cast<CWEXDataLink*>(links[i]);
       if (ownNames) {
         const int length = pTree->ReadObjectName(pLink, nullptr, nullptr, nullptr, std::addressof(bstrName));
-        AddLine(links[i], length > 0 ? bstrName.m_str : L"", length);
+        LPCWSTR pszName = length > 0 ? bstrName.m_str : L"";
+        AddLine(links[i], pszName, length, listed.MayBeListed(pszName, length));
       } else {
         if (pTree->FindTreeItem(links[i]) == nullptr) continue;  // gone while the host named others
         name = pTree->GetStringNameForModif(pLink);
@@ -165,11 +214,11 @@ void CWEXGotoDlg::AddItem(DWORD_PTR dwLink) {
   WEX_CATCH(kUnit)
 }
 
-void CWEXGotoDlg::AddLine(DWORD_PTR dwLink, LPCWSTR name, int nLength) {
+void CWEXGotoDlg::AddLine(DWORD_PTR dwLink, LPCWSTR name, int nLength, bool bMayBeListed) {
   WEX_TRY {
     if (nLength > m_nLongest) m_nLongest = nLength;
     CWEXItemStruct* pRecord = nullptr;
-    const int line = m_list.FindStringExact(-1, name);
+    const int line = bMayBeListed ? m_list.FindStringExact(-1, name) : LB_ERR;
     if (line != LB_ERR) {
       pRecord = RecordOf(line);
       WEX_CHECK_ARGUMENT(pRecord, kUnit);

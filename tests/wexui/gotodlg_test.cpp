@@ -316,4 +316,37 @@ TEST_F(GotoNamingTest, HostNamesTheLinesAndMayChangeTheModelOrCloseTheTreeMeanwh
   EXPECT_EQ(ZFaultLog().size(), 0u);
 }
 
+// Names that the list takes for the same text share a line however many names there are: names that
+// differ only in case, and a name beyond ASCII that the list folds onto an ASCII one.
+class GotoManyNamesTest : public GotoTest {
+ protected:
+  void Populate() override {
+    plant_ = model_->insert_node(model_->root(), L"Plant");
+    model_->insert_node(plant_, L"\u0131tem");  // a dotless i, which the list folds to I
+    for (int i = 0; i < 3000; ++i) {
+      model_->insert_node(plant_, L"Node " + std::to_wstring(i));
+      if (i % 10 == 0) model_->insert_node(plant_, L"NODE " + std::to_wstring(i / 2));
+    }
+    model_->insert_node(plant_, L"ITEM");
+    model_->insert_node(plant_, L"item");
+  }
+  std::vector<std::wstring> ListedLines() {
+    std::vector<std::wstring> lines;
+    user_->script([&](standin::SimulatedUser& u) {
+      lines = Lines();
+      u.press(VK_ESCAPE);
+    });
+    RunGoto();
+    return lines;
+  }
+};
+
+TEST_F(GotoManyNamesTest, NamesTheListTakesForOneShareALine) {
+  const std::vector<std::wstring> lines = ListedLines();
+  ASSERT_EQ(lines.size(), 3003u) << "root, Plant, the dotless item and 3,000 nodes";
+  EXPECT_EQ(lines[2], L"\u0131tem");
+  EXPECT_EQ(lines[3], L"Node 0");
+  EXPECT_EQ(lines.back(), L"Node 2999");
+}
+
 }  // namespace

@@ -66,8 +66,9 @@ class WEXUI_API CWEXGotoDlg : public CDialog {
   // Lists the names of all items of the tree.
   void FillList();
   void AddItem(DWORD_PTR dwLink);
-  // Lists the item of the link under the name given (nLength characters, ending with a null).
-  void AddLine(DWORD_PTR dwLink, LPCWSTR name, int nLength);
+  // Lists the item of the link under the name given (nLength characters, ending with a null); a
+  // name known to be in no line yet is not searched for.
+  void AddLine(DWORD_PTR dwLink, LPCWSTR name, int nLength, bool bMayBeListed = true);
   // The first line, in list order, that begins with the text (ignoring case); FALSE for an empty text.
   BOOL FindPrefix(const CString& strText, int& nIndex);
   // Selects the chosen link's item in the tree and scrolls it into view.

@@ -221,21 +221,33 @@ class LineTable {
   size_t used_ = 0;          // slots not empty (lines and tombstones)
 };
 
-// The hash of a case-folded text: its characters taken two at a time (eight bytes), each word mixed
-// in by a multiplication, and the whole stirred at the end so that every bit depends on every
-// character (the tables use the low bits, the tags the top ones, the filter those in between).
+// The hash of a case-folded text: its characters taken two at a time (eight bytes), the words mixed
+// in by multiplications along two independent lanes (the even words and the odd ones, so that the
+// processor works on both at once), and the whole stirred at the end so that every bit depends on
+// every character (the tables use the low bits, the tags the top ones, the filter those between).
 size_t key_hash(std::wstring_view key) {
   static_assert(sizeof(wchar_t) == 4, "two characters to a word");
   const wchar_t* p = key.data();
   size_t n = key.size();
-  uint64_t h = 0x9E3779B97F4A7C15ull ^ n;
-  for (; n >= 2; n -= 2, p += 2) {
+  uint64_t even = 0x9E3779B97F4A7C15ull ^ n, odd = 0xC2B2AE3D27D4EB4Full;
+  for (; n >= 4; n -= 4, p += 4) {
+    uint64_t words[2];
+    std::memcpy(words, p, sizeof words);
+    even = (even ^ words[0]) * 0xBF58476D1CE4E5B9ull;
+    odd = (odd ^ words[1]) * 0x94D049BB133111EBull;
+    even ^= even >> 31;
+    odd ^= odd >> 29;
+  }
+  if (n >= 2) {
     uint64_t word;
     std::memcpy(&word, p, sizeof word);
-    h = (h ^ word) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
+    even = (even ^ word) * 0xBF58476D1CE4E5B9ull;
+    even ^= even >> 31;
+    n -= 2;
+    p += 2;
   }
-  if (n != 0) h = (h ^ static_cast<uint32_t>(p[0])) * 0x94D049BB133111EBull;
+  if (n != 0) odd = (odd ^ static_cast<uint32_t>(p[0])) * 0x94D049BB133111EBull;
+  uint64_t h = even ^ (odd * 0xD6E8FEB86659FD93ull);
   h ^= h >> 32;
   h *= 0xD6E8FEB86659FD93ull;
   h ^= h >> 32;
