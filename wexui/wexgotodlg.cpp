@@ -39,37 +39,40 @@ class ListedNames {
     m_words.assign(bits / 64, 0);
   }
 
-  // Whether a line may already carry the name; the name counts as listed from now on.
+  // Whether a line may already carry the name; the name counts as listed from now on. The name is
+  // upper-cased and hashed two characters at a time without a branch; both of its bits lie in one
+  // word of the filter, so a name costs one read of it.
   bool MayBeListed(LPCWSTR name, int nLength) {
     if (!m_bActive) return true;
+    const auto fold = [](uint32_t c) { return c - (static_cast<uint32_t>(c - L'a' < 26u) << 5); };
     uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(nLength);
-    for (int i = 0; i < nLength; i += 2) {
-      uint64_t pair = 0;
-      for (int k = i; k < i + 2 && k < nLength; ++k) {
-        const auto c = static_cast<uint32_t>(name[k]);
-        if (c >= 0x80) {
-          m_bActive = false;
-          return true;
-        }
-        pair = pair << 32 | (c - (static_cast<uint32_t>(c - L'a' < 26u) << 5));
-      }
-      h = (h ^ pair) * 0xBF58476D1CE4E5B9ull;
+    uint32_t seen = 0;
+    int i = 0;
+    for (; i + 2 <= nLength; i += 2) {
+      const auto c0 = static_cast<uint32_t>(name[i]), c1 = static_cast<uint32_t>(name[i + 1]);
+      seen |= c0 | c1;
+      h = (h ^ (static_cast<uint64_t>(fold(c0)) << 32 | fold(c1))) * 0xBF58476D1CE4E5B9ull;
       h ^= h >> 31;
+    }
+    if (i < nLength) {
+      const auto c = static_cast<uint32_t>(name[i]);
+      seen |= c;
+      h = (h ^ fold(c)) * 0xBF58476D1CE4E5B9ull;
+    }
+    if (seen >= 0x80) {
+      m_bActive = false;
+      return true;
     }
     h *= 0x94D049BB133111EBull;
     h ^= h >> 32;
-    const size_t mask = m_words.size() * 64 - 1;
-    const size_t first = h & mask, second = (h >> 40) & mask;
-    const bool seen = Test(first) && Test(second);
-    Set(first);
-    Set(second);
-    return seen;
+    uint64_t& word = m_words[h & (m_words.size() - 1)];
+    const uint64_t bits = uint64_t{1} << (h >> 52 & 63) | uint64_t{1} << (h >> 58);
+    const bool listed = (word & bits) == bits;
+    word |= bits;
+    return listed;
   }
 
  private:
-  bool Test(size_t bit) const { return (m_words[bit / 64] >> (bit % 64) & 1) != 0; }
-  void Set(size_t bit) { m_words[bit / 64] |= uint64_t{1} << (bit % 64); }
-
   std::vector<uint64_t> m_words;
   bool m_bActive;
 };
