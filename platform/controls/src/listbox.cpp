@@ -301,13 +301,26 @@ class TextIndex {
     recent_ = LineTable();
     recent_lines_.clear();
     filter_.clear();
-    ordered_.clear();
-    pending_.clear();
+    give_back(ordered_);
+    give_back(pending_);
+  }
+
+  TextIndex() = default;
+  TextIndex(const TextIndex&) = delete;
+  TextIndex& operator=(const TextIndex&) = delete;
+  ~TextIndex() {
+    give_back(ordered_);
+    give_back(pending_);
   }
 
   // Room for `more` lines beyond those indexed.
   void reserve(size_t more) {
     grow_main(main_.live() + recent_.live() + more);
+    if (pending_.empty() && pending_.capacity() < more) {
+      give_back(pending_);
+      pending_ = take_spare(more);
+      pending_.clear();
+    }
     pending_.reserve(pending_.size() + more);
   }
 
@@ -379,6 +392,34 @@ class TextIndex {
 
  private:
   static constexpr size_t kRecentLines = 2048;  // lines the small table holds before they move
+
+  // Arrays of entries that a list let go wait on the thread for the next list or sort (three at
+  // most, 16 MB in all), with whatever entries they held: a dialog that lists thousands of lines
+  // each time it opens finds its memory ready instead of asking the system for fresh pages again.
+  static std::vector<std::vector<Ordered>>& spare_entries() {
+    thread_local std::vector<std::vector<Ordered>> spare;
+    return spare;
+  }
+  static void give_back(std::vector<Ordered>& entries) {
+    constexpr size_t kSpareBytes = 16u << 20;
+    std::vector<std::vector<Ordered>>& spare = spare_entries();
+    size_t bytes = entries.capacity() * sizeof(Ordered);
+    for (const std::vector<Ordered>& kept : spare) bytes += kept.capacity() * sizeof(Ordered);
+    if (entries.capacity() != 0 && spare.size() < 3 && bytes <= kSpareBytes)
+      spare.push_back(std::move(entries));
+    entries = std::vector<Ordered>();
+  }
+  // A kept array with room for n entries (its old entries still in it), or an empty one.
+  static std::vector<Ordered> take_spare(size_t n) {
+    std::vector<std::vector<Ordered>>& spare = spare_entries();
+    for (size_t k = 0; k < spare.size(); ++k)
+      if (spare[k].capacity() >= n) {
+        std::vector<Ordered> entries = std::move(spare[k]);
+        spare.erase(spare.begin() + static_cast<std::ptrdiff_t>(k));
+        return entries;
+      }
+    return {};
+  }
 
   // The filter: one word per 32 slots of the main table (about six bits a key, small enough to stay
   // in the cache), three bits set in it per key.
@@ -479,7 +520,8 @@ class TextIndex {
       std::stable_sort(entries.begin() + static_cast<std::ptrdiff_t>(at),
                        entries.begin() + static_cast<std::ptrdiff_t>(std::min(n, at + kBlock)), by_head);
     if (n > kBlock) {
-      std::vector<Ordered> merged(n);
+      std::vector<Ordered> merged = take_spare(n);
+      merged.resize(n);
       for (size_t width = kBlock; width < n; width *= 2) {
         for (size_t at = 0; at < n; at += 2 * width) {
           const auto first = entries.begin() + static_cast<std::ptrdiff_t>(at);
@@ -489,6 +531,7 @@ class TextIndex {
         }
         entries.swap(merged);
       }
+      give_back(merged);
     }
     for (auto run = entries.begin(); run != entries.end();) {
       auto end = run + 1;
