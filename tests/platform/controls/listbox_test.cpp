@@ -321,15 +321,18 @@ TEST_F(ListBoxTest, ListsFilledInTurnKeepTheirOwnTexts) {
     for (int i = 0; i < n; i += 97) {
       ASSERT_EQ(text(lb, i), stem + std::to_wstring(i));
       ASSERT_EQ(exact(lb, -1, (stem + std::to_wstring(i)).c_str()), i);
+      ASSERT_EQ(prefix(lb, -1, (stem + std::to_wstring(i)).c_str()), i);
     }
   };
   HWND beside = make_list(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
   fill(beside, L"Beside ", 3000);
   HWND first = make_list(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
   fill(first, L"First ", 5000);
+  check(first, L"First ", 5000);
   DestroyWindow(first);
   HWND second = make_list(LBS_OWNERDRAWFIXED | LBS_HASSTRINGS);
   fill(second, L"Second line with a longer text ", 4000);
+  check(second, L"Second line with a longer text ", 4000);
   SendMessageW(second, LB_RESETCONTENT, 0, 0);
   fill(second, L"Again ", 6000);
   check(second, L"Again ", 6000);
