@@ -55,6 +55,16 @@ class GotoTest : public HostTest {
   }
   // Runs the go-to command as the frame's menu would.
   void RunGoto() { Command(ID_WEXGOTOITEM); }
+  // The dialog's lines, read as soon as it is open; then it is cancelled.
+  std::vector<std::wstring> ListedLines() {
+    std::vector<std::wstring> lines;
+    user_->script([&](standin::SimulatedUser& u) {
+      lines = Lines();
+      u.press(VK_ESCAPE);
+    });
+    RunGoto();
+    return lines;
+  }
   // The watchdog stops with the script's last step when the script is to run dry (cancel).
   void ThenRunDry() {
     user_->script([this](standin::SimulatedUser&) { ::KillTimer(nullptr, watchdog_); });
@@ -279,16 +289,9 @@ class GotoNamingTest : public GotoTest {
  protected:
   std::unique_ptr<CHostTree> MakeTree() override { return std::make_unique<CNamingTree>(); }
   CNamingTree& Naming() { return static_cast<CNamingTree&>(*tree_); }
-  // The dialog's lines, read as soon as it is open; then it is cancelled.
   std::vector<std::wstring> ListedLines() {
-    std::vector<std::wstring> lines;
     Naming().calls = 0;
-    user_->script([&](standin::SimulatedUser& u) {
-      lines = Lines();
-      u.press(VK_ESCAPE);
-    });
-    RunGoto();
-    return lines;
+    return GotoTest::ListedLines();
   }
 };
 
@@ -329,15 +332,6 @@ class GotoManyNamesTest : public GotoTest {
     }
     model_->insert_node(plant_, L"ITEM");
     model_->insert_node(plant_, L"item");
-  }
-  std::vector<std::wstring> ListedLines() {
-    std::vector<std::wstring> lines;
-    user_->script([&](standin::SimulatedUser& u) {
-      lines = Lines();
-      u.press(VK_ESCAPE);
-    });
-    RunGoto();
-    return lines;
   }
 };
 
