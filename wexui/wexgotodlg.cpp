@@ -190,7 +190,7 @@ void CWEXGotoDlg::FillList() {
         __builtin_prefetch(reinterpret_cast<const CWEXDataLink*>(links[i + kNodeAhead])->PeekVroNode());
       auto* pLink = reinterpret_cast<CWEXDataLink*>(links[i]);
       if (ownNames) {
-        const int length = pTree->ReadObjectName(pLink, nullptr, nullptr, nullptr, std::addressof(bstrName));
+        const int length = pTree->ReadObjectName(pLink, nullptr, std::addressof(bstrName));
         LPCWSTR pszName = length > 0 ? bstrName.m_str : L"";
         AddLine(links[i], pszName, length, listed.MayBeListed(pszName, length));
       } else {

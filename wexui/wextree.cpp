@@ -2,6 +2,8 @@
 // asked for at paint time and the deletion of items with their links.
 #include "wextree.h"
 
+#include "wexmi_internal.h"
+
 #include <ole2.h>
 
 #include <memory>
@@ -241,43 +243,54 @@ int CWEXTreeCtrl::AcceptNode(IVroNode* pNode) {
 
 CString CWEXTreeCtrl::GetObjectStringName(CWEXDataLink* pLink) {
   CString name;
-  ReadObjectName(pLink, nullptr, &name, nullptr);
+  ReadObjectName(pLink, &name);
   return name;
 }
 
-int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown,
-                                 CComBSTR* pNodeText) {
+namespace {
+// Whether the name (its length, or up to a null inside it) is the shown text.
+bool NameIsShown(LPCWSTR pText, UINT nText, LPCWSTR pszShown) {
+  const size_t nShown = wcslen(pszShown);
+  return (nText == nShown || (nText > nShown && pText[nShown] == L'\0')) &&
+         wmemcmp(pText, pszShown, nShown) == 0;
+}
+}  // namespace
+
+// The full comparison's reading of the default name hook, for a node its caller holds: the node's
+// string is compared with the shown text where it lies.
+int CWEXTreeCtrl::ShownNameOf(IVroNode* pNode, LPCWSTR pszShown) {
+  WEX_TRY {
+    CComBSTR bstrName;
+    const HRESULT hr = pNode->GetName(&bstrName);
+    wexmi_internal::CheckStatus(hr);
+    if (hr < 0 || bstrName.m_str == nullptr) return pszShown[0] == L'\0' ? 1 : 0;
+    return NameIsShown(bstrName.m_str, ::SysStringLen(bstrName.m_str), pszShown) ? 1 : 0;
+  }
+  WEX_CATCH(kUnit)
+  return pszShown[0] == L'\0' ? 1 : 0;
+}
+
+int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, CString* pName, CComBSTR* pNodeText) {
   // Until the node gives a name, it is empty.
-  int result = pName == nullptr && pNodeText == nullptr && pszShown[0] == L'\0' ? 1 : 0;
+  int result = 0;
   if (pName != nullptr) pName->Empty();
   if (pNodeText != nullptr) pNodeText->Empty();
   WEX_TRY {
-    if (pHeld == nullptr && !CWEXDataLink::IsReadable(pLink)) return result;
-    IVroNode* pNode = pLink->PeekVroNode();
-    // Held for the call: the node may let its link go while it answers. A caller that holds this
-    // very node lends its reference.
-    CComPtr<IVroNode> spNode;
-    if (pNode != pHeld) spNode = pNode;
-    if (pNode == nullptr) return result;
+    if (!CWEXDataLink::IsReadable(pLink)) return result;
+    // Held for the call: the node may let its link go while it answers.
+    CComPtr<IVroNode> spNode(pLink->PeekVroNode());
+    if (spNode == nullptr) return result;
     CComBSTR bstrName;
-    const HRESULT hr = pNode->GetName(&bstrName);
+    const HRESULT hr = spNode->GetName(&bstrName);
     WEXCheckStatus(hr);
     LPCWSTR pText = hr >= 0 && bstrName.m_str != nullptr ? bstrName.m_str : L"";
     const UINT nText = hr >= 0 ? ::SysStringLen(bstrName.m_str) : 0;
+    result = static_cast<int>(wcsnlen(pText, nText));
     if (pNodeText != nullptr) {
-      result = static_cast<int>(wcsnlen(pText, nText));
       if (hr >= 0) pNodeText->Attach(bstrName.Detach());  // the node's own string, not copied
-    } else if (pName != nullptr) {
-      result = static_cast<int>(wcsnlen(pText, nText));
+    } else if (pName != nullptr && result > 0) {
       // Into the string's own buffer, which a caller reading many names keeps from one to the next.
-      if (result > 0) pName->SetString(pText, result);
-    } else {
-      // The name equals the shown text when it starts with it and ends (or has a null) there.
-      const size_t nShown = wcslen(pszShown);
-      result = (nText == nShown || (nText > nShown && pText[nShown] == L'\0')) &&
-                       wmemcmp(pText, pszShown, nShown) == 0
-                   ? 1
-                   : 0;
+      pName->SetString(pText, result);
     }
   }
   WEX_CATCH(kUnit)
@@ -392,7 +405,7 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     CComBSTR bstrText;
     LPCWSTR pszText = L"";
     if (HasDefaultNameHook()) {
-      ReadObjectName(pLink, nullptr, nullptr, nullptr, std::addressof(bstrText));
+      ReadObjectName(pLink, nullptr, std::addressof(bstrText));
       if (bstrText.m_str != nullptr) pszText = bstrText.m_str;
     } else {
       text = GetObjectStringName(pLink);

@@ -813,7 +813,8 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
         auto* pLink = read ? reinterpret_cast<CWEXDataLink*>(item.lParam) : nullptr;
         if (pLink == nullptr) break;
         // An unreadable link gives no node: the item is walked past.
-        CComPtr<IVroNode> spNode = pLink->GetVroNode();
+        if (!CWEXDataLink::IsReadable(pLink)) continue;
+        CComPtr<IVroNode> spNode(pLink->PeekVroNode());
         if (spNode == nullptr) continue;
         // A hook that deleted items may have taken the walk's place away: the walk ends and the
         // tree is built again.
@@ -840,7 +841,7 @@ LRESULT CWEXTreeCtrl::OnModifieTree(WPARAM wParam, LPARAM lParam) {
             if (defaultNameHook && whole) {
               // The default hook's name, compared where the model put it. Nothing was deleted
               // since the link was read, so it is alive, and the walk holds its node.
-              differs = ReadObjectName(pLink, spNode, nullptr, pszShown) == 0 && !lost();
+              differs = ShownNameOf(spNode, pszShown) == 0 && !lost();
             } else {
               const CString text = GetObjectStringName(pLink);
               differs = !lost() && !TextMatches(*this, hItem, pszShown, text);

@@ -454,6 +454,25 @@ TEST_F(UpdateTest, TheFullComparisonAsksAHostsNameHookAndReadsTheDefaultNameAsTh
   EXPECT_EQ(plain.changes, 3);
   EXPECT_EQ(tagged.changes, 3);
 
+  // A name the model fails to give reaches the host's display, through either tree's naming: the
+  // item counts as different and is brought up to date, where the name comes again.
+  static std::vector<HRESULT> heard;
+  for (auto [tree, tag] :
+       {std::pair<CPlainTree*, CString>(&plain, L""), std::pair<CPlainTree*, CString>(&tagged, L"#")}) {
+    heard.clear();
+    WEXSETErrorDispay([](HRESULT status) {
+      if (status != S_OK) heard.push_back(status);
+    });
+    model_->inject_fault(N(pump_), VroOp::GetName, 1, E_OUTOFMEMORY);
+    tree->changes = 0;
+    tree->SendMessage(WM_WEXTREEMODIF, UT_REFRESH, 0);
+    WEXSETErrorDispay(nullptr);
+    EXPECT_EQ(heard, std::vector<HRESULT>{E_OUTOFMEMORY});
+    EXPECT_EQ(tree->changes, 1);
+    EXPECT_EQ(tree->TextOf(pump_), tag + L"Pump 2");
+  }
+  plain.changes = tagged.changes = 3;
+
   // Long names are compared whole, past what one read of an item's text holds.
   for (size_t length : {258u, 259u, 400u}) {
     std::wstring long_name(length, L'x');

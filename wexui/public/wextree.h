@@ -393,13 +393,11 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   void TakeOutMergedCommands();
 
   // The default name hook's reading: the name of the link's node up to its first null character.
-  // With pName, the name is copied there and the result is its length; otherwise the result is 1
-  // when it equals pszShown exactly, else 0. pHeld is the link's node when the caller holds a
-  // reference on it and knows the link alive; otherwise the link is checked first.
-  // With pNodeText instead, the node's string itself is handed over there (empty when the node
-  // gives none) and the result is the name's length.
-  int ReadObjectName(CWEXDataLink* pLink, IVroNode* pHeld, CString* pName, LPCWSTR pszShown,
-                     CComBSTR* pNodeText = nullptr);
+  // With pName, the name is copied there; with pNodeText, the node's string itself is handed over
+  // there (empty when the node gives none). The result is the name's length.
+  int ReadObjectName(CWEXDataLink* pLink, CString* pName, CComBSTR* pNodeText = nullptr);
+  // The same name compared with pszShown, for a node the caller holds: 1 when they are equal.
+  int ShownNameOf(IVroNode* pNode, LPCWSTR pszShown);
   // Whether GetObjectStringName is this class's own, so that its result may be compared without a copy.
   bool HasDefaultNameHook();
   // Whether GetStringNameForModif and GetObjectStringName are both this class's own.
