@@ -109,8 +109,8 @@ void bare_fill(benchmark::State& state) {
   const int nodes = static_cast<int>(state.range(1));
   world();
   const size_t without_tree = heap_in_use();
-  HWND tree = ::CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | TVS_HASBUTTONS | TVS_HASLINES, 0, 0, 200, 200,
-                                world().parent.m_hWnd, nullptr, nullptr, nullptr);
+  HWND tree = ::CreateWindowExW(0, WC_TREEVIEWW, L"", WS_CHILD | TVS_HASBUTTONS | TVS_HASLINES, 0, 0, 200,
+                                200, world().parent.m_hWnd, nullptr, nullptr, nullptr);
   auto insert = [tree](HTREEITEM parent, const wchar_t* text, LPARAM data) {
     TVINSERTSTRUCTW ins{};
     ins.hParent = parent;
@@ -120,7 +120,8 @@ void bare_fill(benchmark::State& state) {
     ins.item.iImage = I_IMAGECALLBACK;
     ins.item.iSelectedImage = I_IMAGECALLBACK;
     ins.item.lParam = data;
-    return reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
+    return reinterpret_cast<HTREEITEM>(
+        ::SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&ins)));
   };
   for (auto _ : state) {
     state.PauseTiming();
@@ -158,9 +159,25 @@ void send_message(benchmark::State& state) {
 }  // namespace
 
 // The first fill of the process runs first and once: its pages are touched for the first time.
-BENCHMARK(fill)->Name("Fill/wide/100000/cold")->Args({kWide, 100000})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(fill)
+    ->Name("Fill/wide/100000/cold")
+    ->Args({kWide, 100000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(fill)->Name("Fill")->ArgsProduct({{kWide, kDeep}, {10000, 100000}})->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_fill)->Name("BareFill")->ArgsProduct({{kWide, kDeep}, {10000, 100000}})->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_fill)
+    ->Name("BareFill")
+    ->ArgsProduct({{kWide, kDeep}, {10000, 100000}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(send_message)->Name("SendMessage");
 
-BENCHMARK_MAIN();
+// The process has its application object, as every host has: the wait cursor that the tree shows
+// around each item it makes, and every other call that reaches the application, costs what it costs
+// a host.
+int main(int argc, char** argv) {
+  CWinApp app(L"wexui-bench");
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

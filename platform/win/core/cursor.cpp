@@ -1,6 +1,8 @@
 // Cursors, icons and the caret. System cursors and icons are fixed objects
 // with stable handles; loading them from a module's resources is not
 // supported and fails with ERROR_RESOURCE_NAME_NOT_FOUND.
+#include <atomic>
+
 #include "wm_internal.h"
 
 namespace standin {
@@ -16,7 +18,6 @@ SystemCursor g_cursors[] = {{32512, 0}, {32513, 0}, {32514, 0}, {32515, 0}, {325
 SystemCursor g_icons[] = {{32512, 0}, {32513, 0}, {32514, 0}, {32515, 0}, {32516, 0}, {32517, 0}};
 
 struct CursorState {
-  HCURSOR current_ = nullptr;
   int show_count_ = 0;
   std::vector<HCURSOR> history_;
   HWND caret_owner_ = nullptr;
@@ -32,25 +33,40 @@ template <size_t N>
 HICON find_system(SystemCursor (&table)[N], LPCWSTR name) {
   if (!IS_INTRESOURCE(name)) return nullptr;
   int id = LOWORD(name);
+  // The first ids run in a row from the table's first one: found at their place.
+  const size_t at = static_cast<size_t>(id - table[0].id);
+  if (at < N && table[at].id == id) return reinterpret_cast<HICON>(&table[at]);
   for (auto& c : table)
     if (c.id == id) return reinterpret_cast<HICON>(&c);
   return nullptr;
 }
 
 CursorState& cs() {
-  static CursorState s = [] {
-    CursorState x;
-    x.current_ = reinterpret_cast<HCURSOR>(&g_cursors[0]);
-    return x;
-  }();
+  static CursorState s;
   return s;
+}
+
+// The cursor shown: read without the lock by SetCursor, which leaves a cursor already set alone.
+std::atomic<HCURSOR> g_current{reinterpret_cast<HCURSOR>(&g_cursors[0])};
+
+// The history keeps the latest changes: at least this many, at most twice as many.
+constexpr size_t kHistoryKept = 4096;
+
+__attribute__((noinline)) HCURSOR change_cursor(HCURSOR cursor) {
+  Lock lock(wm_mutex());
+  HCURSOR old = g_current.exchange(cursor, std::memory_order_acq_rel);
+  if (old == cursor) return old;
+  std::vector<HCURSOR>& history = cs().history_;
+  if (history.size() >= 2 * kHistoryKept)
+    history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(kHistoryKept));
+  history.push_back(cursor);
+  return old;
 }
 
 }  // namespace
 
 HCURSOR current_cursor() {
-  Lock lock(wm_mutex());
-  return cs().current_;
+  return g_current.load(std::memory_order_acquire);
 }
 
 int cursor_resource_id(HCURSOR cursor) {
@@ -61,6 +77,11 @@ int cursor_resource_id(HCURSOR cursor) {
 
 const std::vector<HCURSOR>& cursor_history() {
   return cs().history_;
+}
+
+void clear_cursor_history() {
+  Lock lock(wm_mutex());
+  cs().history_.clear();
 }
 
 CaretState caret_state() {
@@ -74,7 +95,7 @@ void clear_cursor_and_caret() {
   Lock lock(wm_mutex());
   CursorState& s = cs();
   s = CursorState{};
-  s.current_ = reinterpret_cast<HCURSOR>(&g_cursors[0]);
+  g_current.store(reinterpret_cast<HCURSOR>(&g_cursors[0]), std::memory_order_release);
 }
 
 }  // namespace standin
@@ -103,11 +124,11 @@ BOOL WINAPI DestroyIcon(HICON) {
 }
 
 HCURSOR WINAPI SetCursor(HCURSOR cursor) {
-  Lock lock(wm_mutex());
-  HCURSOR old = cs().current_;
-  cs().current_ = cursor;
-  cs().history_.push_back(cursor);
-  return old;
+  // The cursor already set stays, and the call returns at once: a wait cursor shown around every
+  // step of a long task costs nothing after the first.
+  HCURSOR old = g_current.load(std::memory_order_acquire);
+  if (old == cursor) return old;
+  return change_cursor(cursor);
 }
 
 HCURSOR WINAPI GetCursor(void) {

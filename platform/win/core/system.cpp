@@ -82,11 +82,14 @@ void set_message_box_responder(MessageBoxResponder responder) {
 }
 
 void reset_observations() {
-  Lock lock(wm_mutex());
-  obs().beeps_.clear();
-  obs().help_.clear();
-  obs().boxes_.clear();
-  reset_idle_state();
+  {
+    Lock lock(wm_mutex());
+    obs().beeps_.clear();
+    obs().help_.clear();
+    obs().boxes_.clear();
+    reset_idle_state();
+  }
+  clear_cursor_history();
 }
 
 void clear_system_state() {

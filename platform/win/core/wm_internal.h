@@ -350,6 +350,7 @@ NONCLIENTMETRICSW nonclient_metrics();
 // --- Misc ----------------------------------------------------------------------------
 bool message_matches(const MSG& m, HWND filter, UINT min, UINT max);
 void clear_cursor_and_caret();
+void clear_cursor_history();
 void clear_system_state();
 void reset_idle_state();
 void reset_class_state_for_desktop();

@@ -78,7 +78,9 @@ void set_message_box_responder(MessageBoxResponder responder);
 // (32512 for IDC_ARROW ...); 0 for none or a cursor that is not a system one.
 HCURSOR current_cursor();
 int cursor_resource_id(HCURSOR cursor);
-// SetCursor calls since the last reset_observations(), in order.
+// The cursors SetCursor set since the last reset_observations(), in order, the latest 4,096 at least.
+// A call that sets the cursor already shown changes nothing and is not listed, as the system returns
+// from it at once.
 const std::vector<HCURSOR>& cursor_history();
 
 // Caret state as CreateCaret/SetCaretPos/ShowCaret/HideCaret left it.

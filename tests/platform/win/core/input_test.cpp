@@ -347,6 +347,20 @@ TEST_F(Observations, CursorsAreStableAndDistinct) {
   SetCursor(arrow);
   EXPECT_EQ(SetCursor(wait), arrow);
   EXPECT_EQ(standin::current_cursor(), wait);
+
+  // Setting the cursor already shown returns it and changes nothing; the history lists changes,
+  // the latest ones kept however many a long session makes.
+  standin::reset_observations();
+  EXPECT_EQ(SetCursor(wait), wait);
+  EXPECT_TRUE(standin::cursor_history().empty());
+  for (int i = 0; i < 20000; ++i) EXPECT_EQ(SetCursor(i % 2 == 0 ? arrow : wait), i % 2 == 0 ? wait : arrow);
+  const std::vector<HCURSOR>& history = standin::cursor_history();
+  EXPECT_GE(history.size(), 4096u);
+  EXPECT_LE(history.size(), 8192u);
+  ASSERT_GE(history.size(), 2u);
+  EXPECT_EQ(history.back(), wait);
+  EXPECT_EQ(history[history.size() - 2], arrow);
+  EXPECT_EQ(standin::current_cursor(), wait);
 }
 
 TEST_F(Observations, BeepsHelpAndMessageBoxesAreLoggedAndAnswered) {
