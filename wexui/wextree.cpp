@@ -271,17 +271,25 @@ int CWEXTreeCtrl::ShownNameOf(IVroNode* pNode, LPCWSTR pszShown) {
 }
 
 int CWEXTreeCtrl::ReadObjectName(CWEXDataLink* pLink, CString* pName, CComBSTR* pNodeText) {
-  // Until the node gives a name, it is empty.
-  int result = 0;
   if (pName != nullptr) pName->Empty();
   if (pNodeText != nullptr) pNodeText->Empty();
   WEX_TRY {
-    if (!CWEXDataLink::IsReadable(pLink)) return result;
+    if (!CWEXDataLink::IsReadable(pLink)) return 0;
     // Held for the call: the node may let its link go while it answers.
     CComPtr<IVroNode> spNode(pLink->PeekVroNode());
-    if (spNode == nullptr) return result;
+    if (spNode == nullptr) return 0;
+    return ReadNodeName(spNode, pName, pNodeText);
+  }
+  WEX_CATCH(kUnit)
+  return 0;
+}
+
+int CWEXTreeCtrl::ReadNodeName(IVroNode* pNode, CString* pName, CComBSTR* pNodeText) {
+  // Until the node gives a name, it is empty.
+  int result = 0;
+  WEX_TRY {
     CComBSTR bstrName;
-    const HRESULT hr = spNode->GetName(&bstrName);
+    const HRESULT hr = pNode->GetName(&bstrName);
     WEXCheckStatus(hr);
     LPCWSTR pText = hr >= 0 && bstrName.m_str != nullptr ? bstrName.m_str : L"";
     const UINT nText = hr >= 0 ? ::SysStringLen(bstrName.m_str) : 0;
@@ -405,7 +413,11 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     CComBSTR bstrText;
     LPCWSTR pszText = L"";
     if (HasDefaultNameHook()) {
-      ReadObjectName(pLink, nullptr, std::addressof(bstrText));
+      // The node this function was given, which its caller holds, is read without holding it again.
+      if (pLink->PeekVroNode() == pNode)
+        ReadNodeName(pNode, nullptr, std::addressof(bstrText));
+      else
+        ReadObjectName(pLink, nullptr, std::addressof(bstrText));
       if (bstrText.m_str != nullptr) pszText = bstrText.m_str;
     } else {
       text = GetObjectStringName(pLink);

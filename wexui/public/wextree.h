@@ -396,6 +396,8 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   // With pName, the name is copied there; with pNodeText, the node's string itself is handed over
   // there (empty when the node gives none). The result is the name's length.
   int ReadObjectName(CWEXDataLink* pLink, CString* pName, CComBSTR* pNodeText = nullptr);
+  // The same for a node the caller holds.
+  int ReadNodeName(IVroNode* pNode, CString* pName, CComBSTR* pNodeText);
   // The same name compared with pszShown, for a node the caller holds: 1 when they are equal.
   int ShownNameOf(IVroNode* pNode, LPCWSTR pszShown);
   // Whether GetObjectStringName is this class's own, so that its result may be compared without a copy.
