@@ -494,6 +494,9 @@ DWORD CWEXTreeCtrl::ControlStyle() {
 }
 
 void CWEXTreeCtrl::CreateTreeItems(IVroNode* pNode, HTREEITEM hParent) {
+  // The wait cursor stays for the whole build: each item shows it too, and without this one the
+  // cursor would change back and forth around every item.
+  CWaitCursor wait;
   CreateSubTreeItems(pNode, hParent, nullptr);
 }
 
@@ -613,6 +616,7 @@ void CWEXTreeCtrl::BuildDeepSubTree(IVroNode* pNode, HTREEITEM hParent, HTREEITE
 void CWEXTreeCtrl::RecalcFilsItems(HTREEITEM hItem) {
   if (hItem == nullptr) return;
   WEX_TRY {
+    CWaitCursor wait;  // for the whole rebuild of the children, as for a whole tree
     for (HTREEITEM hChild = GetChildItem(hItem); hChild != nullptr;) {
       HTREEITEM hNext = GetNextSiblingItem(hChild);
       DeleteItem(hChild);

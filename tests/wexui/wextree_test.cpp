@@ -633,6 +633,27 @@ TEST_F(WexTreeTest, RecalculatingAnItemBuildsItsChildrenAgainFromTheModel) {
   tree.RecalcFilsItems(nullptr);
 }
 
+TEST_F(WexTreeTest, AHostsBuildShowsTheWaitCursorOnceForAllItsItems) {
+  CWinApp app(L"BuildHost");
+  BuildParents(20, 9);
+  CTestTree& tree = MakeTree();
+  const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+  const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+  ::SetCursor(arrow);
+  // Every item shows the wait cursor while it is made; the cursor changes once for the whole build and
+  // once back, not around each of the 201 items, whether the host builds the tree or an item's children.
+  for (int pass = 0; pass < 2; ++pass) {
+    standin::reset_observations();
+    if (pass == 0)
+      tree.CreateTreeItems(model_.root(), nullptr);
+    else
+      tree.RecalcFilsItems(tree.GetRootItem());
+    EXPECT_EQ(standin::cursor_history(), (std::vector<HCURSOR>{wait, arrow})) << pass;
+    EXPECT_EQ(tree.GetCount(), 201u);
+    EXPECT_EQ(standin::current_cursor(), arrow);
+  }
+}
+
 TEST_F(WexTreeTest, AFailingChildEnumerationKeepsTheItemsMadeSoFar) {
   BuildModel();
   model_.insert_node(area1_, L"Motor");
