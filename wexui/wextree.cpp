@@ -310,9 +310,9 @@ int CWEXTreeCtrl::ReadNodeName(IVroNode* pNode, CString* pName, CComBSTR* pNodeT
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
-#define WEX_REACHES_OWN(hook)                                                                   \
-  (reinterpret_cast<CString (*)(CWEXTreeCtrl*, CWEXDataLink*)>(this->*(&CWEXTreeCtrl::hook)) == \
-   reinterpret_cast<CString (*)(CWEXTreeCtrl*, CWEXDataLink*)>(&CWEXTreeCtrl::hook))
+#define WEX_REACHES_OWN(hook)                                    \
+  (reinterpret_cast<void (*)()>(this->*(&CWEXTreeCtrl::hook)) == \
+   reinterpret_cast<void (*)()>(&CWEXTreeCtrl::hook))
 #else
 #define WEX_REACHES_OWN(hook) false  // no portable way to tell: the hook is always called
 #endif
@@ -323,6 +323,15 @@ bool CWEXTreeCtrl::HasDefaultNameHook() {
 
 bool CWEXTreeCtrl::HasDefaultModifNameHook() {
   return WEX_REACHES_OWN(GetStringNameForModif) && WEX_REACHES_OWN(GetObjectStringName);
+}
+
+bool CWEXTreeCtrl::HasDefaultExpandedStateHooks() {
+  return WEX_REACHES_OWN(GetTreeExpandedState) && WEX_REACHES_OWN(SetTreeExpandedState);
+}
+
+bool CWEXTreeCtrl::HasDefaultDeletionHooks() {
+  return WEX_REACHES_OWN(OnPrepareDeleteLink) && WEX_REACHES_OWN(DispatchItemSpecificMenus) &&
+         WEX_REACHES_OWN(FindTreeItem);
 }
 
 #undef WEX_REACHES_OWN
@@ -407,6 +416,9 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     m_mapItems.Prefetch(KeyOf(pNode));
     CWEXDataLink* pLink = CreateLink(pNode);
     if (pLink == nullptr) return nullptr;
+    // Until an item owns it, the link (and the reference it holds) is this function's to let go,
+    // also when a hook throws.
+    std::unique_ptr<CWEXDataLink> pending(pLink);
     m_mapItems.Prefetch(KeyOf(pLink));
     // With this class's own naming, the item takes its text straight from the node's string.
     CString text;
@@ -426,10 +438,8 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     hItem = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, pszText, I_IMAGECALLBACK,
                        I_IMAGECALLBACK, 0, 0, reinterpret_cast<LPARAM>(pLink),
                        hParent != nullptr ? hParent : TVI_ROOT, hAfter != nullptr ? hAfter : TVI_LAST);
-    if (hItem == nullptr) {
-      delete pLink;
-      return nullptr;
-    }
+    if (hItem == nullptr) return nullptr;
+    pending.release();
     MapItem(KeyOf(pLink), hItem);
     MapItem(KeyOf(pNode), hItem);
     // A new item has no overlay, and no state image unless the control shows check boxes. While no

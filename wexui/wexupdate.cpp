@@ -312,12 +312,15 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
 
     // Inserting closes no item and makes items only for nodes without one, so the open items stay
     // open as they are. Only a node that is shown already (a notification that a rebuild overtook)
-    // has open items to carry over: its items go, and it is placed where the record says.
+    // has open items to carry over: its items go, and it is placed where the record says. A host
+    // that lists or restores open items its own way is asked around every insertion.
     HTREEITEM hOld = m_pTree->FindTreeItem(KeyOf(spNode.p));
     const bool shown = hOld != nullptr || (!m_pTree->AcceptNode(spNode) && FirstShownItem(spNode) != nullptr);
+    const bool keepOpen = shown || !m_pTree->HasDefaultExpandedStateHooks();
     CDWordPtrArray expanded;
-    if (shown) {
+    if (keepOpen)
       m_pTree->GetTreeExpandedState(hParent != nullptr ? hParent : m_pTree->GetRootItem(), expanded);
+    if (shown) {
       if (hOld != nullptr) m_pTree->GetTreeExpandedState(hOld, expanded);
       RemoveNodeItems(spNode);
     }
@@ -335,7 +338,7 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
       hAfter = hPrevious != nullptr ? hPrevious : TVI_FIRST;
     }
     m_pTree->CreateSubTreeItems(spNode, hParent, hAfter);
-    if (shown) m_pTree->SetTreeExpandedState(expanded);
+    if (keepOpen) m_pTree->SetTreeExpandedState(expanded);
     if (hParent != nullptr) m_pTree->Expand(hParent, TVE_EXPAND);
   }
   WEX_CATCH(kUnit)
@@ -422,9 +425,12 @@ int CWEXTreeUpdater::RecalcStep(UpdateTreeStruct* pRecord) {
       const bool keep = !m_pTree->ItemHasChildren(hParent) ||
                         (m_pTree->GetItemState(hParent, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
       // Only the items below the parent are built again: theirs are the expansions to carry over
-      // (the parent itself is opened explicitly, and nothing outside it changes).
+      // (the parent itself is opened explicitly, and nothing outside it changes). A host's own
+      // listing is asked from the parent on.
       CDWordPtrArray expanded;
-      if (keep) m_pTree->GetTreeExpandedState(m_pTree->GetChildItem(hParent), expanded);
+      if (keep)
+        m_pTree->GetTreeExpandedState(
+            m_pTree->HasDefaultExpandedStateHooks() ? m_pTree->GetChildItem(hParent) : hParent, expanded);
       m_pTree->RecalcFilsItems(hParent);
       if (keep) {
         m_pTree->Expand(hParent, TVE_EXPAND);
@@ -657,8 +663,11 @@ void CWEXTreeCtrl::UpdateAllTree(bool bKeepState) {
     std::unique_ptr<CWEXTreeStateKeeper> keeper;
     if (bKeepState) keeper = std::make_unique<CWEXTreeStateKeeper>(this);
     // Every item goes: its keys leave the map at once, in one pass, instead of one lookup each.
-    m_mapItems.RemoveAll();
+    // A host's deletion hooks find each item's keys until its own notification has run.
+    const bool ownDeletion = HasDefaultDeletionHooks();
+    if (ownDeletion) m_mapItems.RemoveAll();
     DeleteAllItems();
+    if (!ownDeletion) m_mapItems.RemoveAll();  // whatever no notification took
     CComPtr<IVroNode> spStruct = GetStructApp();
     CreateTreeItems(spStruct, GetRootItem());
     if (keeper != nullptr) keeper->End();
