@@ -535,9 +535,14 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
     // from there; sorted in, each sorted in.
     HTREEITEM hPlace = (!accepted && (hAfter == TVI_FIRST || IsItem(hAfter))) ? hAfter : nullptr;
     const HTREEITEM hEach = (!accepted && hAfter == TVI_SORT) ? TVI_SORT : nullptr;
+    // A hook that deleted the node's item leaves its remaining children nowhere to go.
+    const unsigned deletedBefore = m_nDeletedItems;
+    auto itemGone = [&] {
+      return accepted && m_nDeletedItems != deletedBefore && FindTreeItem(KeyOf(pNode)) != hItem;
+    };
     CComPtr<IVroNode> spChild;
     WEXCheckStatus(pNode->GetFirstChild(&spChild));
-    while (spChild != nullptr) {
+    while (spChild != nullptr && !itemGone()) {
       if (hPlace == nullptr) {
         CreateSubTreeItems(spChild, hItem, hEach);
       } else {
@@ -623,17 +628,25 @@ void CWEXTreeCtrl::BuildDeepSubTree(IVroNode* pNode, HTREEITEM hParent, HTREEITE
 void CWEXTreeCtrl::RecalcFilsItems(HTREEITEM hItem) {
   if (hItem == nullptr) return;
   WEX_TRY {
-    for (HTREEITEM hChild = GetChildItem(hItem); hChild != nullptr;) {
-      HTREEITEM hNext = GetNextSiblingItem(hChild);
-      DeleteItem(hChild);
-      hChild = hNext;
-    }
+    // A hook that deletes the item meanwhile ends the work: the item's link, which its keys name,
+    // tells whether it is still there, without handing the control a handle that may be gone.
+    const DWORD_PTR linkKey = GetData(hItem);
+    const unsigned deletedBefore = m_nDeletedItems;
+    auto gone = [&] {
+      return linkKey != 0 && m_nDeletedItems != deletedBefore && FindTreeItem(linkKey) != hItem;
+    };
+    // The first child each time: a hook told of a deletion may have taken the next one too.
+    for (HTREEITEM hChild = GetChildItem(hItem); hChild != nullptr;
+         hChild = gone() ? nullptr : GetChildItem(hItem))
+      if (!DeleteItem(hChild)) break;
+    if (gone()) return;
     CComPtr<IVroNode> spNode(GetCurentUserObject(hItem));
     if (spNode == nullptr) return;
     CComPtr<IVroNode> spChild;
     WEXCheckStatus(spNode->GetFirstChild(&spChild));
     while (spChild != nullptr) {
       CreateSubTreeItems(spChild, hItem, nullptr);
+      if (gone()) return;
       CComPtr<IVroNode> spNext;
       WEXCheckStatus(spNode->GetNextChild(spChild, &spNext));
       spChild = spNext;

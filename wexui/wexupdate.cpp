@@ -122,8 +122,12 @@ class CWEXTreeUpdater {
   HTREEITEM FindItemForNode(IVroNode* pNode);
   // Where the children of the node are shown: in hItem, the item of its nearest shown
   // ancestor-or-self, or null for the top level when that walk reaches the tree's structure node
-  // unshown. False when the node is shown nowhere in this tree (a node of another model).
-  bool FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem);
+  // unshown. False when the node is shown nowhere in this tree (a node of another model). pKey, if
+  // given, receives the key hItem was found under (0 for the top level).
+  bool FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem, DWORD_PTR* pKey = nullptr);
+  // Whether the item found under the key before deletions happened is still there (a hook may
+  // have deleted it): asked of the item map, never of the control with a handle that may be gone.
+  bool StillThere(HTREEITEM hItem, DWORD_PTR dwKey, unsigned deletedBefore) const;
   // The item of the first shown node from the sibling on (or, with bAfterIt, after the sibling and
   // its descendants), looking into unshown siblings and up through unshown parents; null when
   // nothing follows.
@@ -154,8 +158,14 @@ HTREEITEM CWEXTreeUpdater::FindItemForNode(IVroNode* pNode) {
   return FindPlaceForNode(pNode, hItem) ? hItem : nullptr;
 }
 
-bool CWEXTreeUpdater::FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem) {
+bool CWEXTreeUpdater::StillThere(HTREEITEM hItem, DWORD_PTR dwKey, unsigned deletedBefore) const {
+  return m_pTree != nullptr && hItem != nullptr &&
+         (m_pTree->m_nDeletedItems == deletedBefore || m_pTree->FindTreeItem(dwKey) == hItem);
+}
+
+bool CWEXTreeUpdater::FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem, DWORD_PTR* pKey) {
   hItem = nullptr;
+  if (pKey != nullptr) *pKey = 0;
   bool found = false;
   WEX_TRY {
     if (m_pTree == nullptr) return false;
@@ -175,6 +185,7 @@ bool CWEXTreeUpdater::FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem) {
     if (spCurrent != nullptr) {
       hItem = m_pTree->FindTreeItem(KeyOf(spCurrent.p));
       found = hItem != nullptr;
+      if (found && pKey != nullptr) *pKey = KeyOf(spCurrent.p);
     }
   }
   WEX_CATCH(kUnit)
@@ -308,7 +319,8 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
     CComPtr<IVroNode> spNode(pRecord->pNode);
     if (spNode == nullptr) return result;
     HTREEITEM hParent = nullptr;  // null: the top level
-    if (!FindPlaceForNode(pRecord->pParent, hParent)) return result;
+    DWORD_PTR parentKey = 0;
+    if (!FindPlaceForNode(pRecord->pParent, hParent, &parentKey)) return result;
 
     // Inserting closes no item and makes items only for nodes without one, so the open items stay
     // open as they are. Only a node that is shown already (a notification that a rebuild overtook)
@@ -337,9 +349,10 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
       HTREEITEM hPrevious = m_pTree->GetPrevSiblingItem(hBefore);
       hAfter = hPrevious != nullptr ? hPrevious : TVI_FIRST;
     }
+    const unsigned deletedBefore = m_pTree->m_nDeletedItems;
     m_pTree->CreateSubTreeItems(spNode, hParent, hAfter);
     if (keepOpen) m_pTree->SetTreeExpandedState(expanded);
-    if (hParent != nullptr) m_pTree->Expand(hParent, TVE_EXPAND);
+    if (StillThere(hParent, parentKey, deletedBefore)) m_pTree->Expand(hParent, TVE_EXPAND);
   }
   WEX_CATCH(kUnit)
   return result;
@@ -358,9 +371,7 @@ int CWEXTreeUpdater::RefreshStep(UpdateTreeStruct* pRecord) {
     if (pLink == nullptr) return result;
     // A hook that deleted items may have taken this one (and its link): the step ends there.
     const unsigned deletedBefore = m_pTree->m_nDeletedItems;
-    auto lost = [&] {
-      return m_pTree->m_nDeletedItems != deletedBefore && m_pTree->GetData(hItem) != KeyOf(pLink);
-    };
+    auto lost = [&] { return !StillThere(hItem, KeyOf(pLink), deletedBefore); };
 
     const UINT bits = m_pTree->GetItemState(hItem, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
     WORD state = 0;
@@ -417,7 +428,8 @@ int CWEXTreeUpdater::RecalcStep(UpdateTreeStruct* pRecord) {
     HTREEITEM hRoot = m_pTree->GetRootItem();
     if (hRoot == nullptr || m_pTree->FindTreeItem(KeyOf(spNode.p)) == hRoot) return 0;
     HTREEITEM hParent = nullptr;
-    if (FindPlaceForNode(pRecord->pParent, hParent) && hParent == nullptr) {
+    DWORD_PTR parentKey = 0;
+    if (FindPlaceForNode(pRecord->pParent, hParent, &parentKey) && hParent == nullptr) {
       // The children of an unshown structure node are the whole tree: it is built again.
       return 0;
     }
@@ -431,9 +443,10 @@ int CWEXTreeUpdater::RecalcStep(UpdateTreeStruct* pRecord) {
       if (keep)
         m_pTree->GetTreeExpandedState(
             m_pTree->HasDefaultExpandedStateHooks() ? m_pTree->GetChildItem(hParent) : hParent, expanded);
+      const unsigned deletedBefore = m_pTree->m_nDeletedItems;
       m_pTree->RecalcFilsItems(hParent);
       if (keep) {
-        m_pTree->Expand(hParent, TVE_EXPAND);
+        if (StillThere(hParent, parentKey, deletedBefore)) m_pTree->Expand(hParent, TVE_EXPAND);
         m_pTree->SetTreeExpandedState(expanded);
       }
     }
@@ -456,7 +469,10 @@ int CWEXTreeUpdater::ImageStep(UpdateTreeStruct* pRecord) {
       WORD image = 0, open = 0;
       WEXCheckStatus(spNode->GetImages(&image, &open));
       int nImage = image, nOpen = open;
+      const unsigned deletedBefore = m_pTree->m_nDeletedItems;
       m_pTree->IndicesToBmp(pLink, nImage, nOpen);
+      // A hook that deleted the item leaves nothing to ask again nor to paint.
+      if (!StillThere(hItem, KeyOf(pLink), deletedBefore)) return result;
       // The control asks again when it paints the item.
       m_pTree->SetItem(hItem, TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, I_IMAGECALLBACK, I_IMAGECALLBACK, 0,
                        0, 0);
