@@ -148,6 +148,9 @@ class CWEXTreeUpdater {
   int RecalcStep(UpdateTreeStruct* pRecord);
   int ImageStep(UpdateTreeStruct* pRecord);
   int VisibilityStep(UpdateTreeStruct* pRecord);
+  // The node's items go to the place its parent in the given mode gives it, before its next sibling
+  // there, with the items open in it kept open.
+  int PlaceAgainStep(UpdateTreeStruct* pRecord, int nMode);
 
  private:
   CWEXTreeCtrl* m_pTree;
@@ -511,6 +514,24 @@ int CWEXTreeUpdater::VisibilityStep(UpdateTreeStruct* pRecord) {
   return result;
 }
 
+int CWEXTreeUpdater::PlaceAgainStep(UpdateTreeStruct* pRecord, int nMode) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    result = 1;
+    CComPtr<IVroNode> spNode(pRecord->pNode);
+    if (spNode == nullptr) return result;
+    CComPtr<IVroNode> spParent = GetHierarchyParent(nMode, spNode);
+    if (spParent == nullptr) return result;  // a node without parent keeps its place
+    CComPtr<IVroNode> spNext;
+    WEXCheckStatus(spParent->GetNextChild(spNode, &spNext));
+    OwnedRecord placed(spNode, spParent, spNext, nullptr);
+    result = InsertStep(&placed.record);
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
 // --- The tree's side ----------------------------------------------------------------------------
 
 // One update of the tree. Change notifications that arrive while one runs (a hook changed the model)
@@ -749,8 +770,10 @@ int CWEXTreeCtrl::UpdateTree(int nCode, UpdateTreeStruct* pRecord) {
         break;
       case UT_HIERARCHY:
         if (hNodeItem != nullptr) {
+          // In mode 1 the node's place follows its drop parent: its items are placed again there
+          // (taken away only, they would leave the node shown nowhere).
           if (GetMode() == 1)
-            updater.DeleteStep(pRecord);
+            updater.PlaceAgainStep(pRecord, 1);
           else
             updater.RefreshStep(pRecord);
         }

@@ -648,5 +648,23 @@ TEST_F(UpdateTest, ANameHookThatThrowsLeavesNoLinkNorReferenceBehind) {
   // The fixture sees every node given back once the model goes.
 }
 
+TEST_F(UpdateTest, InModeOneANewDropParentLeavesTheNodeShownWhereAFreshBuildPutsIt) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.SetMode(1);
+  tree.rebuilds = 0;
+  tree.Expand(tree.ItemOf(area2_), TVE_EXPAND);
+  tree.SelectItem(tree.ItemOf(pump_));
+  model_->set_drop_parent(pump_, area2_);  // Area 2 does not list Pump: Area 1 keeps it
+  EXPECT_EQ(Children(area1_), (W{L"Pump", L"Motor"}));
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(pump_));
+  model_->set_drop_parent(area2_, model_->root());  // Site holds Area 2, with what is open in it
+  EXPECT_EQ(Children(site_), (W{L"Area 1", L"Area 2"}));
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(area2_)));
+  model_->set_drop_parent(pump_, nullptr);
+  EXPECT_EQ(tree.rebuilds, 0);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
 }  // namespace
 }  // namespace enginetest
