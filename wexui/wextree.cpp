@@ -631,7 +631,7 @@ void CWEXTreeCtrl::RecalcFilsItems(HTREEITEM hItem) {
     // A hook that deletes the item meanwhile ends the work: the item's link, which its keys name,
     // tells whether it is still there, without handing the control a handle that may be gone.
     const DWORD_PTR linkKey = GetData(hItem);
-    const unsigned deletedBefore = m_nDeletedItems;
+    unsigned deletedBefore = m_nDeletedItems;
     auto gone = [&] {
       return linkKey != 0 && m_nDeletedItems != deletedBefore && FindTreeItem(linkKey) != hItem;
     };
@@ -640,6 +640,7 @@ void CWEXTreeCtrl::RecalcFilsItems(HTREEITEM hItem) {
          hChild = gone() ? nullptr : GetChildItem(hItem))
       if (!DeleteItem(hChild)) break;
     if (gone()) return;
+    deletedBefore = m_nDeletedItems;  // from here on, only a hook deletes items
     CComPtr<IVroNode> spNode(GetCurentUserObject(hItem));
     if (spNode == nullptr) return;
     CComPtr<IVroNode> spChild;
