@@ -720,7 +720,10 @@ void CWEXTreeCtrl::OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
         WORD closed = 0, open = 0;
         WEXCheckStatus(spNode->GetImages(&closed, &open));
         int image = closed, expanded = open;
+        const unsigned deletedBefore = m_nDeletedItems;
         IndicesToBmp(pLink, image, expanded);
+        // A hook that deleted the item (through a change of the model, say) leaves nothing to draw.
+        if (m_nDeletedItems != deletedBefore && FindTreeItem(KeyOf(pLink)) != item.hItem) return;
         DrawVerticalConnection(item);
         const int shown = (item.state & TVIS_EXPANDED) != 0 ? expanded : image;
         item.iImage = shown;

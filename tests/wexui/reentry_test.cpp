@@ -217,6 +217,27 @@ TEST_F(ReentryTest, AStepWhoseItemsAHookDeletedHandsTheControlNoneOfTheirHandles
   ExpectSound(tree, "rebuilt after the hooks' deletions");
 }
 
+TEST_F(ReentryTest, AnItemThatAHookDeletesWhileItIsPaintedIsDrawnNoFurther) {
+  BuildPlant();
+  model_->set_state(valve_, 1);  // a state image: its open line is drawn
+  CEngineTree& tree = MakeTree();
+  tree.EnsureVisible(tree.ItemOf(valve_));
+  tree.UpdateWindow();
+  int asked = 0;
+  tree.on_indices = [&](IVroNode* node) {
+    if (node != N(valve_)) return;
+    ++asked;
+    if (HTREEITEM valve = tree.ItemOf(valve_)) tree.DeleteItem(valve);
+  };
+  tree.Invalidate();
+  tree.UpdateWindow();
+  tree.on_indices = nullptr;
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(tree.ItemOf(valve_), nullptr);
+  EXPECT_EQ(tree.stale_items, 0);
+  EXPECT_EQ(tree.live_links, tree.ItemCount());
+}
+
 TEST_F(ReentryTest, AnItemShowsWhatAHookMadeOfItsNodeWhileTheItemWasMade) {
   BuildPlant();
   auto tree = NewTree();
