@@ -310,9 +310,9 @@ int CWEXTreeCtrl::ReadNodeName(IVroNode* pNode, CString* pName, CComBSTR* pNodeT
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpmf-conversions"
-#define WEX_REACHES_OWN(hook)                                                                   \
-  (reinterpret_cast<CString (*)(CWEXTreeCtrl*, CWEXDataLink*)>(this->*(&CWEXTreeCtrl::hook)) == \
-   reinterpret_cast<CString (*)(CWEXTreeCtrl*, CWEXDataLink*)>(&CWEXTreeCtrl::hook))
+#define WEX_REACHES_OWN(hook)                                    \
+  (reinterpret_cast<void (*)()>(this->*(&CWEXTreeCtrl::hook)) == \
+   reinterpret_cast<void (*)()>(&CWEXTreeCtrl::hook))
 #else
 #define WEX_REACHES_OWN(hook) false  // no portable way to tell: the hook is always called
 #endif
@@ -323,6 +323,15 @@ bool CWEXTreeCtrl::HasDefaultNameHook() {
 
 bool CWEXTreeCtrl::HasDefaultModifNameHook() {
   return WEX_REACHES_OWN(GetStringNameForModif) && WEX_REACHES_OWN(GetObjectStringName);
+}
+
+bool CWEXTreeCtrl::HasDefaultExpandedStateHooks() {
+  return WEX_REACHES_OWN(GetTreeExpandedState) && WEX_REACHES_OWN(SetTreeExpandedState);
+}
+
+bool CWEXTreeCtrl::HasDefaultDeletionHooks() {
+  return WEX_REACHES_OWN(OnPrepareDeleteLink) && WEX_REACHES_OWN(DispatchItemSpecificMenus) &&
+         WEX_REACHES_OWN(FindTreeItem);
 }
 
 #undef WEX_REACHES_OWN
@@ -407,6 +416,9 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     m_mapItems.Prefetch(KeyOf(pNode));
     CWEXDataLink* pLink = CreateLink(pNode);
     if (pLink == nullptr) return nullptr;
+    // Until an item owns it, the link (and the reference it holds) is this function's to let go,
+    // also when a hook throws.
+    std::unique_ptr<CWEXDataLink> pending(pLink);
     m_mapItems.Prefetch(KeyOf(pLink));
     // With this class's own naming, the item takes its text straight from the node's string.
     CString text;
@@ -426,10 +438,8 @@ HTREEITEM CWEXTreeCtrl::NewItem(IVroNode* pNode, HTREEITEM hParent, HTREEITEM hA
     hItem = InsertItem(TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE | TVIF_PARAM, pszText, I_IMAGECALLBACK,
                        I_IMAGECALLBACK, 0, 0, reinterpret_cast<LPARAM>(pLink),
                        hParent != nullptr ? hParent : TVI_ROOT, hAfter != nullptr ? hAfter : TVI_LAST);
-    if (hItem == nullptr) {
-      delete pLink;
-      return nullptr;
-    }
+    if (hItem == nullptr) return nullptr;
+    pending.release();
     MapItem(KeyOf(pLink), hItem);
     MapItem(KeyOf(pNode), hItem);
     // A new item has no overlay, and no state image unless the control shows check boxes. While no
@@ -528,9 +538,14 @@ void CWEXTreeCtrl::CreateSubTreeItems(IVroNode* pNode, HTREEITEM hParent, HTREEI
     // from there; sorted in, each sorted in.
     HTREEITEM hPlace = (!accepted && (hAfter == TVI_FIRST || IsItem(hAfter))) ? hAfter : nullptr;
     const HTREEITEM hEach = (!accepted && hAfter == TVI_SORT) ? TVI_SORT : nullptr;
+    // A hook that deleted the node's item leaves its remaining children nowhere to go.
+    const unsigned deletedBefore = m_nDeletedItems;
+    auto itemGone = [&] {
+      return accepted && m_nDeletedItems != deletedBefore && FindTreeItem(KeyOf(pNode)) != hItem;
+    };
     CComPtr<IVroNode> spChild;
     WEXCheckStatus(pNode->GetFirstChild(&spChild));
-    while (spChild != nullptr) {
+    while (spChild != nullptr && !itemGone()) {
       if (hPlace == nullptr) {
         CreateSubTreeItems(spChild, hItem, hEach);
       } else {
@@ -617,17 +632,26 @@ void CWEXTreeCtrl::RecalcFilsItems(HTREEITEM hItem) {
   if (hItem == nullptr) return;
   WEX_TRY {
     CWaitCursor wait;  // for the whole rebuild of the children, as for a whole tree
-    for (HTREEITEM hChild = GetChildItem(hItem); hChild != nullptr;) {
-      HTREEITEM hNext = GetNextSiblingItem(hChild);
-      DeleteItem(hChild);
-      hChild = hNext;
-    }
+    // A hook that deletes the item meanwhile ends the work: the item's link, which its keys name,
+    // tells whether it is still there, without handing the control a handle that may be gone.
+    const DWORD_PTR linkKey = GetData(hItem);
+    unsigned deletedBefore = m_nDeletedItems;
+    auto gone = [&] {
+      return linkKey != 0 && m_nDeletedItems != deletedBefore && FindTreeItem(linkKey) != hItem;
+    };
+    // The first child each time: a hook told of a deletion may have taken the next one too.
+    for (HTREEITEM hChild = GetChildItem(hItem); hChild != nullptr;
+         hChild = gone() ? nullptr : GetChildItem(hItem))
+      if (!DeleteItem(hChild)) break;
+    if (gone()) return;
+    deletedBefore = m_nDeletedItems;  // from here on, only a hook deletes items
     CComPtr<IVroNode> spNode(GetCurentUserObject(hItem));
     if (spNode == nullptr) return;
     CComPtr<IVroNode> spChild;
     WEXCheckStatus(spNode->GetFirstChild(&spChild));
     while (spChild != nullptr) {
       CreateSubTreeItems(spChild, hItem, nullptr);
+      if (gone()) return;
       CComPtr<IVroNode> spNext;
       WEXCheckStatus(spNode->GetNextChild(spChild, &spNext));
       spChild = spNext;
@@ -700,7 +724,10 @@ void CWEXTreeCtrl::OnGetdispinfo(NMHDR* pNMHDR, LRESULT* pResult) {
         WORD closed = 0, open = 0;
         WEXCheckStatus(spNode->GetImages(&closed, &open));
         int image = closed, expanded = open;
+        const unsigned deletedBefore = m_nDeletedItems;
         IndicesToBmp(pLink, image, expanded);
+        // A hook that deleted the item (through a change of the model, say) leaves nothing to draw.
+        if (m_nDeletedItems != deletedBefore && FindTreeItem(KeyOf(pLink)) != item.hItem) return;
         DrawVerticalConnection(item);
         const int shown = (item.state & TVIS_EXPANDED) != 0 ? expanded : image;
         item.iImage = shown;

@@ -122,8 +122,12 @@ class CWEXTreeUpdater {
   HTREEITEM FindItemForNode(IVroNode* pNode);
   // Where the children of the node are shown: in hItem, the item of its nearest shown
   // ancestor-or-self, or null for the top level when that walk reaches the tree's structure node
-  // unshown. False when the node is shown nowhere in this tree (a node of another model).
-  bool FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem);
+  // unshown. False when the node is shown nowhere in this tree (a node of another model). pKey, if
+  // given, receives the key hItem was found under (0 for the top level).
+  bool FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem, DWORD_PTR* pKey = nullptr);
+  // Whether the item found under the key before deletions happened is still there (a hook may
+  // have deleted it): asked of the item map, never of the control with a handle that may be gone.
+  bool StillThere(HTREEITEM hItem, DWORD_PTR dwKey, unsigned deletedBefore) const;
   // The item of the first shown node from the sibling on (or, with bAfterIt, after the sibling and
   // its descendants), looking into unshown siblings and up through unshown parents; null when
   // nothing follows.
@@ -144,6 +148,9 @@ class CWEXTreeUpdater {
   int RecalcStep(UpdateTreeStruct* pRecord);
   int ImageStep(UpdateTreeStruct* pRecord);
   int VisibilityStep(UpdateTreeStruct* pRecord);
+  // The node's items go to the place its parent in the given mode gives it, before its next sibling
+  // there, with the items open in it kept open.
+  int PlaceAgainStep(UpdateTreeStruct* pRecord, int nMode);
 
  private:
   CWEXTreeCtrl* m_pTree;
@@ -154,8 +161,14 @@ HTREEITEM CWEXTreeUpdater::FindItemForNode(IVroNode* pNode) {
   return FindPlaceForNode(pNode, hItem) ? hItem : nullptr;
 }
 
-bool CWEXTreeUpdater::FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem) {
+bool CWEXTreeUpdater::StillThere(HTREEITEM hItem, DWORD_PTR dwKey, unsigned deletedBefore) const {
+  return m_pTree != nullptr && hItem != nullptr &&
+         (m_pTree->m_nDeletedItems == deletedBefore || m_pTree->FindTreeItem(dwKey) == hItem);
+}
+
+bool CWEXTreeUpdater::FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem, DWORD_PTR* pKey) {
   hItem = nullptr;
+  if (pKey != nullptr) *pKey = 0;
   bool found = false;
   WEX_TRY {
     if (m_pTree == nullptr) return false;
@@ -175,6 +188,7 @@ bool CWEXTreeUpdater::FindPlaceForNode(IVroNode* pNode, HTREEITEM& hItem) {
     if (spCurrent != nullptr) {
       hItem = m_pTree->FindTreeItem(KeyOf(spCurrent.p));
       found = hItem != nullptr;
+      if (found && pKey != nullptr) *pKey = KeyOf(spCurrent.p);
     }
   }
   WEX_CATCH(kUnit)
@@ -308,16 +322,20 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
     CComPtr<IVroNode> spNode(pRecord->pNode);
     if (spNode == nullptr) return result;
     HTREEITEM hParent = nullptr;  // null: the top level
-    if (!FindPlaceForNode(pRecord->pParent, hParent)) return result;
+    DWORD_PTR parentKey = 0;
+    if (!FindPlaceForNode(pRecord->pParent, hParent, &parentKey)) return result;
 
     // Inserting closes no item and makes items only for nodes without one, so the open items stay
     // open as they are. Only a node that is shown already (a notification that a rebuild overtook)
-    // has open items to carry over: its items go, and it is placed where the record says.
+    // has open items to carry over: its items go, and it is placed where the record says. A host
+    // that lists or restores open items its own way is asked around every insertion.
     HTREEITEM hOld = m_pTree->FindTreeItem(KeyOf(spNode.p));
     const bool shown = hOld != nullptr || (!m_pTree->AcceptNode(spNode) && FirstShownItem(spNode) != nullptr);
+    const bool keepOpen = shown || !m_pTree->HasDefaultExpandedStateHooks();
     CDWordPtrArray expanded;
-    if (shown) {
+    if (keepOpen)
       m_pTree->GetTreeExpandedState(hParent != nullptr ? hParent : m_pTree->GetRootItem(), expanded);
+    if (shown) {
       if (hOld != nullptr) m_pTree->GetTreeExpandedState(hOld, expanded);
       RemoveNodeItems(spNode);
     }
@@ -334,9 +352,10 @@ int CWEXTreeUpdater::InsertStep(UpdateTreeStruct* pRecord) {
       HTREEITEM hPrevious = m_pTree->GetPrevSiblingItem(hBefore);
       hAfter = hPrevious != nullptr ? hPrevious : TVI_FIRST;
     }
+    const unsigned deletedBefore = m_pTree->m_nDeletedItems;
     m_pTree->CreateSubTreeItems(spNode, hParent, hAfter);
-    if (shown) m_pTree->SetTreeExpandedState(expanded);
-    if (hParent != nullptr) m_pTree->Expand(hParent, TVE_EXPAND);
+    if (keepOpen) m_pTree->SetTreeExpandedState(expanded);
+    if (StillThere(hParent, parentKey, deletedBefore)) m_pTree->Expand(hParent, TVE_EXPAND);
   }
   WEX_CATCH(kUnit)
   return result;
@@ -355,9 +374,7 @@ int CWEXTreeUpdater::RefreshStep(UpdateTreeStruct* pRecord) {
     if (pLink == nullptr) return result;
     // A hook that deleted items may have taken this one (and its link): the step ends there.
     const unsigned deletedBefore = m_pTree->m_nDeletedItems;
-    auto lost = [&] {
-      return m_pTree->m_nDeletedItems != deletedBefore && m_pTree->GetData(hItem) != KeyOf(pLink);
-    };
+    auto lost = [&] { return !StillThere(hItem, KeyOf(pLink), deletedBefore); };
 
     const UINT bits = m_pTree->GetItemState(hItem, TVIS_STATEIMAGEMASK | TVIS_OVERLAYMASK);
     WORD state = 0;
@@ -414,7 +431,8 @@ int CWEXTreeUpdater::RecalcStep(UpdateTreeStruct* pRecord) {
     HTREEITEM hRoot = m_pTree->GetRootItem();
     if (hRoot == nullptr || m_pTree->FindTreeItem(KeyOf(spNode.p)) == hRoot) return 0;
     HTREEITEM hParent = nullptr;
-    if (FindPlaceForNode(pRecord->pParent, hParent) && hParent == nullptr) {
+    DWORD_PTR parentKey = 0;
+    if (FindPlaceForNode(pRecord->pParent, hParent, &parentKey) && hParent == nullptr) {
       // The children of an unshown structure node are the whole tree: it is built again.
       return 0;
     }
@@ -422,12 +440,16 @@ int CWEXTreeUpdater::RecalcStep(UpdateTreeStruct* pRecord) {
       const bool keep = !m_pTree->ItemHasChildren(hParent) ||
                         (m_pTree->GetItemState(hParent, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
       // Only the items below the parent are built again: theirs are the expansions to carry over
-      // (the parent itself is opened explicitly, and nothing outside it changes).
+      // (the parent itself is opened explicitly, and nothing outside it changes). A host's own
+      // listing is asked from the parent on.
       CDWordPtrArray expanded;
-      if (keep) m_pTree->GetTreeExpandedState(m_pTree->GetChildItem(hParent), expanded);
+      if (keep)
+        m_pTree->GetTreeExpandedState(
+            m_pTree->HasDefaultExpandedStateHooks() ? m_pTree->GetChildItem(hParent) : hParent, expanded);
+      const unsigned deletedBefore = m_pTree->m_nDeletedItems;
       m_pTree->RecalcFilsItems(hParent);
       if (keep) {
-        m_pTree->Expand(hParent, TVE_EXPAND);
+        if (StillThere(hParent, parentKey, deletedBefore)) m_pTree->Expand(hParent, TVE_EXPAND);
         m_pTree->SetTreeExpandedState(expanded);
       }
     }
@@ -450,7 +472,10 @@ int CWEXTreeUpdater::ImageStep(UpdateTreeStruct* pRecord) {
       WORD image = 0, open = 0;
       WEXCheckStatus(spNode->GetImages(&image, &open));
       int nImage = image, nOpen = open;
+      const unsigned deletedBefore = m_pTree->m_nDeletedItems;
       m_pTree->IndicesToBmp(pLink, nImage, nOpen);
+      // A hook that deleted the item leaves nothing to ask again nor to paint.
+      if (!StillThere(hItem, KeyOf(pLink), deletedBefore)) return result;
       // The control asks again when it paints the item.
       m_pTree->SetItem(hItem, TVIF_IMAGE | TVIF_SELECTEDIMAGE, nullptr, I_IMAGECALLBACK, I_IMAGECALLBACK, 0,
                        0, 0);
@@ -484,6 +509,24 @@ int CWEXTreeUpdater::VisibilityStep(UpdateTreeStruct* pRecord) {
     } else {
       result = InsertStep(pRecord);
     }
+  }
+  WEX_CATCH(kUnit)
+  return result;
+}
+
+int CWEXTreeUpdater::PlaceAgainStep(UpdateTreeStruct* pRecord, int nMode) {
+  int result = 0;
+  WEX_TRY {
+    if (m_pTree == nullptr || pRecord == nullptr) return 0;
+    result = 1;
+    CComPtr<IVroNode> spNode(pRecord->pNode);
+    if (spNode == nullptr) return result;
+    CComPtr<IVroNode> spParent = GetHierarchyParent(nMode, spNode);
+    if (spParent == nullptr) return result;  // a node without parent keeps its place
+    CComPtr<IVroNode> spNext;
+    WEXCheckStatus(spParent->GetNextChild(spNode, &spNext));
+    OwnedRecord placed(spNode, spParent, spNext, nullptr);
+    result = InsertStep(&placed.record);
   }
   WEX_CATCH(kUnit)
   return result;
@@ -657,8 +700,11 @@ void CWEXTreeCtrl::UpdateAllTree(bool bKeepState) {
     std::unique_ptr<CWEXTreeStateKeeper> keeper;
     if (bKeepState) keeper = std::make_unique<CWEXTreeStateKeeper>(this);
     // Every item goes: its keys leave the map at once, in one pass, instead of one lookup each.
-    m_mapItems.RemoveAll();
+    // A host's deletion hooks find each item's keys until its own notification has run.
+    const bool ownDeletion = HasDefaultDeletionHooks();
+    if (ownDeletion) m_mapItems.RemoveAll();
     DeleteAllItems();
+    if (!ownDeletion) m_mapItems.RemoveAll();  // whatever no notification took
     CComPtr<IVroNode> spStruct = GetStructApp();
     CreateTreeItems(spStruct, GetRootItem());
     if (keeper != nullptr) keeper->End();
@@ -724,8 +770,10 @@ int CWEXTreeCtrl::UpdateTree(int nCode, UpdateTreeStruct* pRecord) {
         break;
       case UT_HIERARCHY:
         if (hNodeItem != nullptr) {
+          // In mode 1 the node's place follows its drop parent: its items are placed again there
+          // (taken away only, they would leave the node shown nowhere).
           if (GetMode() == 1)
-            updater.DeleteStep(pRecord);
+            updater.PlaceAgainStep(pRecord, 1);
           else
             updater.RefreshStep(pRecord);
         }

@@ -162,6 +162,82 @@ TEST_F(ReentryTest, AHookThatDeletesItemsItselfStopsTheStepAndTheTreeIsBuiltAgai
   EXPECT_EQ(tree.live_links, tree.ItemCount());
 }
 
+TEST_F(ReentryTest, AStepWhoseItemsAHookDeletedHandsTheControlNoneOfTheirHandles) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  // Asked for Tank's images again, the host deletes Tank's item.
+  tree.on_indices = [&](IVroNode* node) {
+    if (node == N(tank_)) tree.DeleteItem(tree.ItemOf(tank_));
+  };
+  model_->set_images(tank_, 3, 4);
+  tree.on_indices = nullptr;
+  EXPECT_EQ(tree.ItemOf(tank_), nullptr);
+  EXPECT_EQ(tree.stale_items, 0) << "image step";
+
+  // Asked for Pump's state, the host deletes Motor's item: the refresh of Pump goes on.
+  tree.on_state = [&](IVroNode* node) {
+    if (node == N(pump_))
+      if (HTREEITEM motor = tree.ItemOf(motor_)) tree.DeleteItem(motor);
+  };
+  model_->rename(pump_, L"Feed pump");
+  tree.on_state = nullptr;
+  EXPECT_EQ(tree.GetItemText(tree.ItemOf(pump_)), L"Feed pump");
+  // ... and its own item: the step ends.
+  tree.on_state = [&](IVroNode* node) {
+    if (node == N(pump_))
+      if (HTREEITEM pump = tree.ItemOf(pump_)) tree.DeleteItem(pump);
+  };
+  model_->set_overlay(pump_, 2);
+  tree.on_state = nullptr;
+  EXPECT_EQ(tree.ItemOf(pump_), nullptr);
+  EXPECT_EQ(tree.stale_items, 0) << "refresh step";
+
+  // While the inserted node's item is made, the host deletes the parent's item.
+  tree.on_state = [&](IVroNode* node) {
+    if (node != N(valve_) && node != N(site_) && node != N(area1_) && node != N(area2_) && node != N(pump_))
+      if (HTREEITEM area = tree.ItemOf(area2_)) tree.DeleteItem(area);
+  };
+  model_->insert_node(area2_, L"Drum");
+  EXPECT_EQ(tree.ItemOf(area2_), nullptr);
+  EXPECT_EQ(tree.stale_items, 0) << "insert step";
+
+  // While the parent's children are built again, the host deletes the parent's item.
+  tree.UpdateAllTree(true);
+  tree.Expand(tree.ItemOf(area1_), TVE_EXPAND);
+  tree.on_state = [&](IVroNode* node) {
+    if (node == N(pump_))
+      if (HTREEITEM area = tree.ItemOf(area1_)) tree.DeleteItem(area);
+  };
+  model_->recalc(pump_);
+  tree.on_state = nullptr;
+  EXPECT_EQ(tree.ItemOf(area1_), nullptr);
+  EXPECT_EQ(tree.stale_items, 0) << "recalculate step";
+  EXPECT_EQ(tree.live_links, tree.ItemCount());
+  tree.UpdateAllTree(true);
+  ExpectSound(tree, "rebuilt after the hooks' deletions");
+}
+
+TEST_F(ReentryTest, AnItemThatAHookDeletesWhileItIsPaintedIsDrawnNoFurther) {
+  BuildPlant();
+  model_->set_state(valve_, 1);  // a state image: its open line is drawn
+  CEngineTree& tree = MakeTree();
+  tree.EnsureVisible(tree.ItemOf(valve_));
+  tree.UpdateWindow();
+  int asked = 0;
+  tree.on_indices = [&](IVroNode* node) {
+    if (node != N(valve_)) return;
+    ++asked;
+    if (HTREEITEM valve = tree.ItemOf(valve_)) tree.DeleteItem(valve);
+  };
+  tree.Invalidate();
+  tree.UpdateWindow();
+  tree.on_indices = nullptr;
+  EXPECT_GE(asked, 1);
+  EXPECT_EQ(tree.ItemOf(valve_), nullptr);
+  EXPECT_EQ(tree.stale_items, 0);
+  EXPECT_EQ(tree.live_links, tree.ItemCount());
+}
+
 TEST_F(ReentryTest, AnItemShowsWhatAHookMadeOfItsNodeWhileTheItemWasMade) {
   BuildPlant();
   auto tree = NewTree();

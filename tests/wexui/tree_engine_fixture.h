@@ -20,8 +20,12 @@
 
 namespace enginetest {
 
-inline IVroNode* N(CVroModelNode* node) { return static_cast<IVroNode*>(node); }
-inline DWORD_PTR Key(CVroModelNode* node) { return reinterpret_cast<DWORD_PTR>(N(node)); }
+inline IVroNode* N(CVroModelNode* node) {
+  return static_cast<IVroNode*>(node);
+}
+inline DWORD_PTR Key(CVroModelNode* node) {
+  return reinterpret_cast<DWORD_PTR>(N(node));
+}
 
 // A link that counts the links alive, so that a link deleted twice or never is seen.
 class CCountedLink : public CWEXDataLink {
@@ -68,6 +72,7 @@ class CEngineTree : public CWEXTreeCtrl {
   std::function<void(CWEXDataLink*)> on_prepare_delete;
   int live_links = 0;     // links made by this tree and not yet deleted
   int stale_selects = 0;  // selections the control was asked for with a handle it no longer knows
+  int stale_items = 0;    // other item messages that came with such a handle
 
   CWEXDataLink* CreateLink(IVroNode* node) override { return new CCountedLink(node, &live_links); }
   UINT StateToBmp(CWEXDataLink* link, UINT state) override {
@@ -91,12 +96,24 @@ class CEngineTree : public CWEXTreeCtrl {
     return CWEXTreeCtrl::OnPrepareDeleteLink(link);
   }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == TVM_SELECTITEM && lParam != 0) {
+    auto known = [&](HTREEITEM handle) {
       TVITEMW item{};
       item.mask = TVIF_HANDLE;
-      item.hItem = reinterpret_cast<HTREEITEM>(lParam);
-      if (!CWEXTreeCtrl::WindowProc(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) ++stale_selects;
-    }
+      item.hItem = handle;
+      return CWEXTreeCtrl::WindowProc(TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) != 0;
+    };
+    if (message == TVM_SELECTITEM && lParam != 0 && !known(reinterpret_cast<HTREEITEM>(lParam)))
+      ++stale_selects;
+    HTREEITEM handle = nullptr;
+    if (message == TVM_EXPAND || message == TVM_ENSUREVISIBLE)
+      handle = reinterpret_cast<HTREEITEM>(lParam);
+    else if (message == TVM_GETITEMRECT && lParam != 0)
+      handle = *reinterpret_cast<HTREEITEM*>(lParam);
+    else if ((message == TVM_SETITEMW || message == TVM_GETITEMW) && lParam != 0)
+      handle = reinterpret_cast<TVITEMW*>(lParam)->hItem;
+    else if (message == TVM_INSERTITEMW && lParam != 0)
+      handle = reinterpret_cast<TVINSERTSTRUCTW*>(lParam)->hParent;
+    if (handle != nullptr && handle != TVI_ROOT && !known(handle)) ++stale_items;
     return CWEXTreeCtrl::WindowProc(message, wParam, lParam);
   }
   int ItemCount() { return static_cast<int>(GetCount()); }
@@ -123,7 +140,8 @@ inline std::string Describe(CEngineTree& tree) {
     int level;
   };
   std::vector<Entry> pending;
-  for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h)) pending.push_back({h, 0});
+  for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h))
+    pending.push_back({h, 0});
   std::reverse(pending.begin(), pending.end());
   while (!pending.empty()) {
     Entry e = pending.back();

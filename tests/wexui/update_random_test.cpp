@@ -1,6 +1,7 @@
 // Long seeded sequences of model changes of every kind, each applied by the update engine as it
 // arrives. After every step the tree must show exactly what a tree built from scratch shows, and
-// what the user had open and selected stays where it was when the change did not touch it.
+// what the user had open and selected stays where it was when the change did not touch it; no
+// handle of a deleted item reaches the control. In mode 1 drop parents change as well.
 // A second run has a host that re-enters the tree: its hooks change the model while the tree
 // builds, refreshes, compares and deletes, it closes its other view from a hook, and another thread
 // notifies while the tree is rebuilt.
@@ -280,7 +281,7 @@ class RandomUpdateTest : public EngineFixture {
       if (reentrant) hook_budget_ = Pick(3) == 0 ? 0 : 1 + Pick(2);
 
       bool selectionFollows = false;  // a move keeps the selection on its node
-      switch (Pick(reentrant ? 15 : 14)) {
+      switch (const int kind = Pick(16); reentrant || kind != 14 ? kind : 15) {
         case 0:
         case 1: {
           CVroModelNode* parent = AnyNode();
@@ -384,6 +385,16 @@ class RandomUpdateTest : public EngineFixture {
           }
           break;
         }
+        case 15: {
+          // In mode 1 a node's drop parent changes: an ancestor of it, or any other node.
+          CVroModelNode* node = AnyButRoot();
+          if (node == nullptr || !shape.dropParents) break;
+          CVroModelNode* holder = Pick(3) == 0 ? nullptr : AnyNode();
+          if (holder != nullptr && Pick(2) == 0 && node->parent() != nullptr) holder = node->parent();
+          model_->set_drop_parent(node, holder);
+          what = "drop parent of " + Name(node) + " to " + Name(holder);
+          break;
+        }
         case 14: {
           hook_budget_ = 0;
           RaceRebuilds(tree);
@@ -425,6 +436,7 @@ class RandomUpdateTest : public EngineFixture {
       EXPECT_EQ(tree.live_links, tree.ItemCount())
           << "seed " << seed << " step " << step << " (" << what << ")";
       EXPECT_EQ(tree.stale_selects, 0) << "seed " << seed << " step " << step << " (" << what << ")";
+      EXPECT_EQ(tree.stale_items, 0) << "seed " << seed << " step " << step << " (" << what << ")";
       if (other_ != nullptr) {
         EXPECT_EQ(other_->live_links, other_->ItemCount()) << "seed " << seed << " step " << step;
       }

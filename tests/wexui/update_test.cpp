@@ -568,5 +568,103 @@ TEST_F(UpdateTest, NotificationsFromAnotherThreadAreAppliedOnTheTreesThread) {
   EXPECT_EQ(tree.GetItemText(tree.ItemOf(pump_)), L"Remote pump");
 }
 
+// A host that lists and restores open items its own way.
+class CListingTree : public CEngineTree {
+ public:
+  std::vector<HTREEITEM> listed_from;  // the start of each listing asked for
+  int restored = 0;
+  int GetTreeExpandedState(HTREEITEM start, CDWordPtrArray& arr) override {
+    listed_from.push_back(start);
+    return CEngineTree::GetTreeExpandedState(start, arr);
+  }
+  int SetTreeExpandedState(CDWordPtrArray& arr) override {
+    ++restored;
+    return CEngineTree::SetTreeExpandedState(arr);
+  }
+};
+
+TEST_F(UpdateTest, AHostsOwnOpenItemListIsAskedFromTheParentAroundInsertionsAndRecalculations) {
+  BuildPlant();
+  CListingTree tree;
+  tree.root = N(model_->root());
+  ASSERT_TRUE(tree.Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS, CRect(0, 0, 300, 400), &parent_, 100));
+  tree.UpdateAllTree(true);
+  tree.listed_from.clear();
+  tree.restored = 0;
+
+  model_->insert_node(area1_, L"Fan", motor_);
+  EXPECT_EQ(tree.listed_from, std::vector<HTREEITEM>{tree.ItemOf(area1_)});
+  EXPECT_EQ(tree.restored, 1);
+
+  tree.listed_from.clear();
+  tree.restored = 0;
+  ASSERT_TRUE(tree.Expanded(tree.ItemOf(area1_)));
+  model_->recalc(pump_);
+  EXPECT_EQ(tree.recalcs, 1);
+  EXPECT_EQ(tree.listed_from, std::vector<HTREEITEM>{tree.ItemOf(area1_)});
+  EXPECT_EQ(tree.restored, 1);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, ARebuildLetsAHostsDeletionHookFindEachItemItIsToldOf) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  int told = 0, found = 0;
+  tree.on_prepare_delete = [&](CWEXDataLink* link) {
+    ++told;
+    HTREEITEM item = tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(link));
+    if (item != nullptr && tree.GetItemData(item) == reinterpret_cast<DWORD_PTR>(link) &&
+        tree.FindTreeItem(reinterpret_cast<DWORD_PTR>(link->PeekVroNode())) == item)
+      ++found;
+  };
+  model_->delete_node(pump_);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(found, 1);
+
+  const int items = tree.ItemCount();
+  tree.UpdateAllTree(true);
+  tree.on_prepare_delete = nullptr;
+  EXPECT_EQ(told, 1 + items);
+  EXPECT_EQ(found, told) << "as when items go one by one";
+  EXPECT_EQ(tree.GetItemMapCount(), 2 * tree.ItemCount());
+  EXPECT_EQ(tree.live_links, tree.ItemCount());
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
+TEST_F(UpdateTest, ANameHookThatThrowsLeavesNoLinkNorReferenceBehind) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.on_name = [&](IVroNode* node) {
+    if (node == N(tank_)) WEXCheckStatus(E_OUTOFMEMORY);  // raises a fault out of the hook
+  };
+  const size_t logged = ZFaultLog().size();
+  tree.UpdateAllTree(true);
+  model_->insert_node(area2_, L"Drum", tank_);
+  tree.on_name = nullptr;
+  EXPECT_GT(ZFaultLog().size(), logged);
+  EXPECT_EQ(tree.ItemOf(tank_), nullptr);
+  EXPECT_NE(tree.ItemOf(model_->find(L"Drum")), nullptr);
+  EXPECT_EQ(tree.live_links, tree.ItemCount()) << "the link made for Tank went with the failure";
+  // The fixture sees every node given back once the model goes.
+}
+
+TEST_F(UpdateTest, InModeOneANewDropParentLeavesTheNodeShownWhereAFreshBuildPutsIt) {
+  BuildPlant();
+  CEngineTree& tree = MakeTree();
+  tree.SetMode(1);
+  tree.rebuilds = 0;
+  tree.Expand(tree.ItemOf(area2_), TVE_EXPAND);
+  tree.SelectItem(tree.ItemOf(pump_));
+  model_->set_drop_parent(pump_, area2_);  // Area 2 does not list Pump: Area 1 keeps it
+  EXPECT_EQ(Children(area1_), (W{L"Pump", L"Motor"}));
+  EXPECT_EQ(tree.GetSelectedItem(), tree.ItemOf(pump_));
+  model_->set_drop_parent(area2_, model_->root());  // Site holds Area 2, with what is open in it
+  EXPECT_EQ(Children(site_), (W{L"Area 1", L"Area 2"}));
+  EXPECT_TRUE(tree.Expanded(tree.ItemOf(area2_)));
+  model_->set_drop_parent(pump_, nullptr);
+  EXPECT_EQ(tree.rebuilds, 0);
+  EXPECT_EQ(Describe(tree), FreshBuild());
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -404,6 +404,12 @@ class WEXUI_API CWEXTreeCtrl : public CWEXWnd<CTreeCtrl> {
   bool HasDefaultNameHook();
   // Whether GetStringNameForModif and GetObjectStringName are both this class's own.
   bool HasDefaultModifNameHook();
+  // Whether GetTreeExpandedState and SetTreeExpandedState are both this class's own: an insertion
+  // or a recalculation may then keep the open items without listing them.
+  bool HasDefaultExpandedStateHooks();
+  // Whether the hooks a deletion of items calls (and FindTreeItem, which they may ask) are this
+  // class's own: a rebuild may then empty the item map before the items go.
+  bool HasDefaultDeletionHooks();
 
   // What the merge put into the menu bar, so that exactly that is taken out again: never an entry
   // of the host's own that has the same id or name.
