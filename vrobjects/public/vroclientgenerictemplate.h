@@ -11,10 +11,11 @@
 // application's module state, so that resources are found in the host's resource chain.
 //
 // What the connection point holds is a small relay, not the client itself: the relay passes each
-// event on while the client is subscribed and answers S_OK doing nothing afterwards, and it lives as
-// long as its own references. A server that still holds the relay (a broadcast under way on this or
-// another thread) may therefore release it after the client has gone. While subscribed, the client's
-// count shows the connection's reference, as if the point held the client.
+// event on while the client is subscribed and its events are open, and answers S_OK doing nothing
+// otherwise; it lives as long as its own references. A server that still holds the relay (a
+// broadcast under way on this or another thread) may therefore release it after the client has gone.
+// While subscribed, the client's count shows the connection's reference, as if the point held the
+// client.
 #pragma once
 
 #include <afxwin.h>
@@ -76,7 +77,7 @@ class CVroClientData {
 template <class Events, const IID* piid>
 class CVroRelayBase : public Events {
  public:
-  explicit CVroRelayBase(Events* pClient) : m_pClient(pClient) {}
+  CVroRelayBase(Events* pClient, bool bOpen) : m_pClient(pClient), m_bOpen(bOpen) {}
   CVroRelayBase(const CVroRelayBase&) = delete;
   CVroRelayBase& operator=(const CVroRelayBase&) = delete;
 
@@ -103,6 +104,36 @@ class CVroRelayBase : public Events {
   void Detach() {
     std::unique_lock lock(m_mutex);
     m_pClient = nullptr;
+    WaitForOtherCallers(lock);
+  }
+
+  // Opens or closes the client's events: a closed relay calls nobody. Closing waits as Detach does;
+  // opening publishes everything the client's thread wrote before to the threads that call it next.
+  void SetOpen(bool bOpen) {
+    std::unique_lock lock(m_mutex);
+    m_bOpen = bOpen;
+    if (!bOpen) WaitForOtherCallers(lock);
+  }
+
+ protected:
+  virtual ~CVroRelayBase() = default;
+
+  // The client for one call (null once it has gone or while its events are closed); every non-null
+  // answer is followed by Leave().
+  Events* Enter() {
+    std::lock_guard lock(m_mutex);
+    if (m_pClient == nullptr || !m_bOpen) return nullptr;
+    m_callers.push_back(std::this_thread::get_id());
+    return m_pClient;
+  }
+  void Leave() {
+    std::lock_guard lock(m_mutex);
+    auto it = std::find(m_callers.begin(), m_callers.end(), std::this_thread::get_id());
+    if (it != m_callers.end()) m_callers.erase(it);
+  }
+
+ private:
+  void WaitForOtherCallers(std::unique_lock<std::mutex>& lock) {
     const std::thread::id me = std::this_thread::get_id();
     auto otherCallers = [&] {
       return std::any_of(m_callers.begin(), m_callers.end(), [&](std::thread::id id) { return id != me; });
@@ -116,25 +147,10 @@ class CVroRelayBase : public Events {
     }
   }
 
- protected:
-  virtual ~CVroRelayBase() = default;
-
-  // The client for one call (null once it has gone); every non-null answer is followed by Leave().
-  Events* Enter() {
-    std::lock_guard lock(m_mutex);
-    if (m_pClient != nullptr) m_callers.push_back(std::this_thread::get_id());
-    return m_pClient;
-  }
-  void Leave() {
-    std::lock_guard lock(m_mutex);
-    auto it = std::find(m_callers.begin(), m_callers.end(), std::this_thread::get_id());
-    if (it != m_callers.end()) m_callers.erase(it);
-  }
-
- private:
   std::atomic<LONG> m_cRef{1};             // the client's reference and the connection point's
-  std::mutex m_mutex;                      // guards the two below
+  std::mutex m_mutex;                      // guards the three below
   Events* m_pClient;                       // null once the client has unsubscribed
+  bool m_bOpen;                            // the client takes events now
   std::vector<std::thread::id> m_callers;  // threads inside a call to the client
 };
 
@@ -163,6 +179,13 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
 
  public:
   CVroClientTemplate() : m_dwCookie(0), m_bAdvised(false) {
+    VRO_TRY { Advise(); }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+  }
+  // A client whose events stay closed until it opens them (SetEventsOpen): one that other threads
+  // must not call before the rest of the object is built, though it subscribes now.
+  explicit CVroClientTemplate(bool bEventsOpen)
+      : m_dwCookie(0), m_bAdvised(false), m_bEventsOpen(bEventsOpen) {
     VRO_TRY { Advise(); }
     VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
   }
@@ -212,7 +235,7 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
         if (pSink != nullptr) {
           CComPtr<IConnectionPoint> spPoint = FindPoint();
           if (spPoint != nullptr) {
-            auto* pRelay = new CVroEventsRelay<Events, piid>(static_cast<Events*>(this));
+            auto* pRelay = new CVroEventsRelay<Events, piid>(static_cast<Events*>(this), m_bEventsOpen);
             if (SUCCEEDED(spPoint->Advise(static_cast<Events*>(pRelay), &m_dwCookie))) {
               m_pRelay = pRelay;
               ++this->m_cRef;  // the connection's reference
@@ -256,8 +279,16 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
     }
   }
 
-  DWORD m_dwCookie;  // the connection's cookie; 0 when not subscribed
-  bool m_bAdvised;   // the subscription step has run
+  // Opens or closes the events (open by default); closing returns once no other thread is inside an
+  // event of this client.
+  void SetEventsOpen(bool bOpen) {
+    m_bEventsOpen = bOpen;
+    if (m_pRelay != nullptr) m_pRelay->SetOpen(bOpen);
+  }
+
+  DWORD m_dwCookie;           // the connection's cookie; 0 when not subscribed
+  bool m_bAdvised;            // the subscription step has run
+  bool m_bEventsOpen = true;  // events reach the client (a relay made later starts so)
 
  private:
   CVroEventsRelay<Events, piid>* m_pRelay = nullptr;  // what the connection point holds; one reference
