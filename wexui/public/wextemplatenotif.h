@@ -50,7 +50,13 @@ class CWEXWnd : public T, public CWEXNotifySink {
     this->SetEventsOpen(true);
     T::PreSubclassWindow();
   }
-  // Closed before a derived class's PostNcDestroy, which may delete the object.
+  // Closed as the window's last message arrives, before the object lets its handle go (which a
+  // notification under way on another thread reads), and again before a derived class's
+  // PostNcDestroy, which may delete the object.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NCDESTROY) this->SetEventsOpen(false);
+    return T::WindowProc(message, wParam, lParam);
+  }
   void PostNcDestroy() override {
     this->SetEventsOpen(false);
     T::PostNcDestroy();
