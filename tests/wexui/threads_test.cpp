@@ -1,9 +1,10 @@
 // Two threads, each with a user interface of its own: a frame with a form and a tree over the thread's
-// own model, changed, compared in full and rebuilt; the go-to dialog opened and typed into; list boxes
-// filled and searched. Every change of either model reaches both threads' trees (the notification
-// server is one for the process), so the other thread's changes arrive as messages sent across threads
-// while a thread works. One thread ends while the other goes on. Each thread checks its own tree against
-// a fresh build after every round; the results do not depend on how the threads interleave.
+// own model, changed (also from the host's hooks while the tree updates), compared in full and
+// rebuilt; the go-to dialog opened and typed into; list boxes filled and searched. Every change of
+// either model reaches both threads' trees (the notification server is one for the process), so the
+// other thread's changes arrive as messages sent across threads while a thread works. One thread ends
+// while the other goes on. Each thread checks its own tree against a fresh build after every round;
+// the results do not depend on how the threads interleave.
 #include "host_fixture.h"
 #include "tree_engine_fixture.h"
 
@@ -67,7 +68,10 @@ class ThreadUi {
     rng_.seed(seed_);
     Build();
     for (int round = 0; round < rounds_ && !failed_; ++round) {
+      hook_budget_ = round % 2 == 0 ? 3 : 0;
       Change(round);
+      Pump();
+      hook_budget_ = 0;
       Pump();
       Check(round);
       if (round % 4 == 1) Goto(round);
@@ -89,6 +93,26 @@ class ThreadUi {
                                                 L"tank", L"Motor", L"Line"};
     return std::wstring(kStems[Pick(7)]) + (Pick(3) == 0 ? L"" : std::to_wstring(Pick(40)));
   }
+  // The host's hooks change its model while the tree asks them (on every other round, a few times):
+  // the changes reach the other thread's trees while this thread's tree is in the middle of an
+  // update, and the other thread's changes reach this one then. Their own generator keeps the
+  // thread's sequence the same however the threads interleave.
+  void ChangeFromHook() {
+    if (hook_budget_ <= 0 || hook_rng_() % 3 != 0) return;
+    --hook_budget_;
+    CVroModelNode* node = nodes_[hook_rng_() % nodes_.size()];
+    switch (hook_rng_() % 3) {
+      case 0:
+        model_->rename(node, L"H" + std::to_wstring(hook_rng_() % 50));
+        break;
+      case 1:
+        model_->set_state(node, static_cast<WORD>(hook_rng_() % 4));
+        break;
+      case 2:
+        nodes_.push_back(model_->insert_node(node, L"Hooked"));
+        break;
+    }
+  }
   void Forget(CVroModelNode* gone) {
     std::erase_if(nodes_, [gone](CVroModelNode* n) { return n == gone || gone->is_ancestor_of(n); });
   }
@@ -107,6 +131,10 @@ class ThreadUi {
                               AFX_IDW_PANE_FIRST));
     tree_ = std::make_unique<CEngineTree>();
     tree_->root = N(model_->root());
+    hook_rng_.seed(seed_ * 7919);
+    tree_->on_name = [this](IVroNode*) { ChangeFromHook(); };
+    tree_->on_state = [this](IVroNode*) { ChangeFromHook(); };
+    tree_->around_update = [this] { ChangeFromHook(); };
     ASSERT_TRUE(tree_->Create(WS_CHILD | WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_LINESATROOT,
                               CRect(0, 30, 100, 130), form_, wexhost::IDC_FORM_TREE));
     form_->tree = tree_.get();
@@ -262,6 +290,8 @@ class ThreadUi {
   int rounds_;
   bool failed_ = false;
   std::mt19937 rng_;
+  std::mt19937 hook_rng_;
+  int hook_budget_ = 0;  // changes the hooks may still make
   std::unique_ptr<CVroModel> model_;
   std::vector<CVroModelNode*> nodes_;
   CScriptFrame* frame_ = nullptr;
