@@ -177,10 +177,11 @@ void CWEXGotoDlg::FillList() {
     for (DWORD_PTR dwLink = walk.First(nullptr); dwLink != 0; dwLink = walk.Next()) links.push_back(dwLink);
     // The tree's own naming lists the node's string as it comes; a host's naming is asked item by
     // item, and may close the tree meanwhile. So may a host's error display, which the tree's own
-    // naming calls with the status of every name it reads: while one is installed, an item is
-    // looked for before its link is read, and a tree closed meanwhile ends the list.
+    // naming calls with the status of every name it reads, and the host's fault reporting, which a
+    // name that fails reaches: while the host may have run, an item is looked for before its link
+    // is read, and a tree closed meanwhile ends the list.
     const bool ownNames = pTree->HasDefaultModifNameHook();
-    const bool hostSeesStatuses =
+    bool careful =
         wexmi_internal::g_pfnErrorDisplay.load(std::memory_order_relaxed) != &WEXDefaultErrorDisplay;
     CString name;
     CComBSTR bstrName;
@@ -188,17 +189,17 @@ void CWEXGotoDlg::FillList() {
     // Each link is fetched eight names ahead; with the tree's own naming and no host code between,
     // its node four ahead, read from the link fetched before (the links stay as walked).
     constexpr size_t kLinkAhead = 8, kNodeAhead = 4;
-    const bool readAhead = ownNames && !hostSeesStatuses;
     for (size_t i = 0; i < links.size(); ++i) {
       if (i + kLinkAhead < links.size())
         __builtin_prefetch(reinterpret_cast<const void*>(links[i + kLinkAhead]));
-      if (readAhead && i + kNodeAhead < links.size())
+      if (ownNames && !careful && i + kNodeAhead < links.size())
         __builtin_prefetch(reinterpret_cast<const CWEXDataLink*>(links[i + kNodeAhead])->PeekVroNode());
       auto* pLink = reinterpret_cast<CWEXDataLink*>(links[i]);
       if (ownNames) {
-        if (hostSeesStatuses && pTree->FindTreeItem(links[i]) == nullptr) continue;  // gone meanwhile
+        if (careful && pTree->FindTreeItem(links[i]) == nullptr) continue;  // gone meanwhile
         const int length = pTree->ReadObjectName(pLink, nullptr, nullptr, nullptr, std::addressof(bstrName));
-        if (hostSeesStatuses && LiveTree() != pTree) break;
+        careful = careful || length <= 0;  // no name: perhaps a failure, reported to the host
+        if (careful && LiveTree() != pTree) break;
         LPCWSTR pszName = length > 0 ? bstrName.m_str : L"";
         AddLine(links[i], pszName, length, listed.MayBeListed(pszName, length));
       } else {

@@ -365,6 +365,24 @@ TEST_F(GotoTest, FailingNameWhoseErrorDisplayClosesTheTreeEndsTheList) {
   EXPECT_EQ(CVroModel::ref_fault_count(), 0) << "no node read through a link let go";
 }
 
+// With the default error display the failure reaches the host through its fault reporting, which
+// may close the tree as well.
+TEST_F(GotoTest, FailingNameWhoseFaultReportClosesTheTreeEndsTheList) {
+  int reports = 0;
+  ZFaultSetCallback([&](const ZFaultLogEntry&) {
+    if (++reports > 1) return;
+    tree_->DestroyWindow();
+    model_->delete_node(plant_);
+    plant_ = pump_ = valve_ = pump2_ = tank_ = nullptr;
+  });
+  model_->inject_fault(N(pump_), VroOp::GetName, 1, E_OUTOFMEMORY);
+  const std::vector<std::wstring> lines = ListedLines();
+  ZFaultSetCallback(nullptr);
+  EXPECT_GE(reports, 1);
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"root", L"Plant"})) << "nothing listed after the tree closed";
+  EXPECT_EQ(CVroModel::ref_fault_count(), 0) << "no node read through a link let go";
+}
+
 // Names that the list takes for the same text share a line however many names there are: names that
 // differ only in case, and a name beyond ASCII that the list folds onto an ASCII one.
 class GotoManyNamesTest : public GotoTest {
