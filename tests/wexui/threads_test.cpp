@@ -8,6 +8,8 @@
 #include "host_fixture.h"
 #include "tree_engine_fixture.h"
 
+#include "standin_com.h"
+
 #include <cwctype>
 #include <random>
 #include <set>
@@ -322,14 +324,25 @@ class TwoThreadsTest : public ModuleFixture {
 
 // The first thread ends halfway through the second's rounds; a third starts after it and ends with
 // the second still going, so a thread's end meets both a thread that goes on and one that starts.
+// Strings made on this thread are freed by the first, and everything the threads made is given back
+// when they end.
 TEST_F(TwoThreadsTest, EachThreadsTreeFollowsItsModelWhileTheOtherWorksAndEnds) {
+  const LONG strings = standin::live_bstrs(), objects = standin::live_com_objects();
+  std::vector<BSTR> handed;
+  for (int k = 0; k < 40; ++k)
+    handed.push_back(::SysAllocString(k % 2 == 0 ? L"short" : L"a longer string to free"));
   ThreadUi first(1, 12), second(2, 36), third(3, 12);
   std::thread b([&] { second.Run(); });
-  std::thread a([&] { first.Run(); });
+  std::thread a([&] {
+    first.Run();
+    for (BSTR s : handed) ::SysFreeString(s);
+  });
   a.join();
   std::thread c([&] { third.Run(); });
   c.join();
   b.join();
+  EXPECT_EQ(standin::live_bstrs(), strings);
+  EXPECT_EQ(standin::live_com_objects(), objects);
 }
 
 }  // namespace
