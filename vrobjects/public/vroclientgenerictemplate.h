@@ -131,6 +131,11 @@ class CVroRelayBase : public Events {
     auto it = std::find(m_callers.begin(), m_callers.end(), std::this_thread::get_id());
     if (it != m_callers.end()) m_callers.erase(it);
   }
+  // The client (null once it has gone), for the client's own thread.
+  Events* Client() {
+    std::lock_guard lock(m_mutex);
+    return m_pClient;
+  }
 
  private:
   void WaitForOtherCallers(std::unique_lock<std::mutex>& lock) {
@@ -159,8 +164,30 @@ class CVroEventsRelay;  // one for each event interface a client is made for
 
 template <const IID* piid>
 class CVroEventsRelay<_IVroNotifyEvents, piid> : public CVroRelayBase<_IVroNotifyEvents, piid> {
+  using Base = CVroRelayBase<_IVroNotifyEvents, piid>;
+  using Forward = HRESULT (*)(_IVroNotifyEvents*, WORD, UpdateTreeStruct*);
+
  public:
-  using CVroRelayBase<_IVroNotifyEvents, piid>::CVroRelayBase;
+  using Base::Base;
+
+  // Opening, on the client's thread with the client whole, also finds in the client's table of
+  // virtual functions the one its events reach: a call from another thread then reads no table,
+  // which the client's destructors rewrite before the last of them unsubscribes. (Without a way to
+  // find it, every call goes through the table.)
+  void SetOpen(bool bOpen) {
+    if (bOpen) {
+      Forward forward = nullptr;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+      if (_IVroNotifyEvents* pClient = this->Client())
+        forward = reinterpret_cast<Forward>(pClient->*(&_IVroNotifyEvents::OnNotifyModif));
+#pragma GCC diagnostic pop
+#endif
+      m_pfnForward.store(forward, std::memory_order_relaxed);  // published by the opening's lock
+    }
+    Base::SetOpen(bOpen);
+  }
 
   STDMETHOD(OnNotifyModif)(WORD code, UpdateTreeStruct* pInfo) override {
     _IVroNotifyEvents* pClient = this->Enter();
@@ -169,8 +196,12 @@ class CVroEventsRelay<_IVroNotifyEvents, piid> : public CVroRelayBase<_IVroNotif
       CVroEventsRelay* relay;
       ~Leaving() { relay->Leave(); }
     } leaving{this};
-    return pClient->OnNotifyModif(code, pInfo);
+    const Forward forward = m_pfnForward.load(std::memory_order_relaxed);
+    return forward != nullptr ? forward(pClient, code, pInfo) : pClient->OnNotifyModif(code, pInfo);
   }
+
+ private:
+  std::atomic<Forward> m_pfnForward{nullptr};  // the client's function for the event, once opened
 };
 
 template <class Events, const IID* piid, const CLSID* pclsid>
