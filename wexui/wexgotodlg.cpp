@@ -4,6 +4,7 @@
 #include "wexgotodlg.h"
 
 #include "wexiterateur.h"
+#include "wexmi_internal.h"
 #include "wextree.h"
 
 #include <memory>
@@ -175,22 +176,30 @@ void CWEXGotoDlg::FillList() {
     CWEXIterateur walk(pTree);
     for (DWORD_PTR dwLink = walk.First(nullptr); dwLink != 0; dwLink = walk.Next()) links.push_back(dwLink);
     // The tree's own naming lists the node's string as it comes; a host's naming is asked item by
-    // item, and may close the tree meanwhile.
+    // item, and may close the tree meanwhile. So may a host's error display, which the tree's own
+    // naming calls with the status of every name it reads, and the host's fault reporting, which a
+    // name that fails reaches: while the host may have run, an item is looked for before its link
+    // is read, and a tree closed meanwhile ends the list.
     const bool ownNames = pTree->HasDefaultModifNameHook();
+    bool careful =
+        wexmi_internal::g_pfnErrorDisplay.load(std::memory_order_relaxed) != &WEXDefaultErrorDisplay;
     CString name;
     CComBSTR bstrName;
     ListedNames listed(count, m_list.GetCount() == 0);
-    // Each link is fetched eight names ahead; with the tree's own naming, its node four ahead, read
-    // from the link fetched before (no host code runs between, so the links stay as walked).
+    // Each link is fetched eight names ahead; with the tree's own naming and no host code between,
+    // its node four ahead, read from the link fetched before (the links stay as walked).
     constexpr size_t kLinkAhead = 8, kNodeAhead = 4;
     for (size_t i = 0; i < links.size(); ++i) {
       if (i + kLinkAhead < links.size())
         __builtin_prefetch(reinterpret_cast<const void*>(links[i + kLinkAhead]));
-      if (ownNames && i + kNodeAhead < links.size())
+      if (ownNames && !careful && i + kNodeAhead < links.size())
         __builtin_prefetch(reinterpret_cast<const CWEXDataLink*>(links[i + kNodeAhead])->PeekVroNode());
       auto* pLink = reinterpret_cast<CWEXDataLink*>(links[i]);
       if (ownNames) {
+        if (careful && pTree->FindTreeItem(links[i]) == nullptr) continue;  // gone meanwhile
         const int length = pTree->ReadObjectName(pLink, nullptr, std::addressof(bstrName));
+        careful = careful || length <= 0;  // no name: perhaps a failure, reported to the host
+        if (careful && LiveTree() != pTree) break;
         LPCWSTR pszName = length > 0 ? bstrName.m_str : L"";
         AddLine(links[i], pszName, length, listed.MayBeListed(pszName, length));
       } else {

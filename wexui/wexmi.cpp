@@ -11,7 +11,7 @@
 #include "windows.h"
 
 namespace wexmi_internal {
-WEXErrorDisplayProc g_pfnErrorDisplay = nullptr;
+std::atomic<WEXErrorDisplayProc> g_pfnErrorDisplay{nullptr};
 }  // namespace wexmi_internal
 
 using wexmi_internal::g_pfnErrorDisplay;
@@ -21,10 +21,19 @@ namespace {
 const wchar_t kUnit[] = L"wexui/wexmi";
 const int kDisplayLine = 86;  // the line every report of the default error display carries
 
-// The callback slots. Empty when the module is loaded; each use installs the default if empty.
-WEXRegisterResourcePolicyProc g_pfnRegisterResourcePolicy = nullptr;
-WEXEnableResourceProc g_pfnEnableResource = nullptr;
-WEXRestoreResourceProc g_pfnRestoreResource = nullptr;
+// The callback slots. Empty when the module is loaded; each use installs the default if empty. Any
+// thread of the host may be the first to use one, or set one while another thread reads it.
+std::atomic<WEXRegisterResourcePolicyProc> g_pfnRegisterResourcePolicy{nullptr};
+std::atomic<WEXEnableResourceProc> g_pfnEnableResource{nullptr};
+std::atomic<WEXRestoreResourceProc> g_pfnRestoreResource{nullptr};
+
+// The slot's function, the default installed first when the slot is empty.
+template <class Proc>
+Proc Installed(std::atomic<Proc>& slot, Proc fallback) {
+  Proc proc = slot.load(std::memory_order_acquire);
+  if (proc != nullptr) return proc;
+  return slot.compare_exchange_strong(proc, fallback, std::memory_order_acq_rel) ? fallback : proc;
+}
 
 AFX_EXTENSION_MODULE g_wexDLL = {};        // the module's extension-module record
 CDynLinkLibrary* g_pWexLibrary = nullptr;  // puts the module in the host's resource and class chain
@@ -41,20 +50,16 @@ IHBResourceService* GetResourceService(BOOL* pCatalogueResult = nullptr) {
 }
 
 WEXErrorDisplayProc ErrorDisplay() {
-  if (g_pfnErrorDisplay == nullptr) g_pfnErrorDisplay = &WEXDefaultErrorDisplay;
-  return g_pfnErrorDisplay;
+  return Installed(g_pfnErrorDisplay, &WEXDefaultErrorDisplay);
 }
 WEXRegisterResourcePolicyProc RegisterResourcePolicy() {
-  if (g_pfnRegisterResourcePolicy == nullptr) g_pfnRegisterResourcePolicy = &WEXDefaultRegisterResourcePolicy;
-  return g_pfnRegisterResourcePolicy;
+  return Installed(g_pfnRegisterResourcePolicy, &WEXDefaultRegisterResourcePolicy);
 }
 WEXEnableResourceProc EnableResource() {
-  if (g_pfnEnableResource == nullptr) g_pfnEnableResource = &WEXDefaultEnableResource;
-  return g_pfnEnableResource;
+  return Installed(g_pfnEnableResource, &WEXDefaultEnableResource);
 }
 WEXRestoreResourceProc RestoreResource() {
-  if (g_pfnRestoreResource == nullptr) g_pfnRestoreResource = &WEXDefaultRestoreResource;
-  return g_pfnRestoreResource;
+  return Installed(g_pfnRestoreResource, &WEXDefaultRestoreResource);
 }
 
 }  // namespace
@@ -64,16 +69,17 @@ WEXRestoreResourceProc RestoreResource() {
 // ---------------------------------------------------------------------------------------------------
 
 extern "C" void WEXSETErrorDispay(WEXErrorDisplayProc pfnDisplay) {
-  g_pfnErrorDisplay = pfnDisplay ? pfnDisplay : &WEXDefaultErrorDisplay;
+  g_pfnErrorDisplay.store(pfnDisplay ? pfnDisplay : &WEXDefaultErrorDisplay, std::memory_order_release);
 }
 extern "C" void WEXSETRegisterResourcePolicy(WEXRegisterResourcePolicyProc pfnRegister) {
-  g_pfnRegisterResourcePolicy = pfnRegister ? pfnRegister : &WEXDefaultRegisterResourcePolicy;
+  g_pfnRegisterResourcePolicy.store(pfnRegister ? pfnRegister : &WEXDefaultRegisterResourcePolicy,
+                                    std::memory_order_release);
 }
 extern "C" void WEXSETEnableResource(WEXEnableResourceProc pfnEnable) {
-  g_pfnEnableResource = pfnEnable ? pfnEnable : &WEXDefaultEnableResource;
+  g_pfnEnableResource.store(pfnEnable ? pfnEnable : &WEXDefaultEnableResource, std::memory_order_release);
 }
 extern "C" void WEXSETRestoreResource(WEXRestoreResourceProc pfnRestore) {
-  g_pfnRestoreResource = pfnRestore ? pfnRestore : &WEXDefaultRestoreResource;
+  g_pfnRestoreResource.store(pfnRestore ? pfnRestore : &WEXDefaultRestoreResource, std::memory_order_release);
 }
 
 WEX_EXPORT_ORDINAL(2002, "WEXSETErrorDispay", WEXSETErrorDispay);

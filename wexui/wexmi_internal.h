@@ -1,6 +1,7 @@
 // What the module's own hot paths take from wexmi.cpp without a call: the pointer test and the
 // status check's answer to a plain success under the default error display.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "wexmi.h"
@@ -8,7 +9,7 @@
 namespace wexmi_internal {
 
 // The error display installed, null until the first report installs the default.
-extern WEXErrorDisplayProc g_pfnErrorDisplay;
+extern std::atomic<WEXErrorDisplayProc> g_pfnErrorDisplay;
 
 // A fill pattern at pointer width repeats its 32-bit form in both halves; the 32-bit form alone has
 // nothing above it. Any other upper half (every real address) is answered by one comparison.
@@ -27,7 +28,8 @@ inline bool IsPointerSet(const void* p) {
 
 // WEXCheckStatus, which has nothing to do for a plain success while the default display is in place.
 inline void CheckStatus(HRESULT status) {
-  if (status != S_OK || g_pfnErrorDisplay != &WEXDefaultErrorDisplay) WEXCheckStatus(status);
+  if (status != S_OK || g_pfnErrorDisplay.load(std::memory_order_relaxed) != &WEXDefaultErrorDisplay)
+    WEXCheckStatus(status);
 }
 
 }  // namespace wexmi_internal

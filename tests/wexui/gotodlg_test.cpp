@@ -319,6 +319,70 @@ TEST_F(GotoNamingTest, HostNamesTheLinesAndMayChangeTheModelOrCloseTheTreeMeanwh
   EXPECT_EQ(ZFaultLog().size(), 0u);
 }
 
+// A node that fails to give its name while the list is filled, with the tree's own naming: the
+// failure reaches the host's error display, which may close the tree and delete nodes there. The list
+// ends with the tree; nothing already let go is read.
+std::function<void(HRESULT)> g_hostDisplay;
+void HostDisplay(HRESULT status) {
+  if (g_hostDisplay) g_hostDisplay(status);
+}
+
+TEST_F(GotoTest, FailingNameWhoseErrorDisplayClosesTheTreeEndsTheList) {
+  // The failure alone: the node's line is empty, the others are listed, and it is reported.
+  model_->inject_fault(N(valve_), VroOp::GetName, 1, E_OUTOFMEMORY);
+  EXPECT_EQ(ListedLines(), (std::vector<std::wstring>{L"root", L"Plant", L"Pump", L"", L"Tank"}));
+  EXPECT_FALSE(ZFaultLog().empty()) << "the failure is reported";
+
+  // The display deletes a node whose item comes later: its link, let go, is not read.
+  std::vector<HRESULT> shown;
+  g_hostDisplay = [&](HRESULT status) {
+    if (status == S_OK || tank_ == nullptr) return;
+    shown.push_back(status);
+    model_->delete_node(tank_);
+    tank_ = nullptr;
+  };
+  WEXSETErrorDispay(&HostDisplay);
+  model_->inject_fault(N(pump_), VroOp::GetName, 1, E_OUTOFMEMORY);
+  EXPECT_EQ(ListedLines(), (std::vector<std::wstring>{L"root", L"Plant", L"", L"Valve", L"PUMP"}));
+  EXPECT_EQ(shown, std::vector<HRESULT>{E_OUTOFMEMORY});
+
+  // The display closes the tree and deletes nodes.
+  shown.clear();
+  g_hostDisplay = [&](HRESULT status) {
+    if (status == S_OK) return;
+    shown.push_back(status);
+    tree_->DestroyWindow();
+    model_->delete_node(plant_);  // its nodes are let go with the tree's links
+    plant_ = pump_ = valve_ = pump2_ = tank_ = nullptr;
+  };
+  model_->inject_fault(N(pump_), VroOp::GetName, 1, E_OUTOFMEMORY);
+  const std::vector<std::wstring> lines = ListedLines();
+  WEXSETErrorDispay(nullptr);
+  g_hostDisplay = nullptr;
+  EXPECT_EQ(shown, std::vector<HRESULT>{E_OUTOFMEMORY});
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"root", L"Plant"})) << "nothing listed after the tree closed";
+  EXPECT_FALSE(::IsWindow(tree_->m_hWnd));
+  EXPECT_EQ(CVroModel::ref_fault_count(), 0) << "no node read through a link let go";
+}
+
+// With the default error display the failure reaches the host through its fault reporting, which
+// may close the tree as well.
+TEST_F(GotoTest, FailingNameWhoseFaultReportClosesTheTreeEndsTheList) {
+  int reports = 0;
+  ZFaultSetCallback([&](const ZFaultLogEntry&) {
+    if (++reports > 1) return;
+    tree_->DestroyWindow();
+    model_->delete_node(plant_);
+    plant_ = pump_ = valve_ = pump2_ = tank_ = nullptr;
+  });
+  model_->inject_fault(N(pump_), VroOp::GetName, 1, E_OUTOFMEMORY);
+  const std::vector<std::wstring> lines = ListedLines();
+  ZFaultSetCallback(nullptr);
+  EXPECT_GE(reports, 1);
+  EXPECT_EQ(lines, (std::vector<std::wstring>{L"root", L"Plant"})) << "nothing listed after the tree closed";
+  EXPECT_EQ(CVroModel::ref_fault_count(), 0) << "no node read through a link let go";
+}
+
 // Names that the list takes for the same text share a line however many names there are: names that
 // differ only in case, and a name beyond ASCII that the list folds onto an ASCII one.
 class GotoManyNamesTest : public GotoTest {

@@ -1,8 +1,12 @@
 // Hosts that re-enter the tree: hooks that change the model (or the tree) while the tree builds,
-// refreshes, compares or deletes items, views closed while a change is broadcast, and notifications
-// from another thread while views come and go. After each, the tree shows what a fresh build shows,
-// every link is deleted once, and every reference is given back (checked by the fixture).
+// refreshes, compares or deletes items, views closed while a change is broadcast, notifications from
+// another thread while views come and go, and an error display that changes things at any status
+// check. After each, the tree shows what a fresh build shows, every link is deleted once, and every
+// reference is given back (checked by the fixture).
 #include <atomic>
+#include <cstring>
+#include <functional>
+#include <random>
 #include <thread>
 
 #include "tree_engine_fixture.h"
@@ -447,6 +451,95 @@ TEST_F(ReentryTest, AnItemBuiltShowsWhatItsHooksAnsweredWhateverItHeldMeanwhile)
   Pump();
   EXPECT_EQ(bitsOf(pump_), static_cast<UINT>(INDEXTOSTATEIMAGEMASK(1)));
   ExpectSound(tree, "rebuilt with check boxes");
+}
+
+// A host's error display sees the status of every call the tree makes: one that deletes a node,
+// inserts one, empties or closes the tree at any of them, while the tree compares, rebuilds or
+// deletes, leaves the tree whole (and a rebuild shows the model), or closed with every link gone.
+// Links scribble over themselves when deleted, so that one read after its deletion is caught.
+std::function<void()> g_atDisplay;
+void DisplayThatChangesThings(HRESULT) {
+  if (g_atDisplay) g_atDisplay();
+}
+
+class CScribblingLink : public CCountedLink {
+ public:
+  using CCountedLink::CCountedLink;
+  static void operator delete(void* p, size_t n) {
+    std::memset(p, 0xDD, n);
+    CCountedLink::operator delete(p, n);
+  }
+};
+class CScribblingTree : public CEngineTree {
+ public:
+  CWEXDataLink* CreateLink(IVroNode* node) override { return new CScribblingLink(node, &live_links); }
+};
+
+TEST_F(ReentryTest, AnErrorDisplayThatChangesTheModelOrClosesTheTreeAtAnyCheckLeavesItSound) {
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+    model_ = std::make_unique<CVroModel>();
+    std::vector<CVroModelNode*> nodes{model_->root()};
+    model_->set_silent(true);
+    for (int i = 0; i < 40; ++i)
+      nodes.push_back(model_->insert_node(nodes[pick(nodes.size())], L"N" + std::to_wstring(i % 7)));
+    model_->set_silent(false);
+    auto anyButRoot = [&]() -> CVroModelNode* {
+      CVroModelNode* n = nodes[1 + pick(nodes.size() - 1)];
+      return n->model() != nullptr ? n : nullptr;
+    };
+    tree_ = std::make_unique<CScribblingTree>();
+    tree_->root = N(model_->root());
+    ASSERT_TRUE(tree_->Create(WS_CHILD | WS_VISIBLE | TVS_HASBUTTONS | TVS_LINESATROOT, CRect(0, 0, 300, 400),
+                              &parent_, 100));
+    CEngineTree& tree = *tree_;
+    tree.UpdateAllTree(true);
+    for (CVroModelNode* n : nodes)
+      if (HTREEITEM h = tree.ItemOf(n)) tree.Expand(h, TVE_EXPAND);
+
+    int checks = 0;
+    const size_t at = 1 + pick(120), action = pick(4), trigger = pick(3);
+    g_atDisplay = [&] {
+      if (static_cast<size_t>(++checks) != at) return;
+      if (action == 0) {
+        if (CVroModelNode* n = anyButRoot()) model_->delete_node(n);
+      } else if (action == 1) {
+        tree.DestroyWindow();
+      } else if (action == 2) {
+        model_->insert_node(nodes[pick(nodes.size())], L"X");
+      } else {
+        tree.DeleteAllItems();
+      }
+    };
+    WEXSETErrorDispay(&DisplayThatChangesThings);
+    if (trigger == 0) {
+      model_->set_silent(true);
+      model_->rename(nodes[pick(nodes.size())], L"S");
+      model_->set_silent(false);
+      model_->refresh();
+    } else if (trigger == 1) {
+      tree.UpdateAllTree(true);
+    } else if (CVroModelNode* n = anyButRoot()) {
+      model_->delete_node(n);
+    }
+    Pump();
+    WEXSETErrorDispay(nullptr);
+    g_atDisplay = nullptr;
+
+    const std::string what = "seed " + std::to_string(seed) + ": action " + std::to_string(action) +
+                             " at check " + std::to_string(at) + " of trigger " + std::to_string(trigger);
+    EXPECT_EQ(CVroModel::ref_fault_count(), 0) << what;
+    if (::IsWindow(tree.m_hWnd)) {
+      EXPECT_EQ(tree.live_links, tree.ItemCount()) << what;
+      tree.UpdateAllTree(true);
+      EXPECT_EQ(Describe(tree), FreshBuild()) << what;
+    } else {
+      EXPECT_EQ(tree.live_links, 0) << what;
+    }
+    tree_.reset();
+    if (HasFailure()) return;
+  }
 }
 
 }  // namespace

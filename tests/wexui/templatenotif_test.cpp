@@ -64,7 +64,8 @@ END_MESSAGE_MAP()
 class TemplateNotifTest : public ModuleFixture {
  protected:
   static bool Create(CWnd& wnd) {
-    return wnd.CreateEx(0, AfxRegisterWndClass(0), L"sink", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr) != FALSE;
+    return wnd.CreateEx(0, AfxRegisterWndClass(0), L"sink", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr) !=
+           FALSE;
   }
   CVroModel model_;
 };
@@ -128,13 +129,47 @@ TEST_F(TemplateNotifTest, ANotificationFromAnotherThreadIsAppliedOnTheWindowsThr
   EXPECT_EQ(wnd.seen[0].node, L"valve");
 }
 
+// A host's window that takes the server's calls itself still gets those of a change made on another
+// thread (the server calls on the thread that changes the model), whatever the server found when
+// the window was made; it passes them on to the window's thread.
+class CCountingWnd : public CNotifiedWnd {
+ public:
+  std::atomic<int> heard{0};
+  STDMETHOD(OnNotifyModif)(WORD code, UpdateTreeStruct* pInfo) override {
+    ++heard;
+    return CWEXWnd<CWnd>::OnNotifyModif(code, pInfo);
+  }
+};
+
+TEST_F(TemplateNotifTest, AWindowThatTakesTheServersCallsItselfGetsThoseOfOtherThreads) {
+  CCountingWnd wnd;
+  CVroModelNode* node = model_.insert_node(model_.root(), L"valve");
+  ASSERT_TRUE(Create(wnd));
+  std::atomic<bool> done{false};
+  std::thread changer([&] {
+    for (int k = 0; k < 3; ++k) model_.rename(node, L"valve " + std::to_wstring(k));
+    done = true;
+  });
+  while (!done) {
+    MSG msg;
+    if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    std::this_thread::yield();
+  }
+  changer.join();
+  EXPECT_EQ(wnd.heard.load(), 3);
+  ASSERT_EQ(wnd.seen.size(), 3u);
+  EXPECT_EQ(wnd.seen.back().node, L"valve 2");
+  EXPECT_EQ(wnd.seen.back().thread, standin::current_thread_id());
+}
+
 TEST_F(TemplateNotifTest, QueryInterfaceAnswersOnlyItsTwoInterfaces) {
   CNotifiedWnd wnd;
   IUnknown* unknown = static_cast<_IVroNotifyEvents*>(&wnd);
   EXPECT_EQ(unknown->QueryInterface(IID_IUnknown, nullptr), E_INVALIDARG);
   // The fill patterns of uninitialised and freed memory are refused without being written to.
   for (uintptr_t fill : {uintptr_t{0xCDCDCDCD}, uintptr_t{0xFDFDFDFD}, uintptr_t{0xDDDDDDDD}})
-    EXPECT_EQ(unknown->QueryInterface(IID__IVroNotifyEvents, reinterpret_cast<void**>(fill)), E_INVALIDARG) << fill;
+    EXPECT_EQ(unknown->QueryInterface(IID__IVroNotifyEvents, reinterpret_cast<void**>(fill)), E_INVALIDARG)
+        << fill;
   void* out = reinterpret_cast<void*>(0x1234);
   EXPECT_EQ(unknown->QueryInterface(IID_IConnectionPoint, &out), E_NOINTERFACE);
   EXPECT_EQ(out, nullptr);
@@ -218,9 +253,7 @@ TEST_F(TemplateNotifTest, WithoutTheServerTheWindowWorksButHearsNothing) {
 
 class CommandTextTest : public TemplateNotifTest {
  protected:
-  CVroModelCmdItem* Item(const VroCmdItemDesc& desc) {
-    return model_.root()->add_cmd_item(desc);
-  }
+  CVroModelCmdItem* Item(const VroCmdItemDesc& desc) { return model_.root()->add_cmd_item(desc); }
   CNotifiedWnd wnd_;
 };
 

@@ -4,7 +4,8 @@
 // handle of a deleted item reaches the control. In mode 1 drop parents change as well.
 // A second run has a host that re-enters the tree: its hooks change the model while the tree
 // builds, refreshes, compares and deletes, it closes its other view from a hook, and another thread
-// notifies while the tree is rebuilt.
+// notifies while the tree is rebuilt. A third has the model's calls fail now and then, with and
+// without the re-entering host.
 // Longer runs: WEX_RANDOM_STEPS=n runs n steps per seed and sixteen seeds per case; WEX_RANDOM_SEED=s
 // runs seed s alone (with the shape the case gives that seed); WEX_RANDOM_FROM=k compares the tree
 // only from step k on, so a late failing step is reached quickly (the earlier steps still run, the
@@ -55,6 +56,7 @@ struct Shape {
   bool hiddenRoot = false;
   bool dropParents = false;
   bool reentrant = false;  // the host re-enters from its hooks (see ChangeFromHook)
+  bool failing = false;    // one of the model's calls fails during each step (see InjectFault)
 };
 
 class RandomUpdateTest : public EngineFixture {
@@ -170,6 +172,21 @@ class RandomUpdateTest : public EngineFixture {
     tree.around_update = [this] { ChangeFromHook("UpdateTree", nullptr); };
   }
 
+  // The next calls of one operation the tree makes fail, on one node or on every node.
+  std::string InjectFault() {
+    static constexpr VroOp kOps[] = {VroOp::GetName,       VroOp::GetState,      VroOp::GetOverlay,
+                                     VroOp::GetKindMask,   VroOp::GetImages,     VroOp::GetParent,
+                                     VroOp::GetDropParent, VroOp::GetFirstChild, VroOp::GetNextChild,
+                                     VroOp::QueryInterface};
+    const VroOp op = kOps[Pick(static_cast<int>(std::size(kOps)))];
+    CVroModelNode* target = Pick(3) == 0 ? nullptr : AnyNode();
+    const int count = 1 + Pick(3);
+    model_->inject_fault(target == nullptr ? nullptr : N(target), op, count,
+                         Pick(2) == 0 ? E_OUTOFMEMORY : E_FAIL);
+    return std::to_string(count) + " failing call(s) of op " + std::to_string(static_cast<int>(op)) + " on " +
+           (target == nullptr ? std::string("every node") : Name(target));
+  }
+
   // Another thread sends notifications about nodes of the model while this thread builds the tree
   // again and again, handling what arrives in between.
   void RaceRebuilds(CEngineTree& tree) {
@@ -211,6 +228,16 @@ class RandomUpdateTest : public EngineFixture {
         pending.push_back(c);
     }
     return open;
+  }
+
+  // Every item of the tree, parents before their children.
+  static std::vector<HTREEITEM> AllItems(CEngineTree& tree) {
+    std::vector<HTREEITEM> items;
+    for (HTREEITEM h = tree.GetRootItem(); h != nullptr; h = tree.GetNextSiblingItem(h)) items.push_back(h);
+    for (size_t i = 0; i < items.size(); ++i)
+      for (HTREEITEM c = tree.GetChildItem(items[i]); c != nullptr; c = tree.GetNextSiblingItem(c))
+        items.push_back(c);
+    return items;
   }
 
   // A new model and no tree, for the next seed.
@@ -281,6 +308,12 @@ class RandomUpdateTest : public EngineFixture {
       if (reentrant) hook_budget_ = Pick(3) == 0 ? 0 : 1 + Pick(2);
 
       bool selectionFollows = false;  // a move keeps the selection on its node
+      std::string fault;
+      int faultsBefore = 0;
+      if (shape.failing) {
+        fault = InjectFault();
+        faultsBefore = model_->faults_pending();
+      }
       switch (const int kind = Pick(16); reentrant || kind != 14 ? kind : 15) {
         case 0:
         case 1: {
@@ -408,6 +441,29 @@ class RandomUpdateTest : public EngineFixture {
       Pump();
       tree.m_bDropping = 0;
       for (const std::string& change : hook_changes_) what += ", " + change;
+      if (shape.failing) {
+        const bool fired = model_->faults_pending() < faultsBefore;
+        model_->clear_faults();
+        if (fired) {
+          // Whatever the failure cut short, the tree is whole: every item has its link and shows a
+          // node of the model. Rebuilt with a model that answers again, it shows what the model
+          // shows, the user's view kept as a rebuild keeps it.
+          what += ", " + fault;
+          EXPECT_EQ(tree.live_links, tree.ItemCount())
+              << "seed " << seed << " step " << step << " (" << what << ")";
+          for (HTREEITEM h : AllItems(tree)) {
+            auto* node = static_cast<CVroModelNode*>(tree.GetCurentUserObject(h));
+            EXPECT_TRUE(node != nullptr && node->model() == model_.get())
+                << "seed " << seed << " step " << step << " (" << what
+                << "): an item shows no node of the model";
+          }
+          tree.UpdateAllTree(true);
+          Pump();
+          hook_changes_.push_back(fault);  // the view is not compared with what it was
+          expectedRebuilds = -1;
+          selectionFollows = false;
+        }
+      }
       // A node the step inserted may have gone again from inside a hook.
       std::erase_if(nodes_, [this](CVroModelNode* n) { return n == nullptr || n->model() != model_.get(); });
       if (step < plan.from) {
@@ -511,6 +567,19 @@ TEST_F(RandomUpdateTest, HostsThatReenterTheTreeLeaveItShowingWhatAFreshBuildSho
   const Plan plan = PlanFor(101, 4, 90);
   for (unsigned seed : plan.seeds) {
     Run(seed, plan, Shape{.hiddenRoot = seed % 3 == 0, .reentrant = true});
+    other_.reset();
+    if (HasFailure()) return;
+    StartAgain();
+  }
+}
+
+// The model's calls fail now and then, on one node or on all, while the tree builds, applies changes,
+// compares and rebuilds, with or without a host that re-enters it: the tree stays whole, and a
+// rebuild once the model answers again shows the model.
+TEST_F(RandomUpdateTest, FailingCallsAnywhereLeaveAWholeTreeThatARebuildBringsBack) {
+  const Plan plan = PlanFor(201, 6, 90);
+  for (unsigned seed : plan.seeds) {
+    Run(seed, plan, Shape{.hiddenRoot = seed % 3 == 0, .reentrant = seed % 2 == 0, .failing = true});
     other_.reset();
     if (HasFailure()) return;
     StartAgain();

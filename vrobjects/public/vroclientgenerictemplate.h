@@ -11,10 +11,11 @@
 // application's module state, so that resources are found in the host's resource chain.
 //
 // What the connection point holds is a small relay, not the client itself: the relay passes each
-// event on while the client is subscribed and answers S_OK doing nothing afterwards, and it lives as
-// long as its own references. A server that still holds the relay (a broadcast under way on this or
-// another thread) may therefore release it after the client has gone. While subscribed, the client's
-// count shows the connection's reference, as if the point held the client.
+// event on while the client is subscribed and its events are open, and answers S_OK doing nothing
+// otherwise; it lives as long as its own references. A server that still holds the relay (a
+// broadcast under way on this or another thread) may therefore release it after the client has gone.
+// While subscribed, the client's count shows the connection's reference, as if the point held the
+// client.
 #pragma once
 
 #include <afxwin.h>
@@ -76,7 +77,7 @@ class CVroClientData {
 template <class Events, const IID* piid>
 class CVroRelayBase : public Events {
  public:
-  explicit CVroRelayBase(Events* pClient) : m_pClient(pClient) {}
+  CVroRelayBase(Events* pClient, bool bOpen) : m_pClient(pClient), m_bOpen(bOpen) {}
   CVroRelayBase(const CVroRelayBase&) = delete;
   CVroRelayBase& operator=(const CVroRelayBase&) = delete;
 
@@ -103,6 +104,41 @@ class CVroRelayBase : public Events {
   void Detach() {
     std::unique_lock lock(m_mutex);
     m_pClient = nullptr;
+    WaitForOtherCallers(lock);
+  }
+
+  // Opens or closes the client's events: a closed relay calls nobody. Closing waits as Detach does;
+  // opening publishes everything the client's thread wrote before to the threads that call it next.
+  void SetOpen(bool bOpen) {
+    std::unique_lock lock(m_mutex);
+    m_bOpen = bOpen;
+    if (!bOpen) WaitForOtherCallers(lock);
+  }
+
+ protected:
+  virtual ~CVroRelayBase() = default;
+
+  // The client for one call (null once it has gone or while its events are closed); every non-null
+  // answer is followed by Leave().
+  Events* Enter() {
+    std::lock_guard lock(m_mutex);
+    if (m_pClient == nullptr || !m_bOpen) return nullptr;
+    m_callers.push_back(std::this_thread::get_id());
+    return m_pClient;
+  }
+  void Leave() {
+    std::lock_guard lock(m_mutex);
+    auto it = std::find(m_callers.begin(), m_callers.end(), std::this_thread::get_id());
+    if (it != m_callers.end()) m_callers.erase(it);
+  }
+  // The client (null once it has gone), for the client's own thread.
+  Events* Client() {
+    std::lock_guard lock(m_mutex);
+    return m_pClient;
+  }
+
+ private:
+  void WaitForOtherCallers(std::unique_lock<std::mutex>& lock) {
     const std::thread::id me = std::this_thread::get_id();
     auto otherCallers = [&] {
       return std::any_of(m_callers.begin(), m_callers.end(), [&](std::thread::id id) { return id != me; });
@@ -116,25 +152,10 @@ class CVroRelayBase : public Events {
     }
   }
 
- protected:
-  virtual ~CVroRelayBase() = default;
-
-  // The client for one call (null once it has gone); every non-null answer is followed by Leave().
-  Events* Enter() {
-    std::lock_guard lock(m_mutex);
-    if (m_pClient != nullptr) m_callers.push_back(std::this_thread::get_id());
-    return m_pClient;
-  }
-  void Leave() {
-    std::lock_guard lock(m_mutex);
-    auto it = std::find(m_callers.begin(), m_callers.end(), std::this_thread::get_id());
-    if (it != m_callers.end()) m_callers.erase(it);
-  }
-
- private:
   std::atomic<LONG> m_cRef{1};             // the client's reference and the connection point's
-  std::mutex m_mutex;                      // guards the two below
+  std::mutex m_mutex;                      // guards the three below
   Events* m_pClient;                       // null once the client has unsubscribed
+  bool m_bOpen;                            // the client takes events now
   std::vector<std::thread::id> m_callers;  // threads inside a call to the client
 };
 
@@ -143,8 +164,30 @@ class CVroEventsRelay;  // one for each event interface a client is made for
 
 template <const IID* piid>
 class CVroEventsRelay<_IVroNotifyEvents, piid> : public CVroRelayBase<_IVroNotifyEvents, piid> {
+  using Base = CVroRelayBase<_IVroNotifyEvents, piid>;
+  using Forward = HRESULT (*)(_IVroNotifyEvents*, WORD, UpdateTreeStruct*);
+
  public:
-  using CVroRelayBase<_IVroNotifyEvents, piid>::CVroRelayBase;
+  using Base::Base;
+
+  // Opening, on the client's thread with the client whole, also finds in the client's table of
+  // virtual functions the one its events reach: a call from another thread then reads no table,
+  // which the client's destructors rewrite before the last of them unsubscribes. (Without a way to
+  // find it, every call goes through the table.)
+  void SetOpen(bool bOpen) {
+    if (bOpen) {
+      Forward forward = nullptr;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+      if (_IVroNotifyEvents* pClient = this->Client())
+        forward = reinterpret_cast<Forward>(pClient->*(&_IVroNotifyEvents::OnNotifyModif));
+#pragma GCC diagnostic pop
+#endif
+      m_pfnForward.store(forward, std::memory_order_relaxed);  // published by the opening's lock
+    }
+    Base::SetOpen(bOpen);
+  }
 
   STDMETHOD(OnNotifyModif)(WORD code, UpdateTreeStruct* pInfo) override {
     _IVroNotifyEvents* pClient = this->Enter();
@@ -153,8 +196,12 @@ class CVroEventsRelay<_IVroNotifyEvents, piid> : public CVroRelayBase<_IVroNotif
       CVroEventsRelay* relay;
       ~Leaving() { relay->Leave(); }
     } leaving{this};
-    return pClient->OnNotifyModif(code, pInfo);
+    const Forward forward = m_pfnForward.load(std::memory_order_relaxed);
+    return forward != nullptr ? forward(pClient, code, pInfo) : pClient->OnNotifyModif(code, pInfo);
   }
+
+ private:
+  std::atomic<Forward> m_pfnForward{nullptr};  // the client's function for the event, once opened
 };
 
 template <class Events, const IID* piid, const CLSID* pclsid>
@@ -163,6 +210,13 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
 
  public:
   CVroClientTemplate() : m_dwCookie(0), m_bAdvised(false) {
+    VRO_TRY { Advise(); }
+    VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
+  }
+  // A client whose events stay closed until it opens them (SetEventsOpen): one that other threads
+  // must not call before the rest of the object is built, though it subscribes now.
+  explicit CVroClientTemplate(bool bEventsOpen)
+      : m_dwCookie(0), m_bAdvised(false), m_bEventsOpen(bEventsOpen) {
     VRO_TRY { Advise(); }
     VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
   }
@@ -212,7 +266,7 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
         if (pSink != nullptr) {
           CComPtr<IConnectionPoint> spPoint = FindPoint();
           if (spPoint != nullptr) {
-            auto* pRelay = new CVroEventsRelay<Events, piid>(static_cast<Events*>(this));
+            auto* pRelay = new CVroEventsRelay<Events, piid>(static_cast<Events*>(this), m_bEventsOpen);
             if (SUCCEEDED(spPoint->Advise(static_cast<Events*>(pRelay), &m_dwCookie))) {
               m_pRelay = pRelay;
               ++this->m_cRef;  // the connection's reference
@@ -256,8 +310,16 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
     }
   }
 
-  DWORD m_dwCookie;  // the connection's cookie; 0 when not subscribed
-  bool m_bAdvised;   // the subscription step has run
+  // Opens or closes the events (open by default); closing returns once no other thread is inside an
+  // event of this client.
+  void SetEventsOpen(bool bOpen) {
+    m_bEventsOpen = bOpen;
+    if (m_pRelay != nullptr) m_pRelay->SetOpen(bOpen);
+  }
+
+  DWORD m_dwCookie;           // the connection's cookie; 0 when not subscribed
+  bool m_bAdvised;            // the subscription step has run
+  bool m_bEventsOpen = true;  // events reach the client (a relay made later starts so)
 
  private:
   CVroEventsRelay<Events, piid>* m_pRelay = nullptr;  // what the connection point holds; one reference

@@ -25,8 +25,11 @@ template <class T>
 class CWEXWnd : public T, public CWEXNotifySink {
  public:
   // The data part (a virtual base) is built first and creates the server, then the window class,
-  // then the sink part, which subscribes.
-  CWEXWnd() = default;
+  // then the sink part, which subscribes with its events closed: another thread's notification must
+  // not call into an object still being built. They open when the object is bound to its window
+  // (the whole object is built by then) and close when the window goes, as a notification that
+  // arrives without a window is dropped anyway.
+  CWEXWnd() : CWEXNotifySink(false) {}
   // Unsubscribes while the window part is whole, so that a notification under way on another thread
   // ends before any of it goes.
   ~CWEXWnd() override {
@@ -43,12 +46,29 @@ class CWEXWnd : public T, public CWEXNotifySink {
   void LoadItemPrompt(IVroCmdItem* pItem, CString& strPrompt);
 
  protected:
+  void PreSubclassWindow() override {
+    this->SetEventsOpen(true);
+    T::PreSubclassWindow();
+  }
+  // Closed as the window's last message arrives, before the object lets its handle go (which a
+  // notification under way on another thread reads), and again before a derived class's
+  // PostNcDestroy, which may delete the object.
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    if (message == WM_NCDESTROY) this->SetEventsOpen(false);
+    return T::WindowProc(message, wParam, lParam);
+  }
+  void PostNcDestroy() override {
+    this->SetEventsOpen(false);
+    T::PostNcDestroy();
+  }
+
   // Applies the change on the window's thread and waits for it; dropped while there is no window.
   STDMETHOD(OnNotifyModif)(WORD code, UpdateTreeStruct* pInfo) override {
     AFX_MANAGE_STATE(AfxGetAppModuleState());
     WEX_TRY {
       if (::IsWindow(this->m_hWnd))
-        ::SendMessageW(this->m_hWnd, WM_WEXTREEMODIF, static_cast<WPARAM>(code), reinterpret_cast<LPARAM>(pInfo));
+        ::SendMessageW(this->m_hWnd, WM_WEXTREEMODIF, static_cast<WPARAM>(code),
+                       reinterpret_cast<LPARAM>(pInfo));
     }
     WEX_CATCH(WEX_TEMPLATENOTIF_UNIT)
     return S_OK;

@@ -15,6 +15,7 @@
 // process.
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "ole2.h"
 #include "standin_win.h"
@@ -26,10 +27,31 @@ namespace {
 constexpr UINT_PTR kPollTimer = 1;
 constexpr UINT kPollInterval = 50;  // ms of the virtual clock
 
-// Registered targets by window; each entry holds one reference.
-std::map<HWND, IDropTarget*>& targets() {
-  static std::map<HWND, IDropTarget*> map;
-  return map;
+// Registered targets by window; each entry holds one reference. Every thread registers and revokes
+// the targets of its own windows, and a drag on any thread looks them up: the table is guarded.
+struct TargetTable {
+  std::mutex mutex;
+  std::map<HWND, IDropTarget*> map;
+};
+TargetTable& targets() {
+  static TargetTable table;
+  return table;
+}
+
+bool is_registered(HWND hwnd) {
+  TargetTable& t = targets();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  return t.map.count(hwnd) != 0;
+}
+
+// The window's target with a reference for the caller, or null.
+IDropTarget* registered_target(HWND hwnd) {
+  TargetTable& t = targets();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.map.find(hwnd);
+  if (it == t.map.end()) return nullptr;
+  it->second->AddRef();
+  return it->second;
 }
 
 LRESULT CALLBACK tracker_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -62,7 +84,7 @@ DWORD key_state() {
 // The registered window at or above the window under `pt`.
 HWND target_window_at(POINT pt) {
   for (HWND w = WindowFromPoint(pt); w; w = GetAncestor(w, GA_PARENT)) {
-    if (targets().count(w)) return w;
+    if (is_registered(w)) return w;
   }
   return nullptr;
 }
@@ -145,9 +167,7 @@ class DragLoop {
     HWND hwnd = target_window_at(pt);
     if (hwnd != window_ || (window_ && !IsWindow(window_))) {
       leave();
-      if (hwnd) {
-        target_ = targets()[hwnd];
-        target_->AddRef();
+      if (hwnd && (target_ = registered_target(hwnd)) != nullptr) {
         window_ = hwnd;
         DWORD e = ok_;
         if (FAILED(target_->DragEnter(data_, keys, point_, &e))) e = DROPEFFECT_NONE;
@@ -212,23 +232,28 @@ extern "C" {
 HRESULT RegisterDragDrop(HWND hwnd, IDropTarget* pDropTarget) {
   if (!IsWindow(hwnd)) return DRAGDROP_E_INVALIDHWND;
   if (!pDropTarget) return E_INVALIDARG;
-  auto& map = standin::targets();
-  auto it = map.find(hwnd);
-  if (it != map.end()) return DRAGDROP_E_ALREADYREGISTERED;
+  standin::TargetTable& t = standin::targets();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  if (!t.map.emplace(hwnd, pDropTarget).second) return DRAGDROP_E_ALREADYREGISTERED;
   pDropTarget->AddRef();
-  map[hwnd] = pDropTarget;
   return S_OK;
 }
 
 HRESULT RevokeDragDrop(HWND hwnd) {
   // A window destroyed without revoking keeps its entry until it is revoked,
   // so that the reference is released exactly once.
-  auto& map = standin::targets();
-  auto it = map.find(hwnd);
-  if (it == map.end()) return IsWindow(hwnd) ? DRAGDROP_E_NOTREGISTERED : DRAGDROP_E_INVALIDHWND;
-  IDropTarget* target = it->second;
-  map.erase(it);
-  target->Release();
+  IDropTarget* target = nullptr;
+  {
+    standin::TargetTable& t = standin::targets();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.map.find(hwnd);
+    if (it != t.map.end()) {
+      target = it->second;
+      t.map.erase(it);
+    }
+  }
+  if (target == nullptr) return IsWindow(hwnd) ? DRAGDROP_E_NOTREGISTERED : DRAGDROP_E_INVALIDHWND;
+  target->Release();  // outside the lock: the target's last release may revoke or register others
   return S_OK;
 }
 

@@ -44,6 +44,7 @@ struct QueueHolder {
     if (!q_) return;
     destroy_thread_windows(q_->tid_);
     Lock lock(wm_mutex());
+    delete_orphans(q_.get());
     q_->alive_ = false;
     for (auto& s : q_->sent_) {
       s->done = true;
@@ -72,6 +73,7 @@ void process_sent(ThreadQueue* q) {
     Window* w;
     {
       Lock lock(wm_mutex());
+      if (!q->orphans_.empty()) delete_orphans(q);
       if (q->sent_.empty()) return;
       s = q->sent_.front();
       q->sent_.pop_front();
@@ -403,10 +405,8 @@ extern "C" {
 
 LRESULT WINAPI SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   // A window of this thread sent to last: its procedure at once, with hooks observed.
-  if (hwnd != nullptr) {
-    if (hwnd == t_own_window.hwnd) return call_window_proc(t_own_window.window, msg, wp, lp);
-    if (hwnd == t_own_window.other_hwnd) return call_window_proc(t_own_window.other_window, msg, wp, lp);
-  }
+  if (hwnd != nullptr)
+    if (Window* w = t_own_window.find(hwnd)) return call_window_proc(w, msg, wp, lp);
   return send_message_looked_up(hwnd, msg, wp, lp);
 }
 

@@ -76,6 +76,13 @@ void free_window(Window* w) {
     d.last_found_ = nullptr;
   }
   w->cls_->windows_--;
+  // A window of another thread that lives on is deleted there.
+  if (w->thread_ != current_thread_id())
+    if (auto q = queue_of(w->thread_); q && q->alive_) {
+      w->gone_.store(true, std::memory_order_release);
+      q->orphans_.push_back(w);
+      return;
+    }
   delete w;
 }
 
@@ -229,6 +236,14 @@ void call_window_proc_hooks(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   CWPSTRUCT cwp{lp, wp, msg, h};
   bool handled;
   call_hooks(WH_CALLWNDPROC, HC_ACTION, 0, reinterpret_cast<LPARAM>(&cwp), &handled);
+}
+
+void delete_orphans(ThreadQueue* q) {
+  for (Window* w : q->orphans_) {
+    t_own_window.forget(w->handle_);
+    delete w;
+  }
+  q->orphans_.clear();
 }
 
 void destroy_thread_windows(DWORD tid) {
@@ -446,8 +461,8 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
 }
 
 BOOL WINAPI IsWindow(HWND hwnd) {
-  // A window of this thread sent to lately lives until its own thread frees it, which forgets it.
-  if (hwnd != nullptr && (hwnd == t_own_window.hwnd || hwnd == t_own_window.other_hwnd)) return TRUE;
+  // A window of this thread sent to lately lives until it is freed, which marks it or forgets it.
+  if (hwnd != nullptr && t_own_window.find(hwnd) != nullptr) return TRUE;
   Lock lock(wm_mutex());
   return window_from_handle(hwnd) != nullptr;
 }

@@ -86,6 +86,9 @@ struct Window {
   bool message_only_ = false;
   std::map<std::wstring, HANDLE> props_;
   ScrollBar hscroll_, vscroll_;
+  // Freed by another thread (a child going with its parent of that thread): no longer a window, its
+  // memory left for its own thread to delete, which may have it among the windows it sent to lately.
+  std::atomic<bool> gone_{false};
 };
 
 struct SentMessage {
@@ -119,6 +122,7 @@ struct ThreadQueue {
   LPARAM last_extra_ = 0;
   std::vector<SentMessage*> receiving_;  // cross-thread sends being handled, innermost last
   int idle_clock_jumps_ = 0;
+  std::vector<Window*> orphans_;  // its windows other threads freed, to delete on this thread
 };
 
 struct Timer {
@@ -212,8 +216,9 @@ Window* window_from_handle(HWND hwnd);  // lock held; null if not a live window
 // Looks up a window and sets ERROR_INVALID_WINDOW_HANDLE when it is not one.
 Window* checked_window(HWND hwnd);
 // The calling thread's own windows that it sent messages to last: two, because a control and the
-// parent it notifies take turns. Only a window's own thread destroys it (free_window clears its
-// entry there), so the entries stay valid without the lock.
+// parent it notifies take turns. Only a window's own thread deletes it (free_window clears its entry
+// there; a window another thread frees is only marked gone until then), so the entries stay
+// readable without the lock.
 struct OwnWindowCache {
   HWND hwnd = nullptr;
   Window* window = nullptr;
@@ -227,6 +232,11 @@ struct OwnWindowCache {
     }
     hwnd = h;
     window = w;
+  }
+  // The window h when it is one of the two and still a window, else null.
+  Window* find(HWND h) const {
+    Window* w = h == hwnd ? window : h == other_hwnd ? other_window : nullptr;
+    return w != nullptr && !w->gone_.load(std::memory_order_acquire) ? w : nullptr;
   }
   void forget(HWND h) {
     if (other_hwnd == h) {
@@ -256,6 +266,8 @@ POINT client_origin_screen(const Window* w);
 inline LRESULT call_window_proc(Window* w, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT send_message(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 void destroy_thread_windows(DWORD tid);  // on thread exit, without messages
+// Deletes this thread's windows that other threads freed (its own queue); lock held.
+void delete_orphans(ThreadQueue* q);
 
 // --- Geometry --------------------------------------------------------------------
 struct FrameMetrics {

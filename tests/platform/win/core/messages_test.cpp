@@ -101,6 +101,49 @@ TEST_F(CrossThread, SendRunsOnTheOwnersThreadWhileTheSenderWaits) {
   EXPECT_EQ(SendMessageW(remote, WM_USER, 1, 0), 0) << "a window of an ended thread is gone";
 }
 
+// A child window of another thread goes with its parent: its own thread then finds it gone, even
+// right after it sent it a message (which the thread remembers to find it quickly).
+TEST_F(CrossThread, AChildOfAnotherThreadGoneWithItsParentIsGoneForItsThreadToo) {
+  static bool registered = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = [](HWND h, UINT msg, WPARAM wp, LPARAM lp) -> LRESULT {
+      return msg == WM_USER ? static_cast<LRESULT>(wp + 1) : DefWindowProcW(h, msg, wp, lp);
+    };
+    wc.lpszClassName = L"WinTestPlainChild";
+    return RegisterClassExW(&wc) != 0;
+  }();
+  ASSERT_TRUE(registered);
+  HWND parent = create_recorder(WS_POPUP, nullptr, 0, 0, 50, 50);
+  std::atomic<HWND> child{nullptr};
+  std::atomic<DWORD> tid{0};
+  std::atomic<int> alive{-1};
+  std::atomic<LRESULT> answer{-1};
+  std::thread worker([&] {
+    HWND made = CreateWindowExW(0, L"WinTestPlainChild", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent,
+                                nullptr, nullptr, nullptr);
+    EXPECT_EQ(SendMessageW(made, WM_USER, 1, 0), 2);  // remembered by this thread
+    tid = standin::current_thread_id();
+    child = made;
+    // The child's last messages, sent from the main thread, arrive while this thread waits.
+    MSG m;
+    while (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message != WM_APP) DispatchMessageW(&m);
+    answer = SendMessageW(made, WM_USER, 5, 0);
+    alive = IsWindow(made) != FALSE ? 1 : 0;
+  });
+  // The parent hears of its child's creation while the worker waits for it.
+  while (child.load() == nullptr) {
+    pump();
+    std::this_thread::yield();
+  }
+  EXPECT_TRUE(DestroyWindow(parent));
+  PostThreadMessageW(tid, WM_APP, 0, 0);
+  worker.join();
+  EXPECT_EQ(alive.load(), 0);
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_FALSE(IsWindow(child.load()));
+}
+
 TEST_F(CrossThread, NotifyMessagesFromOtherThreadsAreHandledBeforePostedOnes) {
   HWND h = create_recorder(WS_POPUP, nullptr, 0, 0, 10, 10);
   PostMessageW(h, WM_USER + 1, 0, 0);
@@ -288,7 +331,8 @@ class SameThreadSends : public DesktopTest {};
 std::vector<UINT>* g_hooked = nullptr;
 
 LRESULT CALLBACK record_callwndproc(int code, WPARAM wp, LPARAM lp) {
-  if (code == HC_ACTION && g_hooked != nullptr) g_hooked->push_back(reinterpret_cast<CWPSTRUCT*>(lp)->message);
+  if (code == HC_ACTION && g_hooked != nullptr)
+    g_hooked->push_back(reinterpret_cast<CWPSTRUCT*>(lp)->message);
   return CallNextHookEx(nullptr, code, wp, lp);
 }
 
@@ -322,7 +366,8 @@ TEST_F(SameThreadSends, TheHookChainStaysWholeWhenOneOfSeveralHooksLeaves) {
   std::vector<UINT> hooked;
   g_hooked = &hooked;
   HHOOK first = SetWindowsHookExW(WH_CALLWNDPROC, record_callwndproc, nullptr, GetCurrentThreadId());
-  HHOOK second = SetWindowsHookExW(WH_CBT, [](int, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr, 0);
+  HHOOK second = SetWindowsHookExW(
+      WH_CBT, [](int, WPARAM, LPARAM) -> LRESULT { return 0; }, nullptr, 0);
   ASSERT_TRUE(UnhookWindowsHookEx(second));
   SendMessageW(w, WM_USER + 20, 0, 0);
   ASSERT_TRUE(UnhookWindowsHookEx(first));
