@@ -83,8 +83,11 @@ enum class Walk { kDescend, kSkip, kStop };
 // Visits the descendants of pStart depth first, children in order, with an explicit stack so that
 // the depth of the model does not matter: visit(holder, child) for each child, holder being the node
 // whose child list holds it. Statuses go to the status check; an exception ends the walk.
+// False when the model failed to give a child list whole (a failure the status check let pass reads
+// as the end of the list).
 template <class Visit>
-void WalkBelow(IVroNode* pStart, Visit visit) {
+bool WalkBelow(IVroNode* pStart, Visit visit) {
+  bool whole = true;
   struct Level {
     CComPtr<IVroNode> spNode;
     CComPtr<IVroNode> spChild;  // the child last visited (null: none yet)
@@ -94,19 +97,20 @@ void WalkBelow(IVroNode* pStart, Visit visit) {
   while (!stack.empty()) {
     Level& top = stack.back();
     CComPtr<IVroNode> spNext;
-    if (top.spChild == nullptr)
-      WEXCheckStatus(top.spNode->GetFirstChild(&spNext));
-    else
-      WEXCheckStatus(top.spNode->GetNextChild(top.spChild, &spNext));
+    const HRESULT hr = top.spChild == nullptr ? top.spNode->GetFirstChild(&spNext)
+                                              : top.spNode->GetNextChild(top.spChild, &spNext);
+    WEXCheckStatus(hr);
+    if (hr < 0) whole = false;
     if (spNext == nullptr) {
       stack.pop_back();
       continue;
     }
     top.spChild = spNext;
     const Walk next = visit(top.spNode.p, spNext.p);
-    if (next == Walk::kStop) return;
+    if (next == Walk::kStop) return whole;
     if (next == Walk::kDescend) stack.push_back(Level{spNext, nullptr});
   }
+  return whole;
 }
 
 // The short-lived worker of one change: it knows the tree only while it lives, and every step does
@@ -139,7 +143,7 @@ class CWEXTreeUpdater {
   // The node below pStart whose child list holds pTarget (a new reference); null if none.
   CComPtr<IVroNode> FindChildParent(IVroNode* pStart, IVroNode* pTarget);
   // Deletes the items of the node and of all its descendants, wherever they are placed.
-  void RemoveNodeItems(IVroNode* pNode);
+  bool RemoveNodeItems(IVroNode* pNode);
 
   int DeleteStep(UpdateTreeStruct* pRecord);
   int InsertStep(UpdateTreeStruct* pRecord);
@@ -282,16 +286,23 @@ CComPtr<IVroNode> CWEXTreeUpdater::FindChildParent(IVroNode* pStart, IVroNode* p
   return spFound;
 }
 
-void CWEXTreeUpdater::RemoveNodeItems(IVroNode* pNode) {
+bool CWEXTreeUpdater::RemoveNodeItems(IVroNode* pNode) {
   WEX_TRY {
-    if (m_pTree == nullptr || pNode == nullptr) return;
+    if (m_pTree == nullptr || pNode == nullptr) return true;
     if (HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(pNode))) m_pTree->DeleteItem(hItem);
-    WalkBelow(pNode, [&](IVroNode* /*pHolder*/, IVroNode* pChild) {
-      if (HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(pChild))) m_pTree->DeleteItem(hItem);
-      return Walk::kDescend;
-    });
+    if (WalkBelow(pNode, [&](IVroNode* /*pHolder*/, IVroNode* pChild) {
+          if (HTREEITEM hItem = m_pTree->FindTreeItem(KeyOf(pChild))) m_pTree->DeleteItem(hItem);
+          return Walk::kDescend;
+        }))
+      return true;
   }
   WEX_CATCH(kUnit)
+  // A walk the model ended may have left items of the node's descendants behind: they show nodes
+  // the tree can no longer reach, and only a rebuild finds them. It comes once the current message
+  // is done, answering every such walk of a burst together.
+  if (m_pTree != nullptr && ::IsWindow(m_pTree->m_hWnd))
+    m_pTree->PostMessage(WM_WEXINVALIDITEM, 0, reinterpret_cast<LPARAM>(pNode));
+  return false;
 }
 
 int CWEXTreeUpdater::DeleteStep(UpdateTreeStruct* pRecord) {
@@ -300,8 +311,8 @@ int CWEXTreeUpdater::DeleteStep(UpdateTreeStruct* pRecord) {
     if (m_pTree == nullptr || pRecord == nullptr) return 0;
     if (m_pTree->FindTreeItem(KeyOf(pRecord->pNode)) == nullptr) {
       // A node the tree does not show has left its shown descendants under its nearest shown
-      // ancestor: they go with it.
-      RemoveNodeItems(pRecord->pNode);
+      // ancestor: they go with it. A walk the model ended counts as an interrupted step.
+      if (!RemoveNodeItems(pRecord->pNode)) return 0;
     }
     // Each deletion takes the item's keys out of the map, so the next lookup finds the node's next
     // item; an item that would not go ends the loop instead of repeating it.

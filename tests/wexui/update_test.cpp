@@ -510,6 +510,26 @@ TEST_F(UpdateTest, AFailingModelCallEndsOnlyItsLookupAndIsReported) {
   EXPECT_EQ(tree.rebuilds, 0);
 }
 
+TEST_F(UpdateTest, AHiddenNodeDeletedWhileItsChildrenCannotBeListedTakesTheirItemsAlong) {
+  // Whether the failure raises (the default display) or is let pass by a host's display (the list
+  // then reads as empty), the items of the hidden folder's children do not outlive it.
+  for (bool hostDisplay : {false, true}) {
+    SCOPED_TRACE(hostDisplay ? "host's display" : "default display");
+    BuildPlant();
+    CEngineTree& tree = MakeTree();
+    ASSERT_EQ(Children(area2_), (W{L"Valve", L"Gauge", L"Tank"}));
+    if (hostDisplay) WEXSETErrorDispay([](HRESULT) {});
+    model_->inject_fault(N(folder_), VroOp::GetFirstChild, 1, E_OUTOFMEMORY);
+    model_->delete_node(folder_);
+    Pump();
+    WEXSETErrorDispay(nullptr);
+    EXPECT_EQ(Children(area2_), (W{L"Tank"}));
+    EXPECT_EQ(Describe(tree), FreshBuild());
+    model_->delete_node(site_);
+    Pump();
+  }
+}
+
 TEST_F(UpdateTest, ARebuildKeepsOpenItemsSelectionAndTopItem) {
   BuildPlant();
   for (int i = 0; i < 40; ++i) model_->insert_node(area1_, L"Sensor " + std::to_wstring(i));
