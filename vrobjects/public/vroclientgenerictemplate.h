@@ -220,9 +220,12 @@ class CVroClientTemplate : public Events, public virtual CVroClientData<pclsid> 
     VRO_TRY { Advise(); }
     VRO_CATCH_PASSON(VRO_CLIENT_UNIT)
   }
-  virtual ~CVroClientTemplate(){VRO_TRY{EndSubscription(false);
-} VRO_CATCH(VRO_CLIENT_UNIT)
+  // clang-format off
+  virtual ~CVroClientTemplate() {
+    VRO_TRY { EndSubscription(false); }
+    VRO_CATCH(VRO_CLIENT_UNIT)
   }
+  // clang-format on
 
   STDMETHOD(QueryInterface)(REFIID riid, void** ppv) override {
     AFX_MANAGE_STATE(AfxGetAppModuleState());

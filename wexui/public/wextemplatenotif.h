@@ -53,9 +53,18 @@ class CWEXWnd : public T, public CWEXNotifySink {
   // Closed as the window's last message arrives, before the object lets its handle go (which a
   // notification under way on another thread reads), and again before a derived class's
   // PostNcDestroy, which may delete the object.
+  // Every message of the window passes here: the closing stays out of its way.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
-    if (message == WM_NCDESTROY) this->SetEventsOpen(false);
+    if (message == WM_NCDESTROY) [[unlikely]]
+      CloseEvents();
     return T::WindowProc(message, wParam, lParam);
+  }
+#if defined(__GNUC__)
+  __attribute__((noinline))
+#endif
+  void
+  CloseEvents() {
+    this->SetEventsOpen(false);
   }
   void PostNcDestroy() override {
     this->SetEventsOpen(false);
