@@ -94,10 +94,7 @@ class DropTargetTest : public ModuleFixture {
  protected:
   void SetUp() override {
     ModuleFixture::SetUp();
-    HandlebookReset();
-    // The host's resources are the test's own: nothing for the resource policy to switch.
-    WEXSETEnableResource([]() -> BOOL { return TRUE; });
-    WEXSETRestoreResource([]() -> BOOL { return TRUE; });
+    UseOwnResources();
     CVroModel::clear_ref_faults();
     live_before_ = CVroModel::live_objects();
     model_ = std::make_unique<CVroModel>();
@@ -134,9 +131,7 @@ class DropTargetTest : public ModuleFixture {
     tree_.reset();
     other_.reset();
     model_.reset();
-    WEXSETEnableResource(nullptr);
-    WEXSETRestoreResource(nullptr);
-    HandlebookReset();
+    LeaveOwnResources();
     ModuleFixture::TearDown();
     EXPECT_EQ(CVroModel::live_objects(), live_before_) << "a reference was kept";
     EXPECT_TRUE(CVroModel::ref_faults().empty()) << "a reference was released twice";

@@ -47,10 +47,7 @@ class MenuBarMergeTest : public ModuleFixture {
  protected:
   void SetUp() override {
     ModuleFixture::SetUp();
-    HandlebookReset();
-    // The accelerators are in the test program itself: its policy keeps the program's resources current.
-    WEXSETEnableResource([]() -> BOOL { return TRUE; });
-    WEXSETRestoreResource([]() -> BOOL { return TRUE; });
+    UseOwnResources();  // the accelerators are in the test program itself
     live_before_ = CVroModel::live_objects();
     CVroModel::clear_ref_faults();
     model_ = std::make_unique<CVroModel>();
@@ -105,9 +102,7 @@ class MenuBarMergeTest : public ModuleFixture {
     if (IsWindow(main_->m_hWnd)) main_->DestroyWindow();
     if (IsMenu(bar_)) DestroyMenu(bar_);
     model_.reset();
-    HandlebookReset();
-    WEXSETEnableResource(nullptr);
-    WEXSETRestoreResource(nullptr);
+    LeaveOwnResources();
     ModuleFixture::TearDown();
     EXPECT_EQ(CVroModel::live_objects(), live_before_);
     EXPECT_EQ(CVroModel::ref_fault_count(), 0);

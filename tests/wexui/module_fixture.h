@@ -7,6 +7,7 @@
 
 #include "afxcmn.h"
 #include "afxwin.h"
+#include "handlebook.h"
 #include "objbase.h"
 #include "standin_win.h"
 #include "wexmi.h"
@@ -29,6 +30,18 @@ class ModuleFixture : public ::testing::Test {
   void CreateHostWindow(int cx, int cy) {
     parent_.CreateEx(0, AfxRegisterWndClass(0), L"host", WS_POPUP | WS_VISIBLE, 0, 0, cx, cy, nullptr,
                      nullptr);
+  }
+  // The host's resources are the test program's own: the resource policy has nothing to switch, and
+  // the service catalogue starts empty. LeaveOwnResources puts the default policy back.
+  static void UseOwnResources() {
+    HandlebookReset();
+    WEXSETEnableResource([]() -> BOOL { return TRUE; });
+    WEXSETRestoreResource([]() -> BOOL { return TRUE; });
+  }
+  static void LeaveOwnResources() {
+    WEXSETEnableResource(nullptr);
+    WEXSETRestoreResource(nullptr);
+    HandlebookReset();
   }
   CWnd parent_;
 };

@@ -305,16 +305,12 @@ class TwoThreadsTest : public ModuleFixture {
  protected:
   void SetUp() override {
     ModuleFixture::SetUp();
-    HandlebookReset();
-    WEXSETEnableResource([]() -> BOOL { return TRUE; });
-    WEXSETRestoreResource([]() -> BOOL { return TRUE; });
+    UseOwnResources();
     live_before_ = CVroModel::live_objects();
     CVroModel::clear_ref_faults();
   }
   void TearDown() override {
-    WEXSETEnableResource(nullptr);
-    WEXSETRestoreResource(nullptr);
-    HandlebookReset();
+    LeaveOwnResources();
     ModuleFixture::TearDown();
     EXPECT_EQ(CVroModel::live_objects(), live_before_);
     EXPECT_EQ(CVroModel::ref_fault_count(), 0);
