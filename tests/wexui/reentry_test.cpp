@@ -465,6 +465,7 @@ void DisplayThatChangesThings(HRESULT) {
 class CScribblingLink : public CCountedLink {
  public:
   using CCountedLink::CCountedLink;
+  static void* operator new(size_t n) { return CCountedLink::operator new(n); }
   static void operator delete(void* p, size_t n) {
     std::memset(p, 0xDD, n);
     CCountedLink::operator delete(p, n);
